@@ -1,0 +1,76 @@
+#pragma once
+// The seam between the core and the desktop. The core never talks to a window system
+// directly: dialogs, the clipboard, the event pump, the main-thread queue, the clock,
+// random numbers and web links all go through the current TPlatform. The Qt window
+// installs its own; tests install a scripted fake; without either, a headless default
+// answers (used by the command-line tool).
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace vdp {
+
+class TPlatform {
+public:
+    virtual ~TPlatform() = default;
+
+    // A simple message box with an OK button.
+    virtual void ShowMessage(const std::string& text) = 0;
+    // A modal OK/Cancel confirmation; true for OK.
+    virtual bool Confirm(const std::string& text) = 0;
+    // An input box; false when cancelled. `value` holds the initial text and receives the answer.
+    virtual bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) = 0;
+
+    virtual void SetClipboardText(const std::string& text) = 0;
+    virtual std::string GetClipboardText() = 0;
+
+    // Hands an http(s) URL to the desktop's default handler.
+    virtual void OpenURL(const std::string& url) = 0;
+
+    // Runs every pending event (window events, timers, tasks posted to the main thread).
+    virtual void ProcessMessages() = 0;
+    // Queues a task for the main thread. The only call that may come from any thread.
+    virtual void PostToMain(std::function<void()> task) = 0;
+
+    // Milliseconds since an arbitrary origin, never going backwards.
+    virtual int64_t TickCount() = 0;
+    // A random number in 0 .. bound-1 (0 when bound <= 0).
+    virtual int Random(int bound) = 0;
+
+    // Shows or clears the busy cursor.
+    virtual void SetBusyCursor(bool busy) = 0;
+};
+
+// The platform in force. Never null: the headless default stands in until one is installed.
+TPlatform& Platform();
+// Installs a platform (not owned); nullptr goes back to the headless default.
+void SetPlatform(TPlatform* platform);
+
+// The headless default: messages go to stderr, confirmations and input boxes answer "cancel",
+// the clipboard is a string, posted tasks run at the next ProcessMessages, links start the
+// desktop opener directly.
+class THeadlessPlatform : public TPlatform {
+public:
+    THeadlessPlatform();
+    ~THeadlessPlatform() override;
+
+    void ShowMessage(const std::string& text) override;
+    bool Confirm(const std::string& text) override;
+    bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
+    void SetClipboardText(const std::string& text) override;
+    std::string GetClipboardText() override;
+    void OpenURL(const std::string& url) override;
+    void ProcessMessages() override;
+    void PostToMain(std::function<void()> task) override;
+    int64_t TickCount() override;
+    int Random(int bound) override;
+    void SetBusyCursor(bool busy) override {}
+
+private:
+    struct TImpl;
+    std::unique_ptr<TImpl> FImpl;
+};
+
+} // namespace vdp

@@ -1,0 +1,60 @@
+#include "support/fakeplatform.h"
+
+namespace vdp::test {
+
+TFakePlatform::TFakePlatform() { SetPlatform(this); }
+TFakePlatform::~TFakePlatform() { SetPlatform(nullptr); }
+
+void TFakePlatform::ShowMessage(const std::string& text) { Messages.push_back(text); }
+
+bool TFakePlatform::Confirm(const std::string& text) {
+    Confirmations.push_back(text);
+    if (ConfirmAnswers.empty()) return ConfirmDefault;
+    bool answer = ConfirmAnswers.front();
+    ConfirmAnswers.pop_front();
+    return answer;
+}
+
+bool TFakePlatform::InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
+    InputPrompts.push_back(prompt);
+    if (InputAnswers.empty()) return false;
+    auto [ok, text] = InputAnswers.front();
+    InputAnswers.pop_front();
+    if (ok) value = text;
+    return ok;
+}
+
+void TFakePlatform::ProcessMessages() {
+    ++ProcessMessagesCalls;
+    NowMs += StepMs;
+    if (OnProcessMessages) OnProcessMessages();
+    RunPosted();
+}
+
+void TFakePlatform::RunPosted() {
+    for (;;) {
+        std::function<void()> task;
+        {
+            std::lock_guard<std::mutex> guard(FPostedLock);
+            if (FPosted.empty()) return;
+            task = std::move(FPosted.front());
+            FPosted.pop_front();
+        }
+        task();
+    }
+}
+
+void TFakePlatform::PostToMain(std::function<void()> task) {
+    std::lock_guard<std::mutex> guard(FPostedLock);
+    FPosted.push_back(std::move(task));
+}
+
+int TFakePlatform::Random(int bound) {
+    if (bound <= 0) return 0;
+    if (RandomAnswers.empty()) return 0;
+    int r = RandomAnswers.front();
+    RandomAnswers.pop_front();
+    return ((r % bound) + bound) % bound;
+}
+
+} // namespace vdp::test

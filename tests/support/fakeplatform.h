@@ -1,0 +1,62 @@
+#pragma once
+// A scripted TPlatform for tests: records every call, answers from programmed queues and
+// keeps a manual clock that each ProcessMessages advances by `StepMs`.
+
+#include "platform/platform.h"
+
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace vdp::test {
+
+class TFakePlatform : public TPlatform {
+public:
+    // Installs itself as the platform in force; the previous default returns on destruction.
+    TFakePlatform();
+    ~TFakePlatform() override;
+
+    void ShowMessage(const std::string& text) override;
+    bool Confirm(const std::string& text) override;
+    bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
+    void SetClipboardText(const std::string& text) override { Clipboard = text; }
+    std::string GetClipboardText() override { return Clipboard; }
+    void OpenURL(const std::string& url) override { OpenedURLs.push_back(url); }
+    void ProcessMessages() override;
+    void PostToMain(std::function<void()> task) override;
+    int64_t TickCount() override { return NowMs; }
+    int Random(int bound) override;
+    void SetBusyCursor(bool busy) override { BusyCursor = busy; }
+
+    // Runs posted tasks only (no clock step), as a test's "let the main thread catch up".
+    void RunPosted();
+
+    // --- what was called
+    std::vector<std::string> Messages;
+    std::vector<std::string> Confirmations;
+    std::vector<std::string> InputPrompts;
+    std::vector<std::string> OpenedURLs;
+    int ProcessMessagesCalls = 0;
+    bool BusyCursor = false;
+
+    // --- programmed answers (a default when a queue is empty)
+    std::deque<bool> ConfirmAnswers;
+    bool ConfirmDefault = true;
+    std::deque<std::pair<bool, std::string>> InputAnswers; // (ok, text); empty queue = cancel
+    std::deque<int> RandomAnswers;                         // taken modulo bound; empty queue = 0
+    std::string Clipboard;
+
+    // --- the clock
+    int64_t NowMs = 1000000;
+    int64_t StepMs = 10;
+    // Called inside each ProcessMessages, after the clock step (lets a test act "during" a wait).
+    std::function<void()> OnProcessMessages;
+
+private:
+    std::mutex FPostedLock; // guards FPosted: PostToMain may come from any thread
+    std::deque<std::function<void()>> FPosted;
+};
+
+} // namespace vdp::test
