@@ -1,0 +1,474 @@
+#include "xmlstore/xmlnode.h"
+
+#include "util/dates.h"
+#include "util/numbers.h"
+#include "util/strutil.h"
+#include "xmlstore/encodings.h"
+#include "xmlstore/streams.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace vdp {
+
+int32_t XMLNOTIFYCHANGE = 0;
+
+namespace {
+
+// Live nodes that handed out a token. Tokens are never reused, so the token of a
+// deleted node finds nothing rather than whatever now sits at its old address.
+struct TInstanceRegistry {
+    std::unordered_map<uint64_t, TXMLNode*> Nodes;
+    uint64_t Next = 1000;
+};
+
+TInstanceRegistry& Registry() {
+    static TInstanceRegistry registry;
+    return registry;
+}
+
+bool IsTransientName(const std::string& name) { return !name.empty() && name[0] == '~'; }
+
+// The name part of an attribute line, or npos-sized view when the line has no "=".
+bool LineNameIs(const std::string& line, std::string_view name) {
+    size_t eq = line.find('=');
+    return eq != std::string::npos && SameText(std::string_view(line).substr(0, eq), name);
+}
+
+// Splits a path at its first ">" into a trimmed head and a trimmed rest (cut to 1000 bytes).
+bool SplitPath(std::string_view path, std::string& head, std::string& rest) {
+    size_t gt = path.find('>');
+    if (gt == std::string_view::npos) return false;
+    head = Trim(path.substr(0, gt));
+    rest = Trim(path.substr(gt + 1).substr(0, 1000));
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- TXMLNodeList
+
+void TXMLNodeList::Put(int i, TXMLNode* node) {
+    if (i >= 0 && i < Count()) FItems[i] = node;
+}
+
+int TXMLNodeList::Add(TXMLNode* node) {
+    FItems.push_back(node);
+    return Count() - 1;
+}
+
+void TXMLNodeList::Insert(int i, TXMLNode* node) {
+    if (i < 0 || i >= Count()) FItems.push_back(node);
+    else FItems.insert(FItems.begin() + i, node);
+}
+
+void TXMLNodeList::Delete(int i) {
+    if (i >= 0 && i < Count()) FItems.erase(FItems.begin() + i);
+}
+
+int TXMLNodeList::IndexOf(const TXMLNode* node) const {
+    auto it = std::find(FItems.begin(), FItems.end(), node);
+    return it == FItems.end() ? -1 : static_cast<int>(it - FItems.begin());
+}
+
+void TXMLNodeList::Move(int from, int to) {
+    if (from < 0 || from >= Count() || to < 0 || to >= Count() || from == to) return;
+    TXMLNode* node = FItems[from];
+    FItems.erase(FItems.begin() + from);
+    FItems.insert(FItems.begin() + to, node);
+}
+
+void TXMLNodeList::Exchange(int i, int j) {
+    if (i < 0 || i >= Count() || j < 0 || j >= Count()) return;
+    std::swap(FItems[i], FItems[j]);
+}
+
+// ---------------------------------------------------------------- construction
+
+TXMLNode::TXMLNode(const std::string& name) : Name(name.empty() ? DefaultName() : name) {}
+
+TXMLNode::~TXMLNode() {
+    // Tearing down needs no change notifications: a parent that deletes a child
+    // notifies for it, and nobody listens to a tree that is going away.
+    DestroyChildren();
+    if (FInstance != 0) Registry().Nodes.erase(FInstance);
+}
+
+void TXMLNode::DestroyChildren() {
+    for (int i = Count() - 1; i >= 0; --i) {
+        TXMLNode* child = FItems[i];
+        FItems[i] = nullptr;
+        try {
+            delete child;
+        } catch (...) {
+            // A child that fails to go away must not keep its siblings alive.
+        }
+    }
+    FItems.clear();
+}
+
+void TXMLNode::ClearData(bool keepAttributes) {
+    bool hadData = Count() > 0 || !Value.empty();
+    if (!keepAttributes) Attributes.reset();
+    DestroyChildren();
+    Value.clear();
+    DataSource.reset();
+    if (hadData) Change();
+}
+
+TXMLNode* TXMLNode::CreateNode(const std::string& name) {
+    if (Parent) return Parent->CreateNode(name);
+    return new TXMLNode(name);
+}
+
+// ---------------------------------------------------------------- children
+
+void TXMLNode::Attach(TXMLNode* child, int index) {
+    child->Parent = this;
+    Insert(index, child);
+    if (!GetReading()) {
+        if (NextUni != 0) child->Uni = NextUni++;
+        NotifyStructureChange();
+        Change();
+    }
+    child->AfterAttach();
+}
+
+TXMLNode* TXMLNode::AddNewNode(const std::string& name, const std::string& value, int index) {
+    try {
+        std::unique_ptr<TXMLNode> child(CreateNode(name));
+        if (!child) return nullptr;
+        child->Level = Level + 1;
+        child->Parent = this;
+        child->Name = name;
+        child->SetValue(value);
+        TXMLNode* node = child.release();
+        Attach(node, index);
+        if (TrackModified && !IsTransientName(name)) {
+            node->SetTrackModified(true);
+            node->UpdateModified("");
+        }
+        return node;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+TXMLNode* TXMLNode::AddNode(TXMLNode* node, int index) {
+    if (!node || node->Parent || node == this) return nullptr;
+    try {
+        node->Level = Level + 1;
+        Attach(node, index);
+        return node;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void TXMLNode::DeleteNode(int index) {
+    if (index < 0 || index >= Count()) return;
+    delete FItems[index];
+    FItems.erase(FItems.begin() + index);
+    NotifyStructureChange();
+    UpdateModified("");
+}
+
+void TXMLNode::DeleteNode(TXMLNode* node) { DeleteNode(IndexOf(node)); }
+
+void TXMLNode::DeleteNode() {
+    if (Parent) Parent->DeleteNode(this);
+}
+
+TXMLNode* TXMLNode::GetNode(int i) const {
+    if (i < 0) return Count() > 0 ? FItems.back() : nullptr;
+    return Get(i);
+}
+
+void TXMLNode::Move(int from, int to) {
+    TXMLNodeList::Move(from, to);
+    Change();
+}
+
+void TXMLNode::Exchange(int i, int j) {
+    TXMLNodeList::Exchange(i, j);
+    Change();
+}
+
+bool TXMLNode::MoveUp() {
+    int i = MyIndex();
+    if (!Parent || i <= 0) return false;
+    Parent->Move(i, i - 1);
+    return true;
+}
+
+bool TXMLNode::MoveDown() {
+    int i = MyIndex();
+    if (!Parent || i < 0 || i >= Parent->Count() - 1) return false;
+    Parent->Move(i, i + 1);
+    return true;
+}
+
+int TXMLNode::MyIndex() const { return Parent ? Parent->IndexOf(this) : -1; }
+
+bool TXMLNode::AmILast() const { return Parent && MyIndex() + 1 == Parent->Count(); }
+
+bool TXMLNode::AmIOnlyChild() const { return Parent && Parent->Count() == 1; }
+
+int TXMLNode::GetChildrenAndGrandChildrenCount() const {
+    int n = Count();
+    for (const TXMLNode* child : FItems) n += child->GetChildrenAndGrandChildrenCount();
+    return n;
+}
+
+bool TXMLNode::HasWritableSubNodes() const {
+    return std::any_of(FItems.begin(), FItems.end(),
+                       [](const TXMLNode* child) { return !IsTransientName(child->Name); });
+}
+
+bool TXMLNode::IsEmpty(bool ignoreAttributes) const {
+    return Count() == 0 && Value.empty() && (ignoreAttributes || AttributeCount() == 0);
+}
+
+void TXMLNode::CopyFrom(const TXMLNode& source) {
+    if (&source == this) return;
+    ClearData(false);
+    if (source.Count() > 0) {
+        for (const TXMLNode* child : source.FItems) {
+            if (TXMLNode* target = FOCN(child->Name, "")) target->CopyFrom(*child);
+        }
+        return;
+    }
+    Value = source.Value;
+    if (source.Attributes) Attributes = std::make_unique<std::vector<std::string>>(*source.Attributes);
+}
+
+// ---------------------------------------------------------------- paths and values
+
+TXMLNode* TXMLNode::ChildByName(std::string_view name) const {
+    for (TXMLNode* child : FItems)
+        if (child->Name == name) return child;
+    return nullptr;
+}
+
+TXMLNode* TXMLNode::FindNode(std::string_view path, bool create) {
+    if (Trim(path).empty()) return this;
+    std::string head, rest;
+    if (!SplitPath(path, head, rest)) {
+        TXMLNode* child = ChildByName(path);
+        if (!child && create) child = AddNewNode(std::string(path));
+        return child;
+    }
+    TXMLNode* next = ChildByName(head);
+    if (!next && create) next = AddNewNode(head);
+    return next ? next->FindNode(rest, create) : nullptr;
+}
+
+TXMLNode* TXMLNode::FOCN(std::string_view path, const std::string& value) {
+    std::string head, rest;
+    if (!SplitPath(path, head, rest)) {
+        if (TXMLNode* child = ChildByName(path)) return child;
+        TXMLNode* child = AddNewNode(std::string(path));
+        if (child) child->SetValue(value);
+        return child;
+    }
+    TXMLNode* next = FOCN(head, "");
+    return next ? next->FOCN(rest, value) : nullptr;
+}
+
+std::string TXMLNode::Val(std::string_view path, const std::string& def) const {
+    if (path.find('>') == std::string_view::npos) {
+        const TXMLNode* child = ChildByName(path);
+        if (!child) return def;
+        if (child->GetAttribute("e") == "x") return XMLDecode_HTML(child->Value);
+        return child->Value;
+    }
+    const TXMLNode* node = const_cast<TXMLNode*>(this)->FindNode(path, false);
+    return node ? node->Value : def;
+}
+
+std::u16string TXMLNode::WVal(std::string_view path, const std::u16string& def) const {
+    std::string value = Val(path, Utf16ToUtf8(def));
+    std::u16string wide;
+    if (!TryUtf8ToUtf16(value, wide) && !value.empty()) wide = Latin1ToUtf16(value);
+    return wide;
+}
+
+std::string TXMLNode::S_Val(std::string_view path, const std::string& def) const {
+    return Utf16ToUtf8(WVal(path, Utf8ToUtf16(def)));
+}
+
+bool TXMLNode::BVal(std::string_view path, bool def) const {
+    const TXMLNode* node = const_cast<TXMLNode*>(this)->FindNode(path, false);
+    return node ? node->BVal() : def;
+}
+
+int32_t TXMLNode::IVal(std::string_view path, int32_t def) const {
+    int32_t out = 0;
+    return TryStrToInt(Val(path, ""), out) ? out : def;
+}
+
+bool TXMLNode::FieldHasData(std::string_view path) const {
+    const TXMLNode* node = const_cast<TXMLNode*>(this)->FindNode(path, false);
+    return node && (!node->Value.empty() || node->Count() > 0);
+}
+
+void TXMLNode::SetValue(const std::string& value) {
+    if (Count() > 0 || value == Value) return;
+    Value = value;
+    Change();
+    UpdateModified("");
+}
+
+void TXMLNode::SetValueOb(const std::string& value) { SetValue(ObscureValue(value)); }
+
+void TXMLNode::SetBValue(bool b) {
+    if (Count() > 0) return;
+    SetValue(b ? "1" : "0");
+}
+
+void TXMLNode::SetIValue(int64_t i) { SetValue(std::to_string(i)); }
+
+std::u16string TXMLNode::GetUnicode() const { return Utf8ToUtf16(Value); }
+
+void TXMLNode::SetUnicode(const std::u16string& w) { SetValue(Utf16ToUtf8(w)); }
+
+// ---------------------------------------------------------------- attributes
+
+std::string TXMLNode::GetAttribute(std::string_view name) const {
+    if (!Attributes) return {};
+    for (const auto& line : *Attributes)
+        if (LineNameIs(line, name)) return line.substr(line.find('=') + 1);
+    return {};
+}
+
+void TXMLNode::SetAttribute(const std::string& name, const std::string& value) {
+    std::string key = Trim(name);
+    if (key.empty()) return;
+    if (!Attributes) Attributes = std::make_unique<std::vector<std::string>>();
+    std::string line = key + "=" + value;
+    bool changed = true;
+    auto it = std::find_if(Attributes->begin(), Attributes->end(),
+                           [&](const std::string& l) { return LineNameIs(l, key); });
+    if (it != Attributes->end()) {
+        changed = *it != line;
+        *it = std::move(line);
+    } else {
+        Attributes->push_back(std::move(line));
+    }
+    if (changed && name != "tm") {
+        NotifyDataChange();
+        UpdateModified("");
+    }
+}
+
+void TXMLNode::DeleteAttribute(std::string_view name) {
+    if (!Attributes) return;
+    std::string prefix = std::string(name) + "=";
+    for (int i = AttributeCount() - 1; i >= 0; --i)
+        if (StartsWith((*Attributes)[i], prefix)) Attributes->erase(Attributes->begin() + i);
+}
+
+std::string TXMLNode::AttributeName(int i) const {
+    if (i < 0 || i >= AttributeCount()) return {};
+    const std::string& line = (*Attributes)[i];
+    return Trim(std::string_view(line).substr(0, line.find('=')));
+}
+
+std::string TXMLNode::AttributeValue(int i) const {
+    if (i < 0 || i >= AttributeCount()) return {};
+    const std::string& line = (*Attributes)[i];
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) return {};
+    std::string v = Trim(std::string_view(line).substr(eq + 1));
+    if (v.size() > 1 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        v = v.substr(1, v.size() - 2);
+    return v;
+}
+
+// ---------------------------------------------------------------- identity
+
+std::string TXMLNode::MyInstance() const {
+    if (FInstance == 0) {
+        auto& registry = Registry();
+        FInstance = registry.Next++;
+        registry.Nodes.emplace(FInstance, const_cast<TXMLNode*>(this));
+    }
+    return std::to_string(FInstance);
+}
+
+TXMLNode* TXMLNode::Instance2TXMLNode(std::string_view token) {
+    size_t i = 0;
+    bool negative = false;
+    if (!token.empty() && (token[0] == '-' || token[0] == '+')) {
+        negative = token[0] == '-';
+        i = 1;
+    }
+    uint64_t n = 0;
+    for (; i < token.size() && token[i] >= '0' && token[i] <= '9'; ++i) n = n * 10 + (token[i] - '0');
+    if (negative) n = 0 - n;
+    if (n == 0) return nullptr;
+    auto& nodes = Registry().Nodes;
+    auto it = nodes.find(n);
+    return it == nodes.end() ? nullptr : it->second;
+}
+
+// ---------------------------------------------------------------- change bookkeeping
+
+void TXMLNode::Change() {
+    if (XMLNOTIFYCHANGE > 0) return;
+    TXMLNode* node = this;
+    for (;;) {
+        node->Modified = true;
+        if (!node->Parent) break;
+        node = node->Parent;
+    }
+    node->EventDataChange();
+}
+
+void TXMLNode::EventDataChange() {
+    if (Parent) Parent->EventDataChange();
+}
+
+void TXMLNode::NotifyStructureChange() {
+    if (GetReading()) return;
+    Change();
+    if (Parent) Parent->NotifyStructureChange();
+}
+
+void TXMLNode::UpdateModified(const std::string& stamp) {
+    if (IsTransientName(Name)) return;
+    std::string s = stamp;
+    for (TXMLNode* node = this; node && node->TrackModified; node = node->Parent) {
+        if (s.empty()) s = TMTimeStamp();
+        node->SetAttribute("tm", s);
+    }
+}
+
+void TXMLNode::SetTrackModified(bool b) {
+    TrackModified = b;
+    for (TXMLNode* child : FItems) child->SetTrackModified(b);
+}
+
+std::string TXMLNode::TMTimeStamp() { return YYYYMMDDHHMM(""); }
+
+void TXMLNode::BeginReading() {
+    for (TXMLNode* node = this; node; node = node->Parent) ++node->ReadingCount;
+}
+
+void TXMLNode::EndReading() {
+    for (TXMLNode* node = this; node; node = node->Parent) --node->ReadingCount;
+}
+
+bool TXMLNode::GetReading() const {
+    for (const TXMLNode* node = this; node; node = node->Parent)
+        if (node->ReadingCount > 0) return true;
+    return false;
+}
+
+TXMLNode* TXMLNode::Root() {
+    TXMLNode* node = this;
+    while (node->Parent) node = node->Parent;
+    return node;
+}
+
+} // namespace vdp

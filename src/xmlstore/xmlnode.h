@@ -1,0 +1,166 @@
+#pragma once
+// The document store's node tree. Every persistent object of the program (song database,
+// settings, songs, recordings, playlists, server answers) is a TXMLNode or a subclass.
+// Values are read and written by path: names separated by ">", as in "response > ver".
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vdp {
+
+class TXMLNode;
+class TStream;
+
+// An ordered list of node references. Owns nothing: destroying it leaves the nodes alone.
+class TXMLNodeList {
+public:
+    TXMLNodeList() = default;
+    virtual ~TXMLNodeList() = default;
+    TXMLNodeList(const TXMLNodeList&) = default;
+    TXMLNodeList& operator=(const TXMLNodeList&) = default;
+
+    int Count() const { return static_cast<int>(FItems.size()); }
+    // Item i; nullptr when i is out of range.
+    TXMLNode* Get(int i) const { return i >= 0 && i < Count() ? FItems[i] : nullptr; }
+    TXMLNode* operator[](int i) const { return Get(i); }
+    void Put(int i, TXMLNode* node);
+    int Add(TXMLNode* node);
+    void Insert(int i, TXMLNode* node);
+    // Removes slot i (the node itself is not touched).
+    void Delete(int i);
+    int IndexOf(const TXMLNode* node) const;
+    virtual void Move(int from, int to);
+    virtual void Exchange(int i, int j);
+    void Clear() { FItems.clear(); }
+
+    const std::vector<TXMLNode*>& Items() const { return FItems; }
+
+    TXMLNode* GetObjNode() const { return ObjNode; }
+    void SetObjNode(TXMLNode* node) { ObjNode = node; }
+
+    TXMLNode* ObjNode = nullptr;
+    // When set, changes below this node keep its "tm" attribute up to date.
+    bool TrackModified = false;
+
+protected:
+    std::vector<TXMLNode*> FItems;
+};
+
+// Bumping this above 0 suspends change propagation library-wide.
+extern int32_t XMLNOTIFYCHANGE;
+
+class TXMLNode : public TXMLNodeList {
+public:
+    explicit TXMLNode(const std::string& name = "");
+    ~TXMLNode() override;
+    TXMLNode(const TXMLNode&) = delete;
+    TXMLNode& operator=(const TXMLNode&) = delete;
+
+    // --- virtual operations
+    virtual void SetValue(const std::string& value);
+    virtual void SetValueOb(const std::string& value);
+    // Called after this node was attached by AddNewNode or AddNode.
+    virtual void AfterAttach() {}
+    virtual std::string DefaultName() const { return "item"; }
+    // The node factory: decides the class of a child about to be created below this node.
+    // The base forwards to the parent, so the request climbs to the root.
+    virtual TXMLNode* CreateNode(const std::string& name);
+    virtual void ClearData(bool keepAttributes = false);
+    virtual int SortIndex() const { return 0; }
+    virtual void EventDataChange();
+
+    // --- children
+    TXMLNode* AddNewNode(const std::string& name, const std::string& value = "", int index = -1);
+    TXMLNode* AddNode(TXMLNode* node, int index = -1);
+    void DeleteNode(int index);
+    void DeleteNode(TXMLNode* node);
+    // Deletes this node from its parent (nothing for a root). `this` is gone afterwards.
+    void DeleteNode();
+    // Child i; the last child for any negative i; nullptr otherwise.
+    TXMLNode* GetNode(int i) const;
+    TXMLNode* Child(int i) const { return Get(i); }
+    void Move(int from, int to) override;
+    void Exchange(int i, int j) override;
+    bool MoveUp();
+    bool MoveDown();
+    int MyIndex() const;
+    bool AmIFirst() const { return MyIndex() == 0; }
+    bool AmILast() const;
+    bool AmIOnlyChild() const;
+    int GetChildrenAndGrandChildrenCount() const;
+    bool HasWritableSubNodes() const;
+    bool IsEmpty(bool ignoreAttributes) const;
+    void CopyFrom(const TXMLNode& source);
+
+    // --- paths and values
+    TXMLNode* FindNode(std::string_view path, bool create = false);
+    TXMLNode* FOCN(std::string_view path, const std::string& value);
+    std::string Val(std::string_view path, const std::string& def) const;
+    std::string S_Val(std::string_view path, const std::string& def) const;
+    std::u16string WVal(std::string_view path, const std::u16string& def) const;
+    bool BVal() const { return !Value.empty() && Value != "0"; }
+    bool BVal(std::string_view path, bool def) const;
+    int32_t IVal(std::string_view path, int32_t def) const;
+    bool FieldHasData(std::string_view path) const;
+    // The first child named exactly `name` (no path syntax); nullptr when none.
+    TXMLNode* ChildByName(std::string_view name) const;
+
+    const std::string& GetValue() const { return Value; }
+    void SetBValue(bool b);
+    void SetIValue(int64_t i);
+    std::u16string GetUnicode() const;
+    void SetUnicode(const std::u16string& w);
+
+    // --- attributes
+    std::string GetAttribute(std::string_view name) const;
+    void SetAttribute(const std::string& name, const std::string& value);
+    void DeleteAttribute(std::string_view name);
+    int AttributeCount() const { return Attributes ? static_cast<int>(Attributes->size()) : 0; }
+    std::string AttributeName(int i) const;
+    std::string AttributeValue(int i) const;
+    void ClearAttributes() { Attributes.reset(); }
+
+    // --- identity
+    // The decimal token that names this node for as long as it lives.
+    std::string MyInstance() const;
+    // The live node a token names, or nullptr.
+    static TXMLNode* Instance2TXMLNode(std::string_view token);
+
+    // --- change bookkeeping
+    void Change();
+    void NotifyDataChange() { Change(); }
+    void NotifyStructureChange();
+    void UpdateModified(const std::string& stamp);
+    void SetTrackModified(bool b);
+    static std::string TMTimeStamp();
+    void BeginReading();
+    void EndReading();
+    bool GetReading() const;
+    bool GetUseUni() const { return NextUni != 0; }
+
+    TXMLNode* Root();
+
+    // --- fields
+    bool Modified = false;
+    int32_t Level = 0;
+    TXMLNode* Parent = nullptr;
+    // One "name=value" line per attribute, in insertion order; created on first use.
+    std::unique_ptr<std::vector<std::string>> Attributes;
+    std::string Name;
+    std::string Value;
+    // The stream the tree was loaded from, kept while attachments still read from it.
+    std::unique_ptr<TStream> DataSource;
+    int32_t ReadingCount = 0;
+    int32_t Uni = 0;
+    int32_t NextUni = 0;
+
+private:
+    void Attach(TXMLNode* child, int index);
+    void DestroyChildren();
+    mutable uint64_t FInstance = 0; // 0 until MyInstance is first asked
+};
+
+} // namespace vdp

@@ -1,0 +1,366 @@
+#include "xmlstore/xmlnode.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace vdp {
+namespace {
+
+// Builds "root" with children a="1", b (with child c="3"), a="2".
+std::unique_ptr<TXMLNode> SmallTree() {
+    auto root = std::make_unique<TXMLNode>("root");
+    root->AddNewNode("a", "1");
+    root->AddNewNode("b")->AddNewNode("c", "3");
+    root->AddNewNode("a", "2");
+    return root;
+}
+
+TEST(XMLNode, CreateUsesDefaultNameForEmptyName) {
+    TXMLNode unnamed;
+    EXPECT_EQ(unnamed.Name, "item");
+    TXMLNode named("songs");
+    EXPECT_EQ(named.Name, "songs");
+    EXPECT_EQ(named.Level, 0);
+    EXPECT_EQ(named.Parent, nullptr);
+}
+
+TEST(XMLNode, GetNodeTakesNegativeAsLast) {
+    auto root = SmallTree();
+    EXPECT_EQ(root->GetNode(-1), root->GetNode(2));
+    EXPECT_EQ(root->GetNode(-5)->Value, "2");
+    EXPECT_EQ(root->GetNode(3), nullptr);
+    TXMLNode empty("e");
+    EXPECT_EQ(empty.GetNode(-1), nullptr);
+    EXPECT_EQ(root->GetNode(1)->GetNode(0)->Level, 2);
+}
+
+TEST(XMLNode, PathLookups) {
+    auto root = SmallTree();
+    root->AddNewNode("empty");
+    struct Case {
+        const char* path;
+        const char* expected;
+    } cases[] = {
+        {"a", "1"},           // first child with the name wins
+        {"empty", ""},        // existing but empty: not the default
+        {"missing", "d"},
+        {"b > c", "3"},
+        {" b>c ", "3"},       // segments of a multi-segment path are trimmed
+        {"b > x", "d"},
+        {"x > c", "d"},
+        {" a ", "d"},         // a single segment is not trimmed
+        {"A", "d"},           // names are case-sensitive
+    };
+    for (const auto& c : cases) EXPECT_EQ(root->Val(c.path, "d"), c.expected) << c.path;
+    EXPECT_EQ(root->FindNode(""), root.get());
+    EXPECT_EQ(root->FindNode("  "), root.get());
+    EXPECT_EQ(root->FindNode("b >"), root->GetNode(1));
+}
+
+TEST(XMLNode, ValDecodesEntitiesOnlyForDirectChildrenMarkedX) {
+    TXMLNode grand("g");
+    TXMLNode* a = grand.AddNewNode("r")->AddNewNode("a", "1 &lt; 2");
+    a->SetAttribute("e", "x");
+    EXPECT_EQ(grand.GetNode(0)->Val("a", ""), "1 < 2");
+    EXPECT_EQ(grand.Val("r > a", ""), "1 &lt; 2");
+}
+
+TEST(XMLNode, TypedValues) {
+    TXMLNode n("n");
+    for (auto [name, value] : {std::pair{"zero", "0"}, {"no", "no"}, {"false", "false"}, {"empty", ""},
+                               {"twelve", "12abc"}, {"minus", "-7"}, {"big", "99999999999"}})
+        n.AddNewNode(name, value);
+    EXPECT_FALSE(n.BVal("zero", true));
+    EXPECT_TRUE(n.BVal("no", false));
+    EXPECT_TRUE(n.BVal("false", false));
+    EXPECT_FALSE(n.BVal("empty", true));
+    EXPECT_TRUE(n.BVal("missing", true));
+    EXPECT_EQ(n.IVal("twelve", 5), 5);
+    EXPECT_EQ(n.IVal("empty", 5), 5);
+    EXPECT_EQ(n.IVal("minus", 5), -7);
+    EXPECT_EQ(n.IVal("big", 5), 5);
+    EXPECT_TRUE(n.FieldHasData("minus"));
+    EXPECT_FALSE(n.FieldHasData("empty"));
+    EXPECT_FALSE(n.FieldHasData("missing"));
+}
+
+TEST(XMLNode, WideValuesFallBackToLatin1ForBrokenUtf8) {
+    TXMLNode n("n");
+    n.AddNewNode("bn", "\xE0\xA6\x95");  // U+0995
+    n.AddNewNode("latin", "caf\xE9");     // not UTF-8
+    EXPECT_EQ(n.WVal("bn", u""), u"\u0995");
+    EXPECT_EQ(n.WVal("latin", u""), u"caf\u00E9");
+    EXPECT_EQ(n.WVal("missing", u"d\u00E9f"), u"d\u00E9f");
+    EXPECT_EQ(n.S_Val("latin", ""), "caf\xC3\xA9");
+    n.GetNode(0)->SetUnicode(u"\u0996");
+    EXPECT_EQ(n.GetNode(0)->Value, "\xE0\xA6\x96");
+}
+
+TEST(XMLNode, SetValueRules) {
+    auto root = SmallTree();
+    TXMLNode* b = root->GetNode(1);
+    b->SetValue("ignored");
+    EXPECT_EQ(b->Value, "");
+
+    TXMLNode* a = root->GetNode(0);
+    root->Modified = false;
+    a->Modified = false;
+    a->SetValue("1"); // same value: no change
+    EXPECT_FALSE(root->Modified);
+    a->SetValue("9");
+    EXPECT_TRUE(a->Modified);
+    EXPECT_TRUE(root->Modified);
+
+    XMLNOTIFYCHANGE = 1;
+    root->Modified = false;
+    a->SetValue("10");
+    XMLNOTIFYCHANGE = 0;
+    EXPECT_FALSE(root->Modified);
+    EXPECT_EQ(a->Value, "10");
+
+    a->SetBValue(false);
+    EXPECT_EQ(a->Value, "0");
+    a->SetIValue(-42);
+    EXPECT_EQ(a->Value, "-42");
+}
+
+TEST(XMLNode, FOCNCreatesOnceAndKeepsValues) {
+    TXMLNode n("n");
+    TXMLNode* c = n.FOCN("a>b>c", "v");
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->Value, "v");
+    EXPECT_EQ(n.FindNode("a > b")->Value, "");
+    EXPECT_EQ(n.FOCN("a > b > c", "w"), c);
+    EXPECT_EQ(c->Value, "v");
+    EXPECT_EQ(c->Level, 3);
+    EXPECT_EQ(n.GetChildrenAndGrandChildrenCount(), 3);
+    EXPECT_EQ(n.FindNode("x > y", true)->Parent->Name, "x");
+}
+
+TEST(XMLNode, CopyFromMergesSameNamedChildren) {
+    TXMLNode src("src");
+    src.AddNewNode("x", "1");
+    src.AddNewNode("x", "2");
+    TXMLNode* leaf = src.AddNewNode("leaf", "v");
+    leaf->SetAttribute("k", "a");
+
+    TXMLNode dst("dst");
+    dst.AddNewNode("old", "gone");
+    dst.SetAttribute("dropped", "1");
+    dst.CopyFrom(src);
+    ASSERT_EQ(dst.Count(), 2);
+    EXPECT_EQ(dst.Val("x", ""), "2");
+    EXPECT_EQ(dst.GetNode(1)->GetAttribute("k"), "a");
+    EXPECT_EQ(dst.AttributeCount(), 0);
+    EXPECT_EQ(dst.FindNode("old"), nullptr);
+
+    dst.CopyFrom(dst); // copying onto itself must not wipe the node
+    EXPECT_EQ(dst.Count(), 2);
+}
+
+TEST(XMLNode, Attributes) {
+    TXMLNode n("n");
+    n.SetAttribute("k", "");
+    ASSERT_EQ(n.AttributeCount(), 1);
+    EXPECT_EQ((*n.Attributes)[0], "k=");
+    EXPECT_EQ(n.GetAttribute("K"), "");
+    n.SetAttribute(" K ", "v2"); // replaces the line, case-insensitively
+    EXPECT_EQ(n.AttributeCount(), 1);
+    EXPECT_EQ(n.GetAttribute("k"), "v2");
+    n.SetAttribute("  ", "ignored");
+    EXPECT_EQ(n.AttributeCount(), 1);
+
+    n.Attributes->push_back("q='v'");
+    n.Attributes->push_back("flag");
+    n.Attributes->push_back("s=\"x\"");
+    EXPECT_EQ(n.AttributeValue(1), "v");
+    EXPECT_EQ(n.AttributeName(1), "q");
+    EXPECT_EQ(n.AttributeValue(2), "");
+    EXPECT_EQ(n.AttributeName(2), "flag");
+    EXPECT_EQ(n.AttributeValue(3), "x");
+    EXPECT_EQ(n.AttributeName(9), "");
+
+    n.Attributes->push_back("q=again");
+    n.DeleteAttribute("Q"); // exact case: nothing
+    EXPECT_EQ(n.AttributeCount(), 5);
+    n.DeleteAttribute("q");
+    EXPECT_EQ(n.AttributeCount(), 3);
+    n.ClearAttributes();
+    EXPECT_EQ(n.AttributeCount(), 0);
+}
+
+TEST(XMLNode, AttributeChangesMarkModifiedButTimeStampsDoNot) {
+    TXMLNode root("r");
+    TXMLNode* a = root.AddNewNode("a");
+    root.Modified = false;
+    a->SetAttribute("tm", "202401010000");
+    EXPECT_FALSE(root.Modified);
+    a->SetAttribute("k", "1");
+    EXPECT_TRUE(root.Modified);
+    root.Modified = false;
+    a->SetAttribute("k", "1"); // unchanged text
+    EXPECT_FALSE(root.Modified);
+}
+
+TEST(XMLNode, MovesAndPositions) {
+    auto root = SmallTree();
+    TXMLNode* first = root->GetNode(0);
+    TXMLNode* last = root->GetNode(2);
+    EXPECT_FALSE(first->MoveUp());
+    EXPECT_FALSE(last->MoveDown());
+    EXPECT_EQ(root->GetNode(0), first);
+    EXPECT_TRUE(first->AmIFirst());
+    EXPECT_TRUE(last->AmILast());
+    EXPECT_FALSE(root->AmILast());
+    EXPECT_EQ(root->MyIndex(), -1);
+
+    EXPECT_TRUE(first->MoveDown());
+    EXPECT_EQ(first->MyIndex(), 1);
+    EXPECT_TRUE(last->MoveUp());
+    EXPECT_EQ(last->MyIndex(), 1);
+    root->Exchange(0, 2);
+    EXPECT_EQ(root->GetNode(2)->Name, "b");
+    EXPECT_TRUE(root->GetNode(2)->GetNode(0)->AmIOnlyChild());
+    EXPECT_FALSE(root->AmIOnlyChild());
+}
+
+TEST(XMLNode, DeleteNodeForms) {
+    auto root = SmallTree();
+    root->DeleteNode(7); // out of range: nothing
+    EXPECT_EQ(root->Count(), 3);
+    root->DeleteNode(root->GetNode(1)); // removes b with its subtree
+    EXPECT_EQ(root->Count(), 2);
+    root->GetNode(0)->DeleteNode();
+    EXPECT_EQ(root->Count(), 1);
+    EXPECT_EQ(root->Val("a", ""), "2");
+    root->DeleteNode(); // a root has no parent: nothing
+    EXPECT_EQ(root->Count(), 1);
+}
+
+TEST(XMLNode, InstanceTokensNeverOutliveTheirNode) {
+    auto root = SmallTree();
+    TXMLNode* b = root->GetNode(1);
+    TXMLNode* c = b->GetNode(0);
+    std::string tb = b->MyInstance(), tc = c->MyInstance();
+    EXPECT_EQ(b->MyInstance(), tb); // stable
+    EXPECT_NE(tb, tc);
+    EXPECT_EQ(TXMLNode::Instance2TXMLNode(tb), b);
+    EXPECT_EQ(TXMLNode::Instance2TXMLNode("+" + tb), b);
+    EXPECT_EQ(TXMLNode::Instance2TXMLNode(tb + "xyz"), b); // digits up to the first other byte
+    for (const char* bad : {"", "abc", "0", "-", "x1"}) EXPECT_EQ(TXMLNode::Instance2TXMLNode(bad), nullptr) << bad;
+
+    root->DeleteNode(b); // the child c goes with it
+    EXPECT_EQ(TXMLNode::Instance2TXMLNode(tb), nullptr);
+    EXPECT_EQ(TXMLNode::Instance2TXMLNode(tc), nullptr);
+
+    // A node made later, perhaps at the same address, gets a token of its own.
+    TXMLNode* fresh = root->AddNewNode("b");
+    EXPECT_NE(fresh->MyInstance(), tb);
+    EXPECT_EQ(TXMLNode::Instance2TXMLNode(tb), nullptr);
+}
+
+TEST(XMLNode, UniNumbering) {
+    TXMLNode root("r");
+    EXPECT_FALSE(root.GetUseUni());
+    root.NextUni = 5;
+    EXPECT_TRUE(root.GetUseUni());
+    EXPECT_EQ(root.AddNewNode("x")->Uni, 5);
+    EXPECT_EQ(root.AddNewNode("y")->Uni, 6);
+    root.BeginReading();
+    EXPECT_TRUE(root.GetNode(0)->GetReading());
+    EXPECT_EQ(root.AddNewNode("z")->Uni, 0);
+    root.EndReading();
+    EXPECT_FALSE(root.GetReading());
+    EXPECT_EQ(root.NextUni, 7);
+    auto loose = std::make_unique<TXMLNode>("loose");
+    TXMLNode* attached = root.AddNode(loose.release());
+    EXPECT_EQ(attached->Uni, 7);
+    EXPECT_EQ(attached->Level, 1);
+    EXPECT_EQ(root.AddNode(attached), nullptr); // already attached elsewhere
+}
+
+TEST(XMLNode, TimeStampsFollowTrackedChanges) {
+    TXMLNode root("r");
+    root.SetTrackModified(true);
+    TXMLNode* song = root.AddNewNode("song");
+    EXPECT_TRUE(song->TrackModified);
+    const std::regex stamp("[0-9]{12}");
+    EXPECT_TRUE(std::regex_match(song->GetAttribute("tm"), stamp));
+    EXPECT_TRUE(std::regex_match(root.GetAttribute("tm"), stamp));
+
+    TXMLNode* transient = root.AddNewNode("~tmp");
+    EXPECT_FALSE(transient->TrackModified);
+    EXPECT_EQ(transient->GetAttribute("tm"), "");
+
+    song->AddNewNode("t")->UpdateModified("202401051345");
+    EXPECT_EQ(song->GetAttribute("tm"), "202401051345");
+    EXPECT_EQ(root.GetAttribute("tm"), "202401051345");
+
+    root.SetTrackModified(false);
+    song->SetValue("");
+    song->GetNode(0)->SetValue("changed");
+    EXPECT_EQ(song->GetAttribute("tm"), "202401051345");
+}
+
+TEST(XMLNode, FactoryClimbsToTheNearestOverride) {
+    struct TTyped : TXMLNode {
+        using TXMLNode::TXMLNode;
+    };
+    struct TDoc : TXMLNode {
+        using TXMLNode::TXMLNode;
+        TXMLNode* CreateNode(const std::string& name) override {
+            if (name == "typed") return new TTyped(name);
+            return TXMLNode::CreateNode(name);
+        }
+    };
+    TDoc doc("doc");
+    TXMLNode* deep = doc.FOCN("a > b > typed", "");
+    EXPECT_NE(dynamic_cast<TTyped*>(deep), nullptr);
+    EXPECT_EQ(dynamic_cast<TTyped*>(doc.GetNode(0)), nullptr);
+}
+
+TEST(XMLNode, ClearDataAndEmptiness) {
+    auto root = SmallTree();
+    root->SetAttribute("k", "v");
+    EXPECT_FALSE(root->IsEmpty(true));
+    root->Modified = false;
+    root->ClearData(true);
+    EXPECT_TRUE(root->Modified);
+    EXPECT_EQ(root->Count(), 0);
+    EXPECT_EQ(root->GetAttribute("k"), "v");
+    EXPECT_FALSE(root->IsEmpty(false));
+    EXPECT_TRUE(root->IsEmpty(true));
+    root->ClearData();
+    EXPECT_TRUE(root->IsEmpty(false));
+
+    TXMLNode n("n");
+    n.AddNewNode("~a");
+    EXPECT_FALSE(n.HasWritableSubNodes());
+    n.AddNewNode("b");
+    EXPECT_TRUE(n.HasWritableSubNodes());
+}
+
+TEST(XMLNodeList, HoldsReferencesOnly) {
+    auto root = SmallTree();
+    {
+        TXMLNodeList list;
+        list.Add(root->GetNode(0));
+        list.Add(root->GetNode(2));
+        list.Insert(0, root->GetNode(1));
+        EXPECT_EQ(list.IndexOf(root->GetNode(2)), 2);
+        list.Move(2, 0);
+        EXPECT_EQ(list.Get(0), root->GetNode(2));
+        list.Exchange(0, 1);
+        EXPECT_EQ(list.Get(1), root->GetNode(2));
+        list.Delete(0);
+        EXPECT_EQ(list.Count(), 2);
+        list.SetObjNode(root.get());
+        EXPECT_EQ(list.GetObjNode(), root.get());
+    }
+    EXPECT_EQ(root->Count(), 3); // the list's end destroyed nothing
+    EXPECT_EQ(root->GetNode(1)->Val("c", ""), "3");
+}
+
+} // namespace
+} // namespace vdp
