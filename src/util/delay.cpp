@@ -1,0 +1,86 @@
+#include "util/delay.h"
+
+#include "platform/platform.h"
+#include "util/strutil.h"
+
+#include <thread>
+
+namespace vdp {
+
+namespace {
+
+// Main-thread state, deliberately unguarded.
+bool GDelayRunning = false;
+
+struct TQuickClicks {
+    std::string Key;
+    int64_t Time = 0;
+    int64_t Interval = 1000;
+};
+TQuickClicks GQuickClicks;
+
+bool IsWebLink(const std::string& url) {
+    return SameText(std::string_view(url).substr(0, 7), "http://") ||
+           SameText(std::string_view(url).substr(0, 8), "https://");
+}
+
+} // namespace
+
+int64_t GetTickCount64() {
+    return Platform().TickCount();
+}
+
+bool Delay(int64_t milliseconds) {
+    GDelayRunning = true;
+    const int64_t end = GetTickCount64() + milliseconds;
+    while (GetTickCount64() < end) {
+        std::this_thread::yield();
+        Platform().ProcessMessages();
+        if (!GDelayRunning) break;
+    }
+    const bool completed = GDelayRunning;
+    GDelayRunning = false;
+    return completed;
+}
+
+bool IgnoreQuickClicks(const std::string& key, int64_t interval) {
+    const int64_t now = GetTickCount64();
+    TQuickClicks& last = GQuickClicks;
+    if (key != last.Key) {
+        last.Key = key;
+        last.Time = now;
+        return false;
+    }
+    if (interval < 0) {
+        last.Time = 0;
+        return false;
+    }
+    if (interval > 0) last.Interval = interval;
+    // Measured from the last accepted action, so holding the button down never gets through.
+    if (last.Time + last.Interval < now) {
+        last.Time = now;
+        return false;
+    }
+    return true;
+}
+
+void ResetQuickClicks() {
+    GQuickClicks = TQuickClicks{};
+}
+
+bool ShiftPressed() {
+    return false;
+}
+
+bool CtrlPressed() {
+    return false;
+}
+
+void OpenURL(const std::string& url) {
+    if (IgnoreQuickClicks(url, 0)) return;
+    // Only web links: a page must not be able to open local files or run scripts.
+    if (!IsWebLink(url)) return;
+    Platform().OpenURL(url);
+}
+
+} // namespace vdp

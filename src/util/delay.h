@@ -1,0 +1,33 @@
+#pragma once
+// Waiting without freezing the window, filtering repeated clicks, and handing web links to
+// the desktop. Main thread only.
+
+#include <cstdint>
+#include <string>
+
+namespace vdp {
+
+// Milliseconds since an arbitrary origin (the platform's clock).
+int64_t GetTickCount64();
+
+// Waits `milliseconds` while processing pending events. All delays share one running flag:
+// a Delay that starts and ends inside another's event processing clears it, and the outer one
+// then stops at once and answers false. True when the full time passed.
+bool Delay(int64_t milliseconds);
+
+// True when this action should be ignored: the same `key` as the last accepted action within
+// the interval. A positive `interval` becomes the interval (initially 1000 ms) for later calls
+// too; 0 keeps it; a negative one forgets the last time, so the next repeat is accepted.
+bool IgnoreQuickClicks(const std::string& key, int64_t interval);
+// Forgets the last accepted action and restores the 1000 ms interval.
+void ResetQuickClicks();
+
+// No modifier-key state is read: clicks never carry Shift or Ctrl.
+bool ShiftPressed();
+bool CtrlPressed();
+
+// Hands an http:// or https:// link to the desktop's browser, unchanged; any other link is
+// ignored, and so is a repeat of the same link within the quick-click interval.
+void OpenURL(const std::string& url);
+
+} // namespace vdp

@@ -1,0 +1,119 @@
+#include "util/delay.h"
+
+#include "support/fakeplatform.h"
+
+#include <gtest/gtest.h>
+
+namespace vdp {
+namespace {
+
+class DelayTest : public ::testing::Test {
+protected:
+    void SetUp() override { ResetQuickClicks(); }
+    void TearDown() override { ResetQuickClicks(); }
+    test::TFakePlatform Fake;
+};
+
+TEST_F(DelayTest, RunsTheFullTimeWhilePumpingEvents) {
+    bool posted = false;
+    Fake.PostToMain([&] { posted = true; });
+    const int64_t start = GetTickCount64();
+    EXPECT_TRUE(Delay(100));
+    EXPECT_EQ(GetTickCount64() - start, 100);
+    EXPECT_EQ(Fake.ProcessMessagesCalls, 10);
+    EXPECT_TRUE(posted);
+}
+
+TEST_F(DelayTest, NothingToWaitFor) {
+    for (int64_t ms : {0, -5})
+        EXPECT_TRUE(Delay(ms)) << ms;
+    EXPECT_EQ(Fake.ProcessMessagesCalls, 0);
+}
+
+TEST_F(DelayTest, AnInnerDelayEndsTheOuterOne) {
+    bool innerResult = false;
+    int innerCalls = 0;
+    Fake.OnProcessMessages = [&] {
+        if (innerCalls++ > 0) return; // only the first event starts a nested wait
+        innerResult = Delay(30);
+    };
+    EXPECT_FALSE(Delay(1000));
+    EXPECT_TRUE(innerResult);
+    // One pump of the outer wait, three of the inner one; then the outer stops at once.
+    EXPECT_EQ(Fake.ProcessMessagesCalls, 4);
+
+    Fake.OnProcessMessages = nullptr;
+    EXPECT_TRUE(Delay(20)); // the shared flag does not stay cleared
+}
+
+TEST_F(DelayTest, IgnoreQuickClicksSequence) {
+    const struct {
+        int64_t AdvanceMs;
+        const char* Key;
+        int64_t Interval;
+        bool Ignored;
+    } steps[] = {
+        {0, "k", 0, false},    {500, "k", 0, true},
+        {0, "j", 0, false}, // another key is always accepted
+        {0, "k", 0, false},    {600, "k", 0, true},
+        {400, "k", 0, true}, // measured from the last accepted click, not the last ignored one
+        {1, "k", 0, false},    {100, "k", 50, false}, // a positive interval is kept for later calls
+        {40, "k", 0, true},    {0, "k", -1, false},   // a negative one forgets the last click
+        {0, "k", 0, false},    {0, "k", 0, true},
+        {0, "z", 5000, false}, // a new key does not store the interval
+        {100, "z", 0, false},
+    };
+    int i = 0;
+    for (const auto& s : steps) {
+        Fake.NowMs += s.AdvanceMs;
+        EXPECT_EQ(IgnoreQuickClicks(s.Key, s.Interval), s.Ignored) << "step " << i;
+        ++i;
+    }
+}
+
+TEST_F(DelayTest, OpenURLPassesOnlyWebLinks) {
+    const struct {
+        const char* Url;
+        bool Opened;
+    } cases[] = {
+        {"http://example.org/song?n=12&x=1", true},
+        {"HTTPS://Example.org/", true},
+        {"Http://example.org/\"quoted\" $(x)", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"mailto:someone@example.org", false},
+        {" http://example.org/", false},
+        {"http:/example.org", false},
+        {"httpx://example.org", false},
+        {"ftp://example.org", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        Fake.OpenedURLs.clear();
+        ResetQuickClicks();
+        OpenURL(c.Url);
+        if (c.Opened) {
+            EXPECT_EQ(Fake.OpenedURLs, std::vector<std::string>{c.Url});
+        } else {
+            EXPECT_TRUE(Fake.OpenedURLs.empty()) << c.Url;
+        }
+    }
+}
+
+TEST_F(DelayTest, OpenURLIgnoresAQuickRepeat) {
+    const std::string url = "https://example.org/";
+    OpenURL(url);
+    OpenURL(url);
+    EXPECT_EQ(Fake.OpenedURLs.size(), 1u);
+    Fake.NowMs += 1001;
+    OpenURL(url);
+    EXPECT_EQ(Fake.OpenedURLs.size(), 2u);
+}
+
+TEST(Keys, ModifiersAreNeverReported) {
+    EXPECT_FALSE(ShiftPressed());
+    EXPECT_FALSE(CtrlPressed());
+}
+
+} // namespace
+} // namespace vdp
