@@ -21,19 +21,29 @@ struct THeadlessPlatform::TImpl {
 THeadlessPlatform::THeadlessPlatform() : FImpl(std::make_unique<TImpl>()) {}
 THeadlessPlatform::~THeadlessPlatform() = default;
 
-void THeadlessPlatform::ShowMessage(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
+void THeadlessPlatform::ShowMessage(const std::string& text) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+}
 
 bool THeadlessPlatform::Confirm(const std::string& text) {
     std::fprintf(stderr, "%s (no one to confirm: cancelled)\n", text.c_str());
     return false;
 }
 
-bool THeadlessPlatform::InputQuery(const std::string&, const std::string&, std::string&) { return false; }
+bool THeadlessPlatform::InputQuery(const std::string&, const std::string&, std::string&) {
+    return false;
+}
 
-void THeadlessPlatform::SetClipboardText(const std::string& text) { FImpl->Clipboard = text; }
-std::string THeadlessPlatform::GetClipboardText() { return FImpl->Clipboard; }
+void THeadlessPlatform::SetClipboardText(const std::string& text) {
+    FImpl->Clipboard = text;
+}
+std::string THeadlessPlatform::GetClipboardText() {
+    return FImpl->Clipboard;
+}
 
-void THeadlessPlatform::OpenURL(const std::string& url) { StartDetached("xdg-open", {url}); }
+void THeadlessPlatform::OpenURL(const std::string& url) {
+    StartDetached("xdg-open", {url});
+}
 
 void THeadlessPlatform::ProcessMessages() {
     for (;;) {
@@ -72,8 +82,12 @@ TPlatform& HeadlessDefault() {
 }
 } // namespace
 
-TPlatform& Platform() { return GInstalled ? *GInstalled : HeadlessDefault(); }
+TPlatform& Platform() {
+    return GInstalled ? *GInstalled : HeadlessDefault();
+}
 
-void SetPlatform(TPlatform* platform) { GInstalled = platform; }
+void SetPlatform(TPlatform* platform) {
+    GInstalled = platform;
+}
 
 } // namespace vdp

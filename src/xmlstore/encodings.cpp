@@ -11,35 +11,47 @@ namespace {
 
 constexpr std::array<signed char, 256> MakeHexTable() {
     std::array<signed char, 256> t{};
-    for (auto& v : t) v = -1;
-    for (int c = '0'; c <= '9'; ++c) t[c] = static_cast<signed char>(c - '0');
-    for (int c = 'A'; c <= 'F'; ++c) t[c] = static_cast<signed char>(c - 'A' + 10);
-    for (int c = 'a'; c <= 'f'; ++c) t[c] = static_cast<signed char>(c - 'a' + 10);
+    for (auto& v : t)
+        v = -1;
+    for (int c = '0'; c <= '9'; ++c)
+        t[c] = static_cast<signed char>(c - '0');
+    for (int c = 'A'; c <= 'F'; ++c)
+        t[c] = static_cast<signed char>(c - 'A' + 10);
+    for (int c = 'a'; c <= 'f'; ++c)
+        t[c] = static_cast<signed char>(c - 'a' + 10);
     return t;
 }
 
 // Hexadecimal digit values, -1 for every other byte.
 constexpr std::array<signed char, 256> HexValue = MakeHexTable();
 
-int Hex(char c) { return HexValue[static_cast<unsigned char>(c)]; }
+int Hex(char c) {
+    return HexValue[static_cast<unsigned char>(c)];
+}
 
 std::string ReplaceAngles(std::string_view value, char open, char close) {
     std::string out(value);
     for (auto& c : out) {
-        if (c == '<') c = open;
-        else if (c == '>') c = close;
+        if (c == '<')
+            c = open;
+        else if (c == '>')
+            c = close;
     }
     return out;
 }
 
 void ReplaceBytes(std::string& text, char from1, char to1, char from2, char to2) {
     for (auto& c : text) {
-        if (c == from1) c = to1;
-        else if (c == from2) c = to2;
+        if (c == from1)
+            c = to1;
+        else if (c == from2)
+            c = to2;
     }
 }
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+bool IsBlank(char c) {
+    return static_cast<unsigned char>(c) <= 32;
+}
 
 // Removes one pair of matching enclosing quotation marks.
 std::string Unquote(std::string_view s) {
@@ -81,12 +93,19 @@ const char* ChooseEncoding(std::string_view value) {
     for (char c : value) {
         switch (c) {
         case '<':
-        case '>': ++angles; break;
+        case '>':
+            ++angles;
+            break;
         case '[':
-        case ']': ++squares; break;
+        case ']':
+            ++squares;
+            break;
         case '{':
-        case '}': ++curlies; break;
-        default: break;
+        case '}':
+            ++curlies;
+            break;
+        default:
+            break;
         }
     }
     if (angles == 0) return "";
@@ -97,10 +116,14 @@ const char* ChooseEncoding(std::string_view value) {
 
 void EncodeNodeValue(std::string_view value, std::string& encoded, std::string& method) {
     method = ChooseEncoding(value);
-    if (method.empty()) encoded = value;
-    else if (method == "S") encoded = ReplaceAngles(value, '[', ']');
-    else if (method == "C") encoded = ReplaceAngles(value, '{', '}');
-    else encoded = XMLEncode_URL(value);
+    if (method.empty())
+        encoded = value;
+    else if (method == "S")
+        encoded = ReplaceAngles(value, '[', ']');
+    else if (method == "C")
+        encoded = ReplaceAngles(value, '{', '}');
+    else
+        encoded = XMLEncode_URL(value);
 }
 
 std::string DecodeNodeValue(std::string_view text, std::string_view method) {
@@ -108,8 +131,10 @@ std::string DecodeNodeValue(std::string_view text, std::string_view method) {
     if (m == "U" || m == "URL") return XMLDecode_URL(std::string(text), false);
     if (m == "H" || m == "HTML" || m == "XML") return XMLDecode_HTML(text);
     std::string out(text);
-    if (m == "S") ReplaceBytes(out, '[', '<', ']', '>');
-    else if (m == "C") ReplaceBytes(out, '{', '<', '}', '>');
+    if (m == "S")
+        ReplaceBytes(out, '[', '<', ']', '>');
+    else if (m == "C")
+        ReplaceBytes(out, '{', '<', '}', '>');
     return out;
 }
 

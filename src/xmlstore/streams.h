@@ -2,6 +2,7 @@
 // Byte streams of the document store: a small seekable interface with an in-memory form.
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 namespace vdp {
@@ -24,6 +25,9 @@ public:
     bool WriteString(const std::string& s) {
         return Write(s.data(), static_cast<int64_t>(s.size())) == static_cast<int64_t>(s.size());
     }
+
+    // Binary attachments read from or written into this stream during one load or save.
+    int32_t AttachmentCount = 0;
 };
 
 class TMemoryStream : public TStream {
@@ -46,6 +50,47 @@ public:
 private:
     std::string FData;
     int64_t FPos = 0;
+};
+
+} // namespace vdp
+
+namespace vdp {
+
+// A compressed document whose data cannot be inflated (damaged or cut short).
+class EDocumentDamaged : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class EFileStreamError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A file opened by a wide name, either for reading (others may read too) or created anew.
+// Counts the binary attachments that were read from it or written into it.
+class TwsFileStream : public TStream {
+public:
+    enum TMode { fmOpenRead, fmCreate };
+    // Throws EFileStreamError when the file cannot be opened or created.
+    TwsFileStream(const std::u16string& fileName, TMode mode);
+    ~TwsFileStream() override;
+    TwsFileStream(const TwsFileStream&) = delete;
+    TwsFileStream& operator=(const TwsFileStream&) = delete;
+
+    int64_t Read(void* buffer, int64_t count) override;
+    // Writes everything or throws EFileStreamError (a full disk must not pass silently).
+    int64_t Write(const void* buffer, int64_t count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    int64_t Size() override;
+    // Flushes the file to the disk; throws EFileStreamError on failure.
+    void Sync();
+
+    const std::u16string& FileName() const { return FFileName; }
+
+private:
+    int FFd = -1;
+    std::u16string FFileName;
 };
 
 } // namespace vdp

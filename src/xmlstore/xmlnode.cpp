@@ -5,6 +5,7 @@
 #include "util/strutil.h"
 #include "xmlstore/encodings.h"
 #include "xmlstore/streams.h"
+#include "xmlstore/xmlbinary.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -27,7 +28,9 @@ TInstanceRegistry& Registry() {
     return registry;
 }
 
-bool IsTransientName(const std::string& name) { return !name.empty() && name[0] == '~'; }
+bool IsTransientName(const std::string& name) {
+    return !name.empty() && name[0] == '~';
+}
 
 // The name part of an attribute line, or npos-sized view when the line has no "=".
 bool LineNameIs(const std::string& line, std::string_view name) {
@@ -58,8 +61,10 @@ int TXMLNodeList::Add(TXMLNode* node) {
 }
 
 void TXMLNodeList::Insert(int i, TXMLNode* node) {
-    if (i < 0 || i >= Count()) FItems.push_back(node);
-    else FItems.insert(FItems.begin() + i, node);
+    if (i < 0 || i >= Count())
+        FItems.push_back(node);
+    else
+        FItems.insert(FItems.begin() + i, node);
 }
 
 void TXMLNodeList::Delete(int i) {
@@ -112,7 +117,8 @@ void TXMLNode::ClearData(bool keepAttributes) {
     if (!keepAttributes) Attributes.reset();
     DestroyChildren();
     Value.clear();
-    DataSource.reset();
+    Binary.reset();
+    CloseFile();
     if (hadData) Change();
 }
 
@@ -173,7 +179,9 @@ void TXMLNode::DeleteNode(int index) {
     UpdateModified("");
 }
 
-void TXMLNode::DeleteNode(TXMLNode* node) { DeleteNode(IndexOf(node)); }
+void TXMLNode::DeleteNode(TXMLNode* node) {
+    DeleteNode(IndexOf(node));
+}
 
 void TXMLNode::DeleteNode() {
     if (Parent) Parent->DeleteNode(this);
@@ -208,15 +216,22 @@ bool TXMLNode::MoveDown() {
     return true;
 }
 
-int TXMLNode::MyIndex() const { return Parent ? Parent->IndexOf(this) : -1; }
+int TXMLNode::MyIndex() const {
+    return Parent ? Parent->IndexOf(this) : -1;
+}
 
-bool TXMLNode::AmILast() const { return Parent && MyIndex() + 1 == Parent->Count(); }
+bool TXMLNode::AmILast() const {
+    return Parent && MyIndex() + 1 == Parent->Count();
+}
 
-bool TXMLNode::AmIOnlyChild() const { return Parent && Parent->Count() == 1; }
+bool TXMLNode::AmIOnlyChild() const {
+    return Parent && Parent->Count() == 1;
+}
 
 int TXMLNode::GetChildrenAndGrandChildrenCount() const {
     int n = Count();
-    for (const TXMLNode* child : FItems) n += child->GetChildrenAndGrandChildrenCount();
+    for (const TXMLNode* child : FItems)
+        n += child->GetChildrenAndGrandChildrenCount();
     return n;
 }
 
@@ -226,7 +241,7 @@ bool TXMLNode::HasWritableSubNodes() const {
 }
 
 bool TXMLNode::IsEmpty(bool ignoreAttributes) const {
-    return Count() == 0 && Value.empty() && (ignoreAttributes || AttributeCount() == 0);
+    return Count() == 0 && !HasBinary() && Value.empty() && (ignoreAttributes || AttributeCount() == 0);
 }
 
 void TXMLNode::CopyFrom(const TXMLNode& source) {
@@ -315,22 +330,31 @@ bool TXMLNode::FieldHasData(std::string_view path) const {
 void TXMLNode::SetValue(const std::string& value) {
     if (Count() > 0 || value == Value) return;
     Value = value;
+    Binary.reset();
     Change();
     UpdateModified("");
 }
 
-void TXMLNode::SetValueOb(const std::string& value) { SetValue(ObscureValue(value)); }
+void TXMLNode::SetValueOb(const std::string& value) {
+    SetValue(ObscureValue(value));
+}
 
 void TXMLNode::SetBValue(bool b) {
     if (Count() > 0) return;
     SetValue(b ? "1" : "0");
 }
 
-void TXMLNode::SetIValue(int64_t i) { SetValue(std::to_string(i)); }
+void TXMLNode::SetIValue(int64_t i) {
+    SetValue(std::to_string(i));
+}
 
-std::u16string TXMLNode::GetUnicode() const { return Utf8ToUtf16(Value); }
+std::u16string TXMLNode::GetUnicode() const {
+    return Utf8ToUtf16(Value);
+}
 
-void TXMLNode::SetUnicode(const std::u16string& w) { SetValue(Utf16ToUtf8(w)); }
+void TXMLNode::SetUnicode(const std::u16string& w) {
+    SetValue(Utf16ToUtf8(w));
+}
 
 // ---------------------------------------------------------------- attributes
 
@@ -404,7 +428,8 @@ TXMLNode* TXMLNode::Instance2TXMLNode(std::string_view token) {
         i = 1;
     }
     uint64_t n = 0;
-    for (; i < token.size() && token[i] >= '0' && token[i] <= '9'; ++i) n = n * 10 + (token[i] - '0');
+    for (; i < token.size() && token[i] >= '0' && token[i] <= '9'; ++i)
+        n = n * 10 + (token[i] - '0');
     if (negative) n = 0 - n;
     if (n == 0) return nullptr;
     auto& nodes = Registry().Nodes;
@@ -446,17 +471,22 @@ void TXMLNode::UpdateModified(const std::string& stamp) {
 
 void TXMLNode::SetTrackModified(bool b) {
     TrackModified = b;
-    for (TXMLNode* child : FItems) child->SetTrackModified(b);
+    for (TXMLNode* child : FItems)
+        child->SetTrackModified(b);
 }
 
-std::string TXMLNode::TMTimeStamp() { return YYYYMMDDHHMM(""); }
+std::string TXMLNode::TMTimeStamp() {
+    return YYYYMMDDHHMM("");
+}
 
 void TXMLNode::BeginReading() {
-    for (TXMLNode* node = this; node; node = node->Parent) ++node->ReadingCount;
+    for (TXMLNode* node = this; node; node = node->Parent)
+        ++node->ReadingCount;
 }
 
 void TXMLNode::EndReading() {
-    for (TXMLNode* node = this; node; node = node->Parent) --node->ReadingCount;
+    for (TXMLNode* node = this; node; node = node->Parent)
+        --node->ReadingCount;
 }
 
 bool TXMLNode::GetReading() const {
@@ -465,9 +495,60 @@ bool TXMLNode::GetReading() const {
     return false;
 }
 
+// ---------------------------------------------------------------- binary attachment
+
+bool TXMLNode::HasBinary() const {
+    return Binary && Binary->GetBinaryMode() != bmNone && Binary->GetSize() > 0;
+}
+
+TXMLBinaryInfo* TXMLNode::CreateBinary() {
+    ClearData(true);
+    Binary = std::make_unique<TXMLBinaryInfo>();
+    Change();
+    return Binary.get();
+}
+
+TXMLBinaryInfo* TXMLNode::CreateBinary(TStream* stream, int64_t start, int64_t size) {
+    CreateBinary()->SetPositionInSource(stream, start, size);
+    return Binary.get();
+}
+
+void TXMLNode::UpdateBinaryStart(int64_t start) {
+    if (Binary) Binary->UpdateStart(start);
+}
+
+void TXMLNode::ClearBinary() {
+    if (!Binary) return;
+    Binary.reset();
+    Change();
+}
+
+std::string TXMLNode::GetBinaryExt() const {
+    return Binary ? Utf16ToUtf8(Binary->GetExt()) : std::string();
+}
+
+void TXMLNode::BinarySetExternalFile(const std::u16string& fileName) {
+    if (!Binary) return;
+    Binary->SetExternalFile(fileName);
+    Change();
+}
+
+void TXMLNode::BinarySaveToExternalFile(const std::u16string& fileName) {
+    if (Binary) Binary->SaveToExternalFile(fileName);
+}
+
+void TXMLNode::BinaryConvertToExternalFile(const std::u16string& fileName) {
+    if (Binary) Binary->ConvertToExternalFile(fileName);
+}
+
+void TXMLNode::CloseFile() {
+    DataSource.reset();
+}
+
 TXMLNode* TXMLNode::Root() {
     TXMLNode* node = this;
-    while (node->Parent) node = node->Parent;
+    while (node->Parent)
+        node = node->Parent;
     return node;
 }
 

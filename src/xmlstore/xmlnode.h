@@ -13,6 +13,8 @@ namespace vdp {
 
 class TXMLNode;
 class TStream;
+class TXMLBinaryInfo;
+class TTextOut;
 
 // An ordered list of node references. Owns nothing: destroying it leaves the nodes alone.
 class TXMLNodeList {
@@ -143,6 +145,48 @@ public:
 
     TXMLNode* Root();
 
+    // --- binary attachment
+    // True when the node carries attachment bytes (a mode other than none and a size above 0).
+    bool HasBinary() const;
+    // Drops children, value and any old attachment (attributes stay) and starts a new one.
+    TXMLBinaryInfo* CreateBinary();
+    TXMLBinaryInfo* CreateBinary(TStream* stream, int64_t start, int64_t size);
+    void UpdateBinaryStart(int64_t start);
+    void ClearBinary();
+    std::string GetBinaryExt() const;
+    virtual void BinarySetExternalFile(const std::u16string& fileName);
+    virtual void BinarySaveToExternalFile(const std::u16string& fileName);
+    virtual void BinaryConvertToExternalFile(const std::u16string& fileName);
+    // Releases DataSource.
+    void CloseFile();
+
+    // --- text format
+    // Renders this node and its subtree as lines; `indent` is the unit per depth ("" = one line).
+    std::string IndentedText2(const std::string& indent) const;
+    // The same text, handed to `out` piece by piece.
+    void RenderText(TTextOut& out, const std::string& indent) const;
+    // Streams this node and its subtree, attachments included; `indent` spaces per Level.
+    // Gives a nameless node the name "UnKnown" and re-points attachments at the copies written.
+    void Write(TStream& stream, int indent);
+    std::string NameTagOpen(bool empty, const std::string& method) const;
+    std::string NameTagClose() const { return "</" + Name + ">"; }
+    void SetXMLHeader(const std::string& tag);
+    std::string GetXMLHeader() const;
+    void AddXMLComment(const std::string& text);
+    std::string GetXMLComment() const;
+
+    // --- reading (stops at the first malformed spot, keeping what it built)
+    void Read(TStream& stream);
+    void LoadFromStream(TStream& stream);
+    // With keepSource the stream becomes DataSource (attachments read from it later).
+    void LoadFromStream(std::unique_ptr<TStream> stream, bool keepSource);
+    void SetSource(const std::string& text);
+    static std::unique_ptr<TXMLNode> CreateFromSource(const std::string& text);
+    // The error state of the last outermost read.
+    static bool ReadError();
+    static const std::string& ReadErrorText();
+    static void ErrorMessage(const std::string& text);
+
     // --- fields
     bool Modified = false;
     int32_t Level = 0;
@@ -153,6 +197,7 @@ public:
     std::string Value;
     // The stream the tree was loaded from, kept while attachments still read from it.
     std::unique_ptr<TStream> DataSource;
+    std::unique_ptr<TXMLBinaryInfo> Binary;
     int32_t ReadingCount = 0;
     int32_t Uni = 0;
     int32_t NextUni = 0;

@@ -2,10 +2,16 @@
 
 namespace vdp::test {
 
-TFakePlatform::TFakePlatform() { SetPlatform(this); }
-TFakePlatform::~TFakePlatform() { SetPlatform(nullptr); }
+TFakePlatform::TFakePlatform() {
+    SetPlatform(this);
+}
+TFakePlatform::~TFakePlatform() {
+    SetPlatform(nullptr);
+}
 
-void TFakePlatform::ShowMessage(const std::string& text) { Messages.push_back(text); }
+void TFakePlatform::ShowMessage(const std::string& text) {
+    Messages.push_back(text);
+}
 
 bool TFakePlatform::Confirm(const std::string& text) {
     Confirmations.push_back(text);

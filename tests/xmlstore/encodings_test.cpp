@@ -36,16 +36,14 @@ TEST(DecodeNodeValue, MethodCodes) {
         const char* method;
         const char* value;
     } cases[] = {
-        {"x[1]", "s", "x<1>"},         // codes compare in upper case
-        {"x{1}", "C", "x<1>"},
-        {"a&amp;b", "", "a&amp;b"},    // no code: untouched
-        {"a&amp;b", "html", "a&b"},
-        {"a&lt;b", "XML", "a<b"},
-        {"a&gt;b", "H", "a>b"},
-        {"%3C%253C", "url", "<%3C"},   // one pass only
-        {"x[1]", "Q", "x[1]"},         // unknown codes leave the text alone
+        {"x[1]", "s", "x<1>"},                                  // codes compare in upper case
+        {"x{1}", "C", "x<1>"},      {"a&amp;b", "", "a&amp;b"}, // no code: untouched
+        {"a&amp;b", "html", "a&b"}, {"a&lt;b", "XML", "a<b"},
+        {"a&gt;b", "H", "a>b"},     {"%3C%253C", "url", "<%3C"}, // one pass only
+        {"x[1]", "Q", "x[1]"},                                   // unknown codes leave the text alone
     };
-    for (const auto& c : cases) EXPECT_EQ(DecodeNodeValue(c.text, c.method), c.value) << c.text << " " << c.method;
+    for (const auto& c : cases)
+        EXPECT_EQ(DecodeNodeValue(c.text, c.method), c.value) << c.text << " " << c.method;
 }
 
 TEST(EncodeNodeValue, RandomBytesRoundTrip) {
@@ -78,7 +76,8 @@ TEST(XMLDecode_HTML, OnlyThreeEntitiesInOnePass) {
         {"ab&amp", "ab&amp"},
         {"&&lt;", "&<"},
     };
-    for (const auto& c : cases) EXPECT_EQ(XMLDecode_HTML(c.in), c.out) << c.in;
+    for (const auto& c : cases)
+        EXPECT_EQ(XMLDecode_HTML(c.in), c.out) << c.in;
 }
 
 TEST(XMLDecode_URL, SinglePassAndRepeat) {
@@ -94,14 +93,10 @@ TEST(URLDecodeA, FormStyle) {
         const char* in;
         const char* out;
     } cases[] = {
-        {"a+b%20c", "a b c"},
-        {"x%zzy", "xy"},
-        {"ab%4", "ab"},
-        {"ab%", "ab"},
-        {"%2F%2e%2E", "/.."},
-        {"", ""},
+        {"a+b%20c", "a b c"}, {"x%zzy", "xy"}, {"ab%4", "ab"}, {"ab%", "ab"}, {"%2F%2e%2E", "/.."}, {"", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(URLDecodeA(c.in), c.out) << c.in;
+    for (const auto& c : cases)
+        EXPECT_EQ(URLDecodeA(c.in), c.out) << c.in;
 }
 
 TEST(ParseTag, SplitsDeclarations) {

@@ -42,17 +42,14 @@ TEST(XMLNode, PathLookups) {
         const char* path;
         const char* expected;
     } cases[] = {
-        {"a", "1"},           // first child with the name wins
-        {"empty", ""},        // existing but empty: not the default
-        {"missing", "d"},
-        {"b > c", "3"},
-        {" b>c ", "3"},       // segments of a multi-segment path are trimmed
-        {"b > x", "d"},
-        {"x > c", "d"},
-        {" a ", "d"},         // a single segment is not trimmed
-        {"A", "d"},           // names are case-sensitive
+        {"a", "1"},                                       // first child with the name wins
+        {"empty", ""},                                    // existing but empty: not the default
+        {"missing", "d"}, {"b > c", "3"}, {" b>c ", "3"}, // segments of a multi-segment path are trimmed
+        {"b > x", "d"},   {"x > c", "d"}, {" a ", "d"},   // a single segment is not trimmed
+        {"A", "d"},                                       // names are case-sensitive
     };
-    for (const auto& c : cases) EXPECT_EQ(root->Val(c.path, "d"), c.expected) << c.path;
+    for (const auto& c : cases)
+        EXPECT_EQ(root->Val(c.path, "d"), c.expected) << c.path;
     EXPECT_EQ(root->FindNode(""), root.get());
     EXPECT_EQ(root->FindNode("  "), root.get());
     EXPECT_EQ(root->FindNode("b >"), root->GetNode(1));
@@ -68,8 +65,13 @@ TEST(XMLNode, ValDecodesEntitiesOnlyForDirectChildrenMarkedX) {
 
 TEST(XMLNode, TypedValues) {
     TXMLNode n("n");
-    for (auto [name, value] : {std::pair{"zero", "0"}, {"no", "no"}, {"false", "false"}, {"empty", ""},
-                               {"twelve", "12abc"}, {"minus", "-7"}, {"big", "99999999999"}})
+    for (auto [name, value] : {std::pair{"zero", "0"},
+                               {"no", "no"},
+                               {"false", "false"},
+                               {"empty", ""},
+                               {"twelve", "12abc"},
+                               {"minus", "-7"},
+                               {"big", "99999999999"}})
         n.AddNewNode(name, value);
     EXPECT_FALSE(n.BVal("zero", true));
     EXPECT_TRUE(n.BVal("no", false));
@@ -87,8 +89,8 @@ TEST(XMLNode, TypedValues) {
 
 TEST(XMLNode, WideValuesFallBackToLatin1ForBrokenUtf8) {
     TXMLNode n("n");
-    n.AddNewNode("bn", "\xE0\xA6\x95");  // U+0995
-    n.AddNewNode("latin", "caf\xE9");     // not UTF-8
+    n.AddNewNode("bn", "\xE0\xA6\x95"); // U+0995
+    n.AddNewNode("latin", "caf\xE9");   // not UTF-8
     EXPECT_EQ(n.WVal("bn", u""), u"\u0995");
     EXPECT_EQ(n.WVal("latin", u""), u"caf\u00E9");
     EXPECT_EQ(n.WVal("missing", u"d\u00E9f"), u"d\u00E9f");
@@ -248,7 +250,8 @@ TEST(XMLNode, InstanceTokensNeverOutliveTheirNode) {
     EXPECT_EQ(TXMLNode::Instance2TXMLNode(tb), b);
     EXPECT_EQ(TXMLNode::Instance2TXMLNode("+" + tb), b);
     EXPECT_EQ(TXMLNode::Instance2TXMLNode(tb + "xyz"), b); // digits up to the first other byte
-    for (const char* bad : {"", "abc", "0", "-", "x1"}) EXPECT_EQ(TXMLNode::Instance2TXMLNode(bad), nullptr) << bad;
+    for (const char* bad : {"", "abc", "0", "-", "x1"})
+        EXPECT_EQ(TXMLNode::Instance2TXMLNode(bad), nullptr) << bad;
 
     root->DeleteNode(b); // the child c goes with it
     EXPECT_EQ(TXMLNode::Instance2TXMLNode(tb), nullptr);

@@ -1,0 +1,411 @@
+// The tolerant reader of the text format. It scans a fixed buffer with memchr, copies only tag
+// texts and leaf values, and stops at the first malformed spot with an error text, keeping what
+// it has built.
+
+#include "platform/platform.h"
+#include "util/numbers.h"
+#include "util/strutil.h"
+#include "xmlstore/encodings.h"
+#include "xmlstore/streams.h"
+#include "xmlstore/xmlbinary.h"
+#include "xmlstore/xmlnode.h"
+
+#include <cstring>
+#include <deque>
+
+namespace vdp {
+
+namespace {
+
+std::string GReadError;
+
+constexpr int64_t ReadBufferSize = 5000;
+// Deeper nesting than this is hostile input, not a document: stop before the stack runs out.
+constexpr int MaxDepth = 10000;
+
+// What one element keeps while it is read. Held outside the recursive frames so that each
+// frame stays small even under sanitizers.
+struct TElementState {
+    std::string V;
+    std::string EN;
+    bool Empty = false;
+};
+
+struct TReader {
+    explicit TReader(TStream& stream) : Stream(stream) {}
+
+    TStream& Stream;
+    char Buf[ReadBufferSize];
+    int64_t Pos = 0;
+    int64_t Fill = 0;
+    std::string Tag;
+    std::string Text;
+    std::string PendingDeclaration;
+    std::string PendingComments;
+    std::deque<TElementState> Levels;
+
+    // Appends everything up to and including the next `c` to Tag; false at the end of the stream.
+    bool FindChar(char c) {
+        for (;;) {
+            if (Pos >= Fill) {
+                Fill = Stream.Read(Buf, ReadBufferSize);
+                Pos = 0;
+                if (Fill <= 0) {
+                    Fill = 0;
+                    return false;
+                }
+            }
+            const char* start = Buf + Pos;
+            const void* hit = std::memchr(start, c, static_cast<size_t>(Fill - Pos));
+            if (hit) {
+                const char* end = static_cast<const char*>(hit) + 1;
+                Tag.append(start, static_cast<size_t>(end - start));
+                Pos += end - start;
+                return true;
+            }
+            Tag.append(start, static_cast<size_t>(Buf + Fill - start));
+            Pos = Fill;
+        }
+    }
+
+    std::string SPos() {
+        try {
+            return " - Position: " + std::to_string(Stream.Position());
+        } catch (...) {
+            return " - position unknown (stream error)";
+        }
+    }
+
+    void Fail(const char* what) { GReadError = what + SPos(); }
+
+    void ReadElement(TXMLNode& node, bool tagGiven, size_t level);
+    void ReadStartTag();
+    void ParseNameTag(TXMLNode& node, TElementState& st);
+    void ParseAttributes(TXMLNode& node, TElementState& st, std::string_view text);
+    void AddAttribute(TXMLNode& node, TElementState& st, const std::string& name, const std::string& value,
+                      bool hasValue);
+    void SkipBinary(TXMLNode& node);
+    void ReadContentTag(TXMLNode& node, size_t level);
+};
+
+bool IsBlank(char c) {
+    return static_cast<unsigned char>(c) <= 32;
+}
+
+bool IsSignedDigits(std::string_view v) {
+    size_t i = !v.empty() && (v[0] == '+' || v[0] == '-') ? 1 : 0;
+    if (i >= v.size()) return false;
+    for (; i < v.size(); ++i)
+        if (v[i] < '0' || v[i] > '9') return false;
+    return true;
+}
+
+// True when Tag is exactly "</" + name + ">".
+bool IsEndTagOf(const std::string& tag, const std::string& name) {
+    return tag.size() == name.size() + 3 && tag[0] == '<' && tag[1] == '/' && tag.back() == '>' &&
+           std::memcmp(tag.data() + 2, name.data(), name.size()) == 0;
+}
+
+// The name the factory is asked for: the tag without its first and last byte, up to the
+// first blank; empty when the tag holds another "<" or ">".
+std::string FactoryName(const std::string& tag) {
+    if (tag.size() < 2) return {};
+    std::string_view inner = std::string_view(tag).substr(1, tag.size() - 2);
+    if (inner.find_first_of("<>") != std::string_view::npos) return {};
+    size_t end = 0;
+    while (end < inner.size() && !IsBlank(inner[end]))
+        ++end;
+    return std::string(inner.substr(0, end));
+}
+
+void ReportFault(const std::string& where) {
+    Platform().ShowMessage(where);
+}
+
+// Marks the node as being read for as long as this object lives.
+class TReadingBracket {
+public:
+    explicit TReadingBracket(TXMLNode& node) : FNode(node), FTrack(node.TrackModified) {
+        if (FTrack) node.SetTrackModified(false);
+        node.BeginReading();
+    }
+    ~TReadingBracket() {
+        FNode.EndReading();
+        if (FTrack) FNode.SetTrackModified(true);
+    }
+
+private:
+    TXMLNode& FNode;
+    bool FTrack;
+};
+
+void TReader::ReadStartTag() {
+    for (;;) {
+        Tag.clear();
+        if (!FindChar('<')) {
+            Fail("Missing <tag> start tag");
+            return;
+        }
+        Tag.assign("<");
+        if (!FindChar('>')) {
+            Fail("Missing > at end of tag");
+            return;
+        }
+        if (StartsWith(Tag, "<?")) {
+            PendingDeclaration = Tag;
+        } else if (StartsWith(Tag, "<!")) {
+            PendingComments += Tag;
+            PendingComments += "\r\n";
+        } else {
+            return;
+        }
+    }
+}
+
+void TReader::ParseNameTag(TXMLNode& node, TElementState& st) {
+    st.Empty = false;
+    st.EN.clear();
+    const std::string& tag = Tag;
+    if (tag.size() <= 2 || tag == "<>") return;
+    st.Empty = tag[tag.size() - 2] == '/';
+    std::string_view inner = std::string_view(tag).substr(1, tag.size() - (st.Empty ? 3 : 2));
+    size_t b = 0, e = inner.size();
+    while (b < e && IsBlank(inner[b]))
+        ++b;
+    while (e > b && IsBlank(inner[e - 1]))
+        --e;
+    inner = inner.substr(b, e - b);
+    size_t nameEnd = 0;
+    while (nameEnd < inner.size() && !IsBlank(inner[nameEnd]))
+        ++nameEnd;
+    node.Name.assign(inner.substr(0, nameEnd));
+    if (nameEnd < inner.size()) ParseAttributes(node, st, inner.substr(nameEnd));
+    if (!PendingDeclaration.empty()) {
+        node.SetXMLHeader(PendingDeclaration);
+        PendingDeclaration.clear();
+    }
+    if (!PendingComments.empty()) {
+        node.AddXMLComment(PendingComments);
+        PendingComments.clear();
+    }
+}
+
+void TReader::ParseAttributes(TXMLNode& node, TElementState& st, std::string_view t) {
+    const size_t n = t.size();
+    size_t i = 0;
+    for (;;) {
+        while (i < n && IsBlank(t[i]))
+            ++i;
+        if (i >= n) return;
+        size_t nameStart = i;
+        while (i < n && t[i] != '=' && !IsBlank(t[i]))
+            ++i;
+        std::string name = Trim(t.substr(nameStart, i - nameStart));
+        if (i < n && IsBlank(t[i])) {
+            while (i < n && IsBlank(t[i]))
+                ++i;
+            if (i >= n || t[i] != '=') {
+                AddAttribute(node, st, name, {}, false);
+                continue;
+            }
+        }
+        if (i >= n) {
+            AddAttribute(node, st, name, {}, false);
+            return;
+        }
+        ++i; // past "="
+        while (i < n && IsBlank(t[i]))
+            ++i;
+        if (i >= n) return; // "=" with nothing after it: this attribute and the rest are dropped
+        std::string value;
+        if (t[i] == '"' || t[i] == '\'') {
+            size_t close = t.find(t[i], i + 1);
+            if (close == std::string_view::npos) return; // unclosed quotation: dropped with the rest
+            value.assign(t.substr(i + 1, close - i - 1));
+            i = close + 1;
+        } else {
+            size_t start = i;
+            while (i < n && !IsBlank(t[i]))
+                ++i;
+            value.assign(t.substr(start, i - start));
+        }
+        AddAttribute(node, st, name, value, true);
+    }
+}
+
+void TReader::AddAttribute(TXMLNode& node, TElementState& st, const std::string& name,
+                           const std::string& value, bool hasValue) {
+    if (name == "UNI") {
+        int32_t uni = 0;
+        if (!TryStrToInt(value, uni)) return;
+        node.Uni = uni;
+        if (node.Parent && uni >= node.Parent->NextUni) node.Parent->NextUni = uni + 1;
+    } else if (name == "BINARY_SIZE") {
+        int32_t size = 0;
+        if (!TryStrToInt(value, size)) return;
+        std::u16string type;
+        if (node.Binary && node.Binary->Start == -3) type = node.Binary->Ext;
+        node.ClearBinary();
+        ++Stream.AttachmentCount;
+        node.CreateBinary(&Stream, -2, size)->SetExt(type);
+    } else if (name == "BINARY_TYPE") {
+        if (!node.Binary) node.CreateBinary(&Stream, -3, 0);
+        node.Binary->SetExt(Utf8ToUtf16(value));
+    } else if (name == "BINARY_INFO") {
+        int32_t info = 0;
+        if (node.Binary && IsSignedDigits(value) && TryStrToInt(value, info)) node.Binary->Info = info;
+    } else if (name == "EN") {
+        st.EN = value;
+    } else if (name == "V") {
+        st.V = value;
+    } else if (hasValue && !value.empty()) {
+        node.SetAttribute(name, value);
+    } else {
+        if (!node.Attributes) node.Attributes = std::make_unique<std::vector<std::string>>();
+        node.Attributes->push_back(name);
+    }
+}
+
+void TReader::SkipBinary(TXMLNode& node) {
+    const int64_t size = node.Binary->GetSize();
+    const int64_t buffered = Fill - Pos;
+    node.UpdateBinaryStart(Stream.Position() - buffered);
+    if (buffered >= size) {
+        Pos += size;
+    } else {
+        Stream.Seek(size - buffered, soCurrent);
+        Pos = Fill;
+    }
+}
+
+void TReader::ReadContentTag(TXMLNode& node, size_t level) {
+    TElementState& st = Levels[level];
+    if (node.HasBinary()) {
+        GReadError = "Binary data not followed by closing tag";
+        return;
+    }
+    if (StartsWith(Tag, "<!")) {
+        if (TXMLNode* comment = node.AddNewNode("!")) comment->SetValue(Tag);
+        return;
+    }
+    if (StartsWith(Tag, "<?")) return;
+    if (level + 1 >= MaxDepth) {
+        Fail("Elements nest too deeply");
+        return;
+    }
+    TXMLNode* child = node.AddNewNode(FactoryName(Tag));
+    if (!child) return;
+    if (Levels.size() <= level + 1) Levels.emplace_back();
+    Levels[level + 1].V = st.V;
+    ReadElement(*child, true, level + 1);
+}
+
+void TReader::ReadElement(TXMLNode& node, bool tagGiven, size_t level) {
+    node.ClearData(false);
+    if (node.ReadingCount == 0 && level == 0) GReadError.clear();
+    if (!GReadError.empty()) return;
+    TReadingBracket bracket(node);
+    TElementState& st = Levels[level];
+
+    try {
+        if (!tagGiven) {
+            PendingDeclaration.clear();
+            PendingComments.clear();
+            ReadStartTag();
+        }
+        if (GReadError.empty()) ParseNameTag(node, st);
+        if (st.V == "?") st.V.clear();
+    } catch (const EDocumentDamaged&) {
+        throw;
+    } catch (...) {
+        ReportFault("1");
+    }
+
+    bool valueSet = false;
+    while (GReadError.empty() && !valueSet) {
+        Tag.clear();
+        if (node.HasBinary()) SkipBinary(node);
+        if (st.Empty) break;
+        try {
+            if (!FindChar('<')) {
+                Fail("Missing </tag> end tag");
+                break;
+            }
+            Text.assign(Tag, 0, Tag.size() - 1);
+            Tag.assign("<");
+            if (!FindChar('>')) {
+                Fail("Missing > at end of tag");
+                break;
+            }
+        } catch (const EDocumentDamaged&) {
+            throw;
+        } catch (...) {
+            ReportFault("2.1.1");
+            break;
+        }
+        if (IsEndTagOf(Tag, node.Name)) {
+            valueSet = true;
+            if (node.Count() == 0 && !node.HasBinary()) {
+                if (!st.V.empty() || !st.EN.empty())
+                    node.Value = DecodeNodeValue(Text, st.EN);
+                else
+                    node.SetValue(Text);
+            }
+            continue;
+        }
+        try {
+            ReadContentTag(node, level);
+        } catch (const EDocumentDamaged&) {
+            throw;
+        } catch (...) {
+            ReportFault("qzrXML 2.1.3 err = 20 Buf = " + Tag);
+        }
+    }
+}
+
+} // namespace
+
+bool TXMLNode::ReadError() {
+    return !GReadError.empty();
+}
+const std::string& TXMLNode::ReadErrorText() {
+    return GReadError;
+}
+void TXMLNode::ErrorMessage(const std::string& text) {
+    Platform().ShowMessage(text);
+}
+
+void TXMLNode::Read(TStream& stream) {
+    TReader reader(stream);
+    reader.Levels.emplace_back();
+    reader.Levels[0].V = "?";
+    reader.ReadElement(*this, false, 0);
+}
+
+void TXMLNode::LoadFromStream(TStream& stream) {
+    ClearData(false);
+    CloseFile();
+    Read(stream);
+}
+
+void TXMLNode::LoadFromStream(std::unique_ptr<TStream> stream, bool keepSource) {
+    LoadFromStream(*stream);
+    if (keepSource) DataSource = std::move(stream);
+}
+
+void TXMLNode::SetSource(const std::string& text) {
+    ClearData(false);
+    if (text.empty()) return;
+    auto stream = std::make_unique<TMemoryStream>(text);
+    Read(*stream);
+    // Attachments point into the text: keep it for as long as they live.
+    if (stream->AttachmentCount > 0) DataSource = std::move(stream);
+}
+
+std::unique_ptr<TXMLNode> TXMLNode::CreateFromSource(const std::string& text) {
+    auto node = std::make_unique<TXMLNode>("X");
+    node->SetSource(text);
+    return node;
+}
+
+} // namespace vdp
