@@ -55,3 +55,15 @@ bool KeepFormInView(TFormBounds& form, const std::vector<TRect>& monitors, bool 
 bool KeepFormInView(TFormBounds& form, const std::vector<TRect>& monitors);
 
 } // namespace vdp
+
+namespace vdp {
+
+// What the document store keeps of a window: its normal bounds, whether it is maximized, and
+// the monitors' work areas it must stay within.
+struct TFormPlacement {
+    TFormBounds Bounds;
+    bool Maximized = false;
+    std::vector<TRect> Monitors;
+};
+
+} // namespace vdp

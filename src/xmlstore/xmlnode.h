@@ -4,6 +4,7 @@
 // Values are read and written by path: names separated by ">", as in "response > ver".
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@ class TXMLNode;
 class TStream;
 class TXMLBinaryInfo;
 class TTextOut;
+struct TFormPlacement;
 
 // An ordered list of node references. Owns nothing: destroying it leaves the nodes alone.
 class TXMLNodeList {
@@ -186,6 +188,23 @@ public:
     static bool ReadError();
     static const std::string& ReadErrorText();
     static void ErrorMessage(const std::string& text);
+
+    // --- files
+    virtual std::unique_ptr<TStream> OpenFileStream(const std::u16string& fileName);
+    void LoadFromFile(const std::u16string& fileName) { LoadFromFileW(fileName); }
+    // Loads the file into this node (a missing file leaves it empty). Throws EDocumentDamaged
+    // for compressed data that cannot be inflated; the tree is left empty then.
+    virtual void LoadFromFileW(const std::u16string& fileName);
+    // The plain text, replacing the file atomically. False (old file kept) when it failed.
+    bool SaveToFile2(const std::u16string& fileName) const;
+    bool SaveToFile(const std::u16string& fileName, int format) { return SaveToFile(fileName, 0, false, 0); }
+    // The streamed save (attachments included) with an optional ".~bak" copy of the old file
+    // and an optional check of what was written.
+    bool SaveToFile(const std::u16string& fileName, int indent, bool keepBackup, int verify);
+    // 0 when equal, 1 when the sizes differ, 2 when a piece reads short, -1 at a differing byte.
+    static int CompareStreams(TStream& a, TStream& b);
+    bool FormPosSave(const TFormPlacement* form, bool save);
+    bool FormPosLoad(TFormPlacement* form, bool keepInView);
 
     // --- fields
     bool Modified = false;

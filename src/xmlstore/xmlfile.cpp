@@ -1,0 +1,329 @@
+#include "xmlstore/xmlfile.h"
+
+#include "platform/platform.h"
+#include "util/files.h"
+#include "util/geometry.h"
+#include "util/strutil.h"
+#include "xmlstore/streams.h"
+#include "xmlstore/textout.h"
+#include "xmlstore/xmlbinary.h"
+#include "xmlstore/zstreams.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+namespace vdp {
+
+namespace {
+
+constexpr size_t SavePieceSize = 256 * 1024;
+
+std::string SysError(const char* what, const std::u16string& name) {
+    return std::string(what) + " " + Utf16ToUtf8(name) + ": " + std::strerror(errno);
+}
+
+// Makes a rename durable. Best effort: the new file is already in place when this runs.
+void SyncFolderOf(const std::u16string& fileName) {
+    std::u16string dir = ExtractFilePath_W(fileName);
+    std::string path = dir.empty() ? "." : Utf16ToUtf8(dir);
+    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// A plain document starts with "<" and has the ">" of its first tag among its first bytes,
+// with no control byte in between; anything else is taken for compressed data.
+bool LooksPlain(const unsigned char* head, size_t n) {
+    if (n == 0 || head[0] != '<') return false;
+    for (size_t i = 1; i < n; ++i) {
+        if (head[i] == '>' && i >= 2) return true;
+        if (head[i] < 32) return false;
+    }
+    return false;
+}
+
+template <typename TVisit> void ForEachAttachment(TXMLNode& node, TVisit visit) {
+    if (node.Binary) visit(*node.Binary);
+    for (TXMLNode* child : node.Items()) ForEachAttachment(*child, visit);
+}
+
+// Points attachments that read from `from` at `to` (same offsets: `to` holds the same bytes).
+void Rebind(TXMLNode& root, TStream* from, TStream* to) {
+    ForEachAttachment(root, [&](TXMLBinaryInfo& b) {
+        if (b.Mode == bmSource && b.Source == from) b.Source = to;
+    });
+}
+
+// Copies the bytes of attachments still reading from `old` into streams of their own, so that
+// `old` can be closed.
+void DetachFrom(TXMLNode& root, TStream* old) {
+    ForEachAttachment(root, [&](TXMLBinaryInfo& b) {
+        if (b.Mode != bmSource || b.Source != old) return;
+        auto copy = std::make_unique<TMemoryStream>();
+        b.SaveToStream(nullptr, copy.get(), false, false);
+        std::u16string ext = b.Ext;
+        int32_t info = b.Info;
+        b.Clear();
+        b.Mode = bmStream;
+        b.OwnStream = std::move(copy);
+        b.Ext = ext;
+        b.Info = info;
+    });
+}
+
+struct TAttachmentPlace {
+    TXMLBinaryInfo* Binary;
+    TStream* Source;
+    int64_t Start, Size;
+};
+
+std::vector<TAttachmentPlace> RememberPlaces(TXMLNode& root) {
+    std::vector<TAttachmentPlace> places;
+    ForEachAttachment(root, [&](TXMLBinaryInfo& b) {
+        if (b.Mode == bmSource) places.push_back({&b, b.Source, b.Start, b.Size});
+    });
+    return places;
+}
+
+void RestorePlaces(const std::vector<TAttachmentPlace>& places) {
+    for (const auto& p : places) p.Binary->SetPositionInSource(p.Source, p.Start, p.Size);
+}
+
+std::u16string BackupName(const std::u16string& fileName) {
+    std::u16string ext = ExtractFileExt_W(fileName);
+    return fileName.substr(0, fileName.size() - ext.size()) + u".~bak";
+}
+
+// Keeps the current content of `fileName` under `backup` (a second link, else a copy).
+void MakeBackup(const std::u16string& fileName, const std::u16string& backup) {
+    if (!FileExists_W(fileName)) return;
+    DeleteFile_W(backup);
+    if (::link(Utf16ToUtf8(fileName).c_str(), Utf16ToUtf8(backup).c_str()) == 0) return;
+    if (CopyFile_W(fileName, backup) != 1) throw EFileStreamError("cannot keep a backup of " + Utf16ToUtf8(fileName));
+}
+
+} // namespace
+
+std::vector<std::string>& XMLDiagnostics() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+void ReplaceFile(const std::u16string& fileName, const std::u16string& tempName,
+                 const std::function<void(TStream&)>& fill, const std::function<void()>& beforeRename) {
+    std::u16string dir = ExtractFilePath_W(fileName);
+    if (!dir.empty() && !DirExists_W(dir)) ForceDirectories_W(dir);
+    const std::u16string temp = tempName.empty() ? fileName + u".tmp" : tempName;
+    try {
+        {
+            TwsFileStream out(temp, TwsFileStream::fmCreate);
+            fill(out);
+            out.Sync();
+        }
+        if (beforeRename) beforeRename();
+        if (std::rename(Utf16ToUtf8(temp).c_str(), Utf16ToUtf8(fileName).c_str()) != 0) {
+            std::this_thread::yield();
+            Platform().ProcessMessages();
+            if (std::rename(Utf16ToUtf8(temp).c_str(), Utf16ToUtf8(fileName).c_str()) != 0)
+                throw EFileStreamError(SysError("cannot replace", fileName));
+        }
+    } catch (...) {
+        ::unlink(Utf16ToUtf8(temp).c_str());
+        throw;
+    }
+    SyncFolderOf(fileName);
+}
+
+// ---------------------------------------------------------------- loading
+
+std::unique_ptr<TStream> TXMLNode::OpenFileStream(const std::u16string& fileName) {
+    return std::make_unique<TwsFileStream>(fileName, TwsFileStream::fmOpenRead);
+}
+
+std::unique_ptr<TStream> TCompressedXmlFile::OpenFileStream(const std::u16string& fileName) {
+    std::unique_ptr<TStream> file = TXmlFile::OpenFileStream(fileName);
+    const int64_t size = file->Size();
+    if (size <= 3) return file;
+    unsigned char head[50];
+    int64_t n = file->Read(head, std::min<int64_t>(50, size));
+    file->SetPosition(0);
+    if (LooksPlain(head, static_cast<size_t>(n))) return file;
+    return std::make_unique<TInflateStream>(std::move(file));
+}
+
+void TXMLNode::LoadFromFileW(const std::u16string& fileName) {
+    ClearData(false);
+    CloseFile();
+    if (!FileExists_W(fileName)) return;
+    const bool track = TrackModified;
+    SetTrackModified(false);
+    try {
+        std::unique_ptr<TStream> stream = OpenFileStream(fileName);
+        stream->AttachmentCount = 0;
+        Read(*stream);
+        if (stream->AttachmentCount > 0) {
+            if (dynamic_cast<TInflateStream*>(stream.get())) {
+                // Attachments need a stream they can seek in: inflate the file once more, whole.
+                TwsFileStream file(fileName, TwsFileStream::fmOpenRead);
+                auto whole = std::make_unique<TMemoryStream>(InflateAll(file));
+                Rebind(*this, stream.get(), whole.get());
+                stream = std::move(whole);
+            }
+            DataSource = std::move(stream);
+        }
+    } catch (...) {
+        ClearData(false);
+        SetTrackModified(track);
+        throw;
+    }
+    SetTrackModified(track);
+}
+
+void TXmlFile::Load(const std::u16string& fileName) {
+    FileName = fileName;
+    LoadFromFileW(fileName);
+}
+
+// ---------------------------------------------------------------- saving
+
+bool TXMLNode::SaveToFile2(const std::u16string& fileName) const {
+    if (fileName.empty()) return false;
+    try {
+        ReplaceFile(fileName, {}, [&](TStream& out) {
+            TTextOut text([&out](std::string_view piece) { out.Write(piece.data(), static_cast<int64_t>(piece.size())); },
+                          SavePieceSize);
+            RenderText(text, "\t");
+        });
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool TXmlFile::Save() { return !FileName.empty() && SaveToFile2(FileName); }
+
+bool TXmlFile::SaveAs(const std::u16string& fileName, bool keepName) {
+    std::u16string old = FileName;
+    FileName = fileName;
+    bool ok = TXmlFile::Save();
+    if (!keepName) FileName = old;
+    return ok;
+}
+
+void TCompressedXmlFile::Save() {
+    if (FileName.empty()) return;
+    ReplaceFile(FileName, {}, [&](TStream& out) {
+        TDeflateWriter zip(out);
+        TTextOut text([&zip](std::string_view piece) { zip.Add(std::string(piece)); }, SavePieceSize);
+        RenderText(text, "\t");
+        zip.Finish();
+    });
+}
+
+bool TXMLNode::SaveToFile(const std::u16string& fileName, int indent, bool keepBackup, int verify) {
+    const std::vector<TAttachmentPlace> before = RememberPlaces(*this);
+    TStream* written = nullptr;
+    bool attachments = false;
+    try {
+        ReplaceFile(
+            fileName, fileName + u".new",
+            [&](TStream& out) {
+                written = &out;
+                out.AttachmentCount = 0;
+                Write(out, indent);
+                attachments = out.AttachmentCount > 0;
+            },
+            [&] {
+                if (keepBackup) MakeBackup(fileName, BackupName(fileName));
+            });
+    } catch (const std::exception&) {
+        RestorePlaces(before); // the attachments still read from where they were
+        return false;
+    }
+    DetachFrom(*this, DataSource.get());
+    CloseFile();
+    if (attachments) {
+        try {
+            DataSource = std::make_unique<TwsFileStream>(fileName, TwsFileStream::fmOpenRead);
+            Rebind(*this, written, DataSource.get());
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+    if (verify != 0) {
+        TMemoryStream again;
+        Write(again, indent);
+        Rebind(*this, &again, DataSource.get());
+        int diff = 1;
+        try {
+            TwsFileStream file(fileName, TwsFileStream::fmOpenRead);
+            diff = CompareStreams(again, file);
+        } catch (const std::exception&) {
+        }
+        if (diff != 0) {
+            XMLDiagnostics().push_back("SaveToFile " + Name);
+            Platform().ProcessMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return SaveToFile(fileName, indent, keepBackup, 0);
+        }
+    }
+    return true;
+}
+
+int TXMLNode::CompareStreams(TStream& a, TStream& b) {
+    if (a.Size() != b.Size()) return 1;
+    a.SetPosition(0);
+    b.SetPosition(0);
+    char pa[1024], pb[1024];
+    for (;;) {
+        int64_t na = a.Read(pa, sizeof(pa));
+        int64_t nb = b.Read(pb, sizeof(pb));
+        if (na != nb) return 2;
+        if (na <= 0) return 0;
+        if (std::memcmp(pa, pb, static_cast<size_t>(na)) != 0) return -1;
+    }
+}
+
+// ---------------------------------------------------------------- window positions
+
+bool TXMLNode::FormPosSave(const TFormPlacement* form, bool save) {
+    if (!form) return false;
+    FOCN("mx", "")->SetBValue(form->Maximized);
+    const std::string prefix = form->Maximized ? "mx_" : "";
+    FOCN(prefix + "lx", "")->SetIValue(form->Bounds.Left);
+    FOCN(prefix + "ty", "")->SetIValue(form->Bounds.Top);
+    FOCN(prefix + "wx", "")->SetIValue(form->Bounds.Width);
+    FOCN(prefix + "hy", "")->SetIValue(form->Bounds.Height);
+    if (save) {
+        for (TXMLNode* node = this; node; node = node->Parent) {
+            if (auto* file = dynamic_cast<TXmlFile*>(node)) {
+                file->TXmlFile::Save();
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+bool TXMLNode::FormPosLoad(TFormPlacement* form, bool keepInView) {
+    if (!form) return false;
+    bool found = false;
+    if (FindNode("lx")) {
+        form->Bounds = {IVal("lx", 0), IVal("ty", 0), IVal("wx", 0), IVal("hy", 0)};
+        found = true;
+    }
+    if (FindNode("mx")) {
+        form->Maximized = BVal("mx", false);
+        found = true;
+    }
+    if (keepInView && KeepFormInView(form->Bounds, form->Monitors)) found = true;
+    return found;
+}
+
+} // namespace vdp

@@ -1,0 +1,205 @@
+#include "xmlstore/zstreams.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace vdp {
+
+namespace {
+
+constexpr size_t PieceSize = 64 * 1024;
+constexpr size_t QueuedPieces = 16;
+
+std::string ZError(const char* what, const z_stream& z, int rc) {
+    return std::string(what) + " (" + (z.msg ? z.msg : zError(rc)) + ")";
+}
+
+// Inflates `compressed` piece by piece, handing each full piece to `emit`; `emit` answers false
+// to stop early. Throws EDocumentDamaged.
+template <typename TEmit> void Inflate(TStream& compressed, TEmit emit) {
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) throw EDocumentDamaged("cannot start the inflater");
+    std::string in(PieceSize, '\0');
+    std::string out(PieceSize, '\0');
+    int rc = Z_OK;
+    bool needInput = true; // false while the inflater still holds output for a full buffer
+    try {
+        while (rc != Z_STREAM_END) {
+            if (z.avail_in == 0 && needInput) {
+                int64_t n = compressed.Read(in.data(), static_cast<int64_t>(in.size()));
+                if (n <= 0) throw EDocumentDamaged("the compressed data ends too early");
+                z.next_in = reinterpret_cast<Bytef*>(in.data());
+                z.avail_in = static_cast<uInt>(n);
+            }
+            z.next_out = reinterpret_cast<Bytef*>(out.data());
+            z.avail_out = static_cast<uInt>(out.size());
+            rc = inflate(&z, Z_NO_FLUSH);
+            if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
+                throw EDocumentDamaged(ZError("the compressed data is damaged", z, rc));
+            needInput = z.avail_out != 0;
+            size_t produced = out.size() - z.avail_out;
+            if (produced > 0) {
+                out.resize(produced);
+                if (!emit(std::move(out))) break;
+                out.assign(PieceSize, '\0');
+            }
+        }
+    } catch (...) {
+        inflateEnd(&z);
+        throw;
+    }
+    inflateEnd(&z);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- TInflateStream
+
+TInflateStream::TInflateStream(std::unique_ptr<TStream> compressed)
+    : FCompressed(std::move(compressed)), FQueue(QueuedPieces) {
+    FWorker = std::thread([this] { Produce(); });
+}
+
+TInflateStream::~TInflateStream() {
+    FQueue.Cancel();
+    if (FWorker.joinable()) FWorker.join();
+}
+
+void TInflateStream::Produce() {
+    try {
+        Inflate(*FCompressed, [this](std::string&& piece) { return FQueue.Push(std::move(piece)); });
+        FQueue.Close();
+    } catch (const std::exception& e) {
+        FQueue.Close(e.what());
+    } catch (...) {
+        FQueue.Close("the compressed data cannot be read");
+    }
+}
+
+int64_t TInflateStream::Read(void* buffer, int64_t count) {
+    auto* out = static_cast<char*>(buffer);
+    int64_t done = 0;
+    while (done < count) {
+        if (FPieceUsed == FPiece.size()) {
+            std::string error;
+            FPieceUsed = 0;
+            if (!FQueue.Pop(FPiece, error)) {
+                FPiece.clear();
+                if (!error.empty()) throw EDocumentDamaged(error);
+                break;
+            }
+        }
+        size_t n = std::min(static_cast<size_t>(count - done), FPiece.size() - FPieceUsed);
+        std::memcpy(out + done, FPiece.data() + FPieceUsed, n);
+        FPieceUsed += n;
+        done += static_cast<int64_t>(n);
+    }
+    FPosition += done;
+    return done;
+}
+
+int64_t TInflateStream::Write(const void*, int64_t) { throw EFileStreamError("an inflating stream is read-only"); }
+
+int64_t TInflateStream::Seek(int64_t offset, TSeekOrigin origin) {
+    if (origin == soBeginning) offset -= FPosition;
+    else if (origin == soEnd) throw EFileStreamError("an inflating stream has no known end");
+    if (offset < 0) throw EFileStreamError("an inflating stream cannot go back");
+    char scratch[4096];
+    while (offset > 0) {
+        int64_t n = Read(scratch, std::min<int64_t>(offset, sizeof(scratch)));
+        if (n <= 0) break;
+        offset -= n;
+    }
+    return FPosition;
+}
+
+int64_t TInflateStream::Size() { throw EFileStreamError("an inflating stream has no known size"); }
+
+// ---------------------------------------------------------------- whole buffers
+
+std::string InflateAll(TStream& compressed) {
+    std::string text;
+    Inflate(compressed, [&text](std::string&& piece) {
+        text += piece;
+        return true;
+    });
+    return text;
+}
+
+std::string DeflateAll(std::string_view text) {
+    uLongf size = compressBound(static_cast<uLong>(text.size()));
+    std::string out(size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(text.data()),
+                  static_cast<uLong>(text.size()), 1) != Z_OK)
+        throw EFileStreamError("cannot compress");
+    out.resize(size);
+    return out;
+}
+
+// ---------------------------------------------------------------- TDeflateWriter
+
+TDeflateWriter::TDeflateWriter(TStream& out) : FOut(out), FQueue(QueuedPieces) {
+    FWorker = std::thread([this] { Consume(); });
+}
+
+TDeflateWriter::~TDeflateWriter() {
+    if (!FFinished) {
+        FQueue.Cancel();
+        FQueue.Close("cancelled");
+    }
+    if (FWorker.joinable()) FWorker.join();
+}
+
+void TDeflateWriter::Consume() {
+    z_stream z{};
+    if (deflateInit(&z, 1) != Z_OK) {
+        FError = "cannot start the compressor";
+        FQueue.Cancel();
+        return;
+    }
+    std::string out(256 * 1024, '\0');
+    auto pump = [&](int flush) {
+        int rc;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(out.data());
+            z.avail_out = static_cast<uInt>(out.size());
+            rc = deflate(&z, flush);
+            if (rc == Z_STREAM_ERROR) throw EFileStreamError("the compressor failed");
+            size_t produced = out.size() - z.avail_out;
+            if (produced > 0) FOut.Write(out.data(), static_cast<int64_t>(produced));
+        } while (z.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
+    };
+    try {
+        std::string piece, error;
+        while (FQueue.Pop(piece, error)) {
+            z.next_in = reinterpret_cast<Bytef*>(piece.data());
+            z.avail_in = static_cast<uInt>(piece.size());
+            pump(Z_NO_FLUSH);
+        }
+        if (!error.empty()) throw EFileStreamError(error);
+        pump(Z_FINISH);
+    } catch (const std::exception& e) {
+        FError = e.what();
+        FQueue.Cancel();
+    }
+    deflateEnd(&z);
+}
+
+void TDeflateWriter::Add(std::string&& piece) {
+    if (FQueue.Push(std::move(piece))) return;
+    FQueue.Close("cancelled");
+    if (FWorker.joinable()) FWorker.join();
+    FFinished = true;
+    throw EFileStreamError(FError.empty() ? "cannot write the compressed file" : FError);
+}
+
+void TDeflateWriter::Finish() {
+    FQueue.Close();
+    if (FWorker.joinable()) FWorker.join();
+    FFinished = true;
+    if (!FError.empty()) throw EFileStreamError(FError);
+}
+
+} // namespace vdp

@@ -1,0 +1,64 @@
+#pragma once
+// The compressed container: one zlib stream (RFC 1950) at level 1.
+
+#include "xmlstore/piecequeue.h"
+#include "xmlstore/streams.h"
+
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace vdp {
+
+// Reads a compressed file as its inflated bytes. A worker thread inflates ahead into a
+// bounded queue, so the reader parses while the rest is still being inflated. Damaged or
+// cut-short data raises EDocumentDamaged from Read at the point where it is met.
+// Only forward skips can be made with Seek.
+class TInflateStream : public TStream {
+public:
+    explicit TInflateStream(std::unique_ptr<TStream> compressed);
+    ~TInflateStream() override;
+
+    int64_t Read(void* buffer, int64_t count) override;
+    int64_t Write(const void* buffer, int64_t count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    int64_t Size() override;
+
+private:
+    void Produce();
+
+    std::unique_ptr<TStream> FCompressed; // touched only by the worker
+    TPieceQueue FQueue;
+    std::thread FWorker;
+    // Consumer side (the reading thread only).
+    std::string FPiece;
+    size_t FPieceUsed = 0;
+    int64_t FPosition = 0;
+};
+
+// Inflates a whole zlib stream; throws EDocumentDamaged.
+std::string InflateAll(TStream& compressed);
+// Deflates at level 1 with the zlib header (the result begins 78 01).
+std::string DeflateAll(std::string_view text);
+
+// Deflates pieces on a worker thread and writes them to `out` as they come.
+class TDeflateWriter {
+public:
+    explicit TDeflateWriter(TStream& out);
+    ~TDeflateWriter();
+    // Queues a piece; throws EFileStreamError once the worker has failed.
+    void Add(std::string&& piece);
+    // Finishes the zlib stream and waits for the worker; throws EFileStreamError on failure.
+    void Finish();
+
+private:
+    void Consume();
+
+    TStream& FOut;
+    TPieceQueue FQueue;
+    std::thread FWorker;
+    std::string FError; // written by the worker before it ends; read after join
+    bool FFinished = false;
+};
+
+} // namespace vdp

@@ -1,0 +1,245 @@
+#include "support/fakeplatform.h"
+#include "support/tempdir.h"
+#include "util/files.h"
+#include "util/geometry.h"
+#include "util/strutil.h"
+#include "xmlstore/streams.h"
+#include "xmlstore/xmlbinary.h"
+#include "xmlstore/xmlfile.h"
+#include "xmlstore/zstreams.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+#include <filesystem>
+
+namespace vdp {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::u16string W(const std::string& s) { return Utf8ToUtf16(s); }
+
+void FillSongs(TXMLNode& root, int songs) {
+    for (int i = 1; i <= songs; ++i) {
+        TXMLNode* s = root.AddNewNode("n" + std::to_string(i));
+        s->AddNewNode("t", "Song <" + std::to_string(i) + ">");
+        s->AddNewNode("r", std::string(200 + i % 50, 'a' + i % 26) + "\r\nsecond line [x]");
+    }
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) { ASSERT_TRUE(StringToFile(bytes, W(path))); }
+
+TEST(CompressedFile, SavesZlibLevelOneOfTheTabText) {
+    test::TTempDir dir;
+    TCompressedXmlFile doc("songs");
+    FillSongs(doc, 50);
+    doc.FileName = W(dir.File("vd.db"));
+    doc.Save();
+    std::string bytes = FileToString(doc.FileName);
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0x78);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[1]), 0x01);
+    TMemoryStream compressed(bytes);
+    EXPECT_EQ(InflateAll(compressed), doc.IndentedText2("\t"));
+
+    TCompressedXmlFile back;
+    back.Load(doc.FileName);
+    EXPECT_EQ(back.Name, "songs");
+    EXPECT_EQ(back.IndentedText2("\t"), doc.IndentedText2("\t"));
+    EXPECT_EQ(back.FileName, doc.FileName);
+    EXPECT_FALSE(fs::exists(dir.File("vd.db.tmp")));
+}
+
+TEST(CompressedFile, PlainSaveThroughTheBaseReadsBack) {
+    test::TTempDir dir;
+    TCompressedXmlFile doc("cfg");
+    FillSongs(doc, 3);
+    doc.FileName = W(dir.File("setup.db"));
+    TXmlFile& asPlain = doc;
+    ASSERT_TRUE(asPlain.Save());
+    EXPECT_EQ(FileToString(doc.FileName).substr(0, 9), "<cfg V=2>");
+    TCompressedXmlFile back;
+    back.Load(doc.FileName);
+    EXPECT_EQ(back.IndentedText2("\t"), doc.IndentedText2("\t"));
+
+    ASSERT_TRUE(doc.SaveClear(W(dir.File("copy.xml"))));
+    EXPECT_EQ(doc.FileName, W(dir.File("setup.db")));
+    EXPECT_EQ(FileToString(W(dir.File("copy.xml"))), doc.IndentedText2("\t"));
+}
+
+TEST(CompressedFile, DetectsTheFormFromTheFirstBytes) {
+    test::TTempDir dir;
+    struct Case {
+        std::string bytes;
+        bool loads;
+    } cases[] = {
+        {"<r><a>1</a></r>", true},
+        {"\xEF\xBB\xBF<r><a>1</a></r>", false}, // a byte-order mark: taken for compressed data
+        {" <r><a>1</a></r>", false},             // white space first: likewise
+        {"<r " + std::string(60, 'x') + "=1><a>1</a></r>", false}, // first ">" beyond 50 bytes
+        {"<r>", true},                                           // 3 bytes: read as plain
+    };
+    for (const auto& c : cases) {
+        WriteBytes(dir.File("f.db"), c.bytes);
+        TCompressedXmlFile doc;
+        if (c.loads) {
+            EXPECT_NO_THROW(doc.Load(W(dir.File("f.db")))) << c.bytes;
+            EXPECT_EQ(doc.Name, "r");
+        } else {
+            EXPECT_THROW(doc.Load(W(dir.File("f.db"))), EDocumentDamaged) << c.bytes;
+            EXPECT_EQ(doc.Count(), 0);
+        }
+    }
+}
+
+TEST(CompressedFile, DamagedDataRaisesAndLeavesTheTreeEmpty) {
+    test::TTempDir dir;
+    TCompressedXmlFile doc("songs");
+    FillSongs(doc, 400);
+    doc.FileName = W(dir.File("vd.db"));
+    doc.Save();
+    std::string bytes = FileToString(doc.FileName);
+
+    std::string flipped = bytes;
+    for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 64; ++i) flipped[i] = static_cast<char>(flipped[i] ^ 0x5A);
+    for (const std::string& damaged : {flipped, bytes.substr(0, bytes.size() / 2), bytes.substr(0, bytes.size() - 2)}) {
+        WriteBytes(dir.File("bad.db"), damaged);
+        TCompressedXmlFile back("x");
+        back.AddNewNode("stale");
+        EXPECT_THROW(back.Load(W(dir.File("bad.db"))), EDocumentDamaged);
+        EXPECT_EQ(back.Count(), 0);
+        EXPECT_EQ(back.ReadingCount, 0);
+    }
+}
+
+TEST(XmlFile, MissingFileLoadsEmptyAndSaveCreatesIt) {
+    test::TTempDir dir;
+    TCompressedXmlFile doc("setup");
+    doc.AddNewNode("old");
+    const std::u16string name = W(dir.File("sub/dir/setup.db"));
+    doc.Load(name);
+    EXPECT_EQ(doc.Count(), 0);
+    EXPECT_EQ(doc.FileName, name);
+    doc.AddNewNode("k", "v");
+    doc.Save();
+    TCompressedXmlFile back;
+    back.Load(name);
+    EXPECT_EQ(back.Val("k", ""), "v");
+}
+
+TEST(XmlFile, StreamedSaveKeepsABackupAndNoTemporaryFile) {
+    test::TTempDir dir;
+    const std::u16string name = W(dir.File("doc.xml"));
+    WriteBytes(dir.File("doc.xml"), "previous");
+    TXMLNode doc("d");
+    doc.AddNewNode("a", "1");
+    ASSERT_TRUE(doc.SaveToFile(name, 2, true, 0));
+    EXPECT_EQ(FileToString(W(dir.File("doc.~bak"))), "previous");
+    EXPECT_EQ(FileToString(name), "<d V=2>\r\n  <a>1</a>\r\n</d>\r\n");
+    EXPECT_FALSE(fs::exists(dir.File("doc.xml.new")));
+
+    ASSERT_TRUE(doc.SaveToFile(name, 0, false, 1)); // verified
+    EXPECT_EQ(FileToString(name), "<d V=2><a>1</a></d>");
+    EXPECT_TRUE(XMLDiagnostics().empty());
+}
+
+TEST(XmlFile, AttachmentsSurviveStreamedSavesAndCompressedLoads) {
+    test::TTempDir dir;
+    const std::string blob("\x00\x01<\xFF</pic>", 10);
+    TMemoryStream source("<r><pic BINARY_SIZE=\"10\" BINARY_TYPE=\"bin\" BINARY_INFO=\"-4\">" + blob + "</pic></r>");
+    TXMLNode doc("r");
+    doc.Read(source);
+    ASSERT_TRUE(doc.GetNode(0)->HasBinary());
+    const std::u16string name = W(dir.File("att.xml"));
+    ASSERT_TRUE(doc.SaveToFile(name, 0, false, 1));
+    ASSERT_NE(doc.DataSource, nullptr); // the attachment now reads from the saved file
+    EXPECT_EQ(doc.GetNode(0)->Binary->Source, doc.DataSource.get());
+
+    // Saved again from the file it now points into.
+    ASSERT_TRUE(doc.SaveToFile(name, 0, false, 0));
+    std::string text = FileToString(name);
+    EXPECT_NE(text.find(blob), std::string::npos);
+
+    // The same text compressed: the attachment must still be readable after the load.
+    WriteBytes(dir.File("att.db"), DeflateAll(text));
+    TCompressedXmlFile back;
+    back.Load(W(dir.File("att.db")));
+    TXMLNode* pic = back.GetNode(0);
+    ASSERT_TRUE(pic->HasBinary());
+    EXPECT_EQ(pic->Binary->Info, -4);
+    TMemoryStream bytes;
+    pic->Binary->SaveToStream(nullptr, &bytes, false, false);
+    EXPECT_EQ(bytes.Data(), blob);
+}
+
+TEST(XmlFile, FailedSaveKeepsTheOldFile) {
+    test::TTempDir dir;
+    TCompressedXmlFile doc("songs");
+    FillSongs(doc, 20);
+    doc.FileName = W(dir.File("vd.db"));
+    doc.Save();
+    const std::string old = FileToString(doc.FileName);
+    FillSongs(doc, 3000); // now far larger than the limit below
+
+    // A full disk, as the file-size limit makes it look: writes fail with EFBIG.
+    struct rlimit saved {};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 1024;
+    setrlimit(RLIMIT_FSIZE, &small);
+    bool compressedFailed = false;
+    try {
+        doc.Save();
+    } catch (const EFileStreamError&) {
+        compressedFailed = true;
+    }
+    bool plainOk = doc.SaveToFile2(doc.FileName);
+    bool streamedOk = doc.SaveToFile(doc.FileName, 0, false, 0);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_TRUE(compressedFailed);
+    EXPECT_FALSE(plainOk);
+    EXPECT_FALSE(streamedOk);
+    EXPECT_TRUE(FileToString(doc.FileName) == old) << "the previous file changed";
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
+}
+
+TEST(XmlFile, CompareStreams) {
+    TMemoryStream a("abc"), b("abc"), c("abd"), d("ab");
+    EXPECT_EQ(TXMLNode::CompareStreams(a, b), 0);
+    EXPECT_EQ(TXMLNode::CompareStreams(a, c), -1);
+    EXPECT_EQ(TXMLNode::CompareStreams(a, d), 1);
+}
+
+TEST(XmlFile, WindowPositions) {
+    test::TTempDir dir;
+    TXmlFile doc("setup");
+    doc.FileName = W(dir.File("setup.db"));
+    TXMLNode* form = doc.AddNewNode("main");
+    TFormPlacement normal{{10, 20, 800, 600}, false, {}};
+    ASSERT_TRUE(form->FormPosSave(&normal, false));
+    TFormPlacement maxed{{0, 0, 1920, 1080}, true, {}};
+    ASSERT_TRUE(form->FormPosSave(&maxed, true));
+    EXPECT_EQ(form->Val("mx", ""), "1");
+    EXPECT_EQ(form->Val("lx", ""), "10");
+    EXPECT_EQ(form->Val("mx_wx", ""), "1920");
+    TXmlFile back;
+    back.Load(doc.FileName); // saved through the nearest document
+    EXPECT_EQ(back.Val("main > hy", ""), "600");
+
+    TFormPlacement loaded;
+    loaded.Monitors = {{0, 0, 1024, 768}};
+    EXPECT_TRUE(back.GetNode(0)->FormPosLoad(&loaded, true));
+    EXPECT_TRUE(loaded.Maximized);
+    EXPECT_EQ(loaded.Bounds, (TFormBounds{10, 20, 800, 600})); // already in view
+    EXPECT_FALSE(doc.FormPosLoad(&loaded, false));             // nothing stored on the root
+    EXPECT_FALSE(doc.FormPosSave(nullptr, false));
+}
+
+} // namespace
+} // namespace vdp
