@@ -1,15 +1,31 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the development build first, then vdcore and its
-# tests under AddressSanitizer + UndefinedBehaviorSanitizer.
+# Sets up, builds and runs every test: the development build, a bounded run of the reader's
+# fuzz target, then vdcore and its tests under AddressSanitizer + UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh
 
-for preset in dev asan; do
-  echo "== $preset: configure and build"
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset"
-  echo "== $preset: tests"
-  ctest --preset "$preset"
-done
+build() {
+  echo "== $1: configure and build"
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1"
+}
+
+build dev
+echo "== dev: tests"
+ctest --preset dev
+
+build fuzz
+echo "== fuzz: the document reader, ${VDP_FUZZ_SECONDS:-60} s"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp tests/fuzz/corpus/* "$work/"
+build/fuzz/tests/fuzz/vdp_reader_fuzz -max_total_time="${VDP_FUZZ_SECONDS:-60}" -timeout=10 \
+  -rss_limit_mb=2048 -artifact_prefix="$work/" -print_final_stats=0 "$work" 2>"$work/fuzz.log" ||
+  { tail -n 60 "$work/fuzz.log"; echo "fuzzing found a fault"; exit 1; }
+tail -n 1 "$work/fuzz.log"
+
+build asan
+echo "== asan: tests"
+ctest --preset asan

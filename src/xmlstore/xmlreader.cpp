@@ -21,7 +21,7 @@ std::string GReadError;
 
 constexpr int64_t ReadBufferSize = 5000;
 // Deeper nesting than this is hostile input, not a document: stop before the stack runs out.
-constexpr int MaxDepth = 10000;
+constexpr int MaxDepth = 1000;
 
 // What one element keeps while it is read. Held outside the recursive frames so that each
 // frame stays small even under sanitizers.

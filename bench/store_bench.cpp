@@ -1,0 +1,475 @@
+// Speed of the document store on a song-database-sized document, each case next to a baseline
+// built from pugixml and plain zlib calls: loading the compressed file, saving it, and the
+// parts (inflating, parsing, rendering, deflating) on their own.
+//
+// Every case reports wall-clock time: loading and saving run on two threads.
+// After the runs a summary prints each case against its baseline (medians when repeated).
+
+#include "songdoc.h"
+
+#include "util/strutil.h"
+#include "xmlstore/streams.h"
+#include "xmlstore/textout.h"
+#include "xmlstore/xmlfile.h"
+#include "xmlstore/zstreams.h"
+
+#include <benchmark/benchmark.h>
+#include <pugixml.hpp>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using vdp::TCompressedXmlFile;
+
+constexpr double MinSeconds = 1.0;
+
+// The baseline's zlib calls: whole buffers, level 1, the text size known when inflating.
+std::string Uncompress(const std::string& compressed, size_t textSize) {
+    std::string text(textSize, '\0');
+    uLongf size = static_cast<uLongf>(textSize);
+    if (uncompress(reinterpret_cast<Bytef*>(text.data()), &size, reinterpret_cast<const Bytef*>(compressed.data()),
+                   static_cast<uLong>(compressed.size())) != Z_OK)
+        throw std::runtime_error("uncompress failed");
+    text.resize(size);
+    return text;
+}
+
+std::string Compress(const std::string& text) {
+    uLongf size = compressBound(static_cast<uLong>(text.size()));
+    std::string out(size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(text.data()),
+                  static_cast<uLong>(text.size()), 1) != Z_OK)
+        throw std::runtime_error("compress2 failed");
+    out.resize(size);
+    return out;
+}
+
+// The document and everything derived from it, made once per process.
+struct TFixture {
+    std::string Folder;
+    std::string LoadPath;     // the compressed file our load reads
+    std::string BaselinePath; // the baseline's file: QuotedText, deflated at level 1
+    std::string SavePath; // where the save cases write
+    std::unique_ptr<TCompressedXmlFile> Doc;
+    std::string Text;       // our rendering of Doc
+    std::string QuotedText; // the same with quoted attribute values, for pugixml
+    std::string Compressed; // the content of LoadPath
+    pugi::xml_document PugiDoc;
+    size_t Nodes = 0;
+
+    TFixture() {
+        Folder = vdbench::MakeTempFolder("vdp-store-bench");
+        LoadPath = Folder + "/songs.vdz";
+        BaselinePath = Folder + "/songs.xml.z";
+        SavePath = Folder + "/saved.vdz";
+        Doc = std::make_unique<TCompressedXmlFile>("songs");
+        vdbench::BuildSongDoc(*Doc);
+        Nodes = vdbench::CountNodes(*Doc);
+        Text = Doc->IndentedText2("\t");
+        QuotedText = vdbench::QuoteBareAttributes(Text);
+        Doc->FileName = vdp::Utf8ToUtf16(LoadPath);
+        Doc->Save();
+        Doc->FileName = vdp::Utf8ToUtf16(SavePath);
+        Compressed = vdbench::ReadWholeFile(LoadPath);
+        vdbench::WriteFileDurably(BaselinePath, Compress(QuotedText));
+        Check();
+        std::fprintf(stderr,
+                     "document: %zu elements, text %.2f MB, compressed %.2f MB (%.2fx), %zu leaves with EN=, "
+                     "files in %s\n",
+                     Nodes, Text.size() / 1e6, Compressed.size() / 1e6,
+                     static_cast<double>(Text.size()) / static_cast<double>(Compressed.size()), CountEncoded(),
+                     Folder.c_str());
+    }
+    ~TFixture() { vdbench::RemoveTree(Folder); }
+
+    size_t CountEncoded() const {
+        size_t n = 0;
+        for (size_t at = Text.find(" EN="); at != std::string::npos; at = Text.find(" EN=", at + 1))
+            ++n;
+        return n;
+    }
+
+    // Makes sure that every case below handles the whole document before anything is timed.
+    void Check() {
+        auto fail = [](const std::string& what) {
+            std::fprintf(stderr, "store bench: %s\n", what.c_str());
+            std::exit(2);
+        };
+        TCompressedXmlFile loaded("songs");
+        loaded.Load(vdp::Utf8ToUtf16(LoadPath));
+        if (loaded.IndentedText2("\t") != Text) fail("the loaded file does not render as the saved text");
+        vdp::TMemoryStream compressed(Compressed);
+        if (vdp::InflateAll(compressed) != Text) fail("the file does not inflate to the text");
+        pugi::xml_parse_result r = PugiDoc.load_buffer(QuotedText.data(), QuotedText.size());
+        if (!r) fail(std::string("pugixml cannot read the text: ") + r.description());
+        size_t pugiNodes = 0;
+        struct TCounter : pugi::xml_tree_walker {
+            size_t* N;
+            bool for_each(pugi::xml_node& node) override {
+                if (node.type() == pugi::node_element) ++*N;
+                return true;
+            }
+        } counter;
+        counter.N = &pugiNodes;
+        PugiDoc.traverse(counter);
+        if (pugiNodes != Nodes) fail("pugixml sees a different number of elements");
+        if (Uncompress(vdbench::ReadWholeFile(BaselinePath), QuotedText.size()) != QuotedText)
+            fail("the baseline's file does not inflate to its text");
+    }
+};
+
+TFixture& Fixture() {
+    static TFixture fixture;
+    return fixture;
+}
+
+void SetThroughput(benchmark::State& state) {
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(Fixture().Text.size()));
+}
+
+// Destroying a loaded tree is not part of loading: it happens with the clock stopped.
+template <typename T> void DropUntimed(benchmark::State& state, std::unique_ptr<T>& doc) {
+    state.PauseTiming();
+    doc.reset();
+    state.ResumeTiming();
+}
+
+// ---------------------------------------------------------------- loading
+
+void LoadOurs(benchmark::State& state) {
+    TFixture& f = Fixture();
+    const std::u16string name = vdp::Utf8ToUtf16(f.LoadPath);
+    for (auto _ : state) {
+        auto doc = std::make_unique<TCompressedXmlFile>("songs");
+        doc->Load(name);
+        benchmark::DoNotOptimize(doc->Count());
+        DropUntimed(state, doc);
+    }
+    SetThroughput(state);
+}
+
+// The whole file is read, inflated in one call (its size known in advance) and parsed.
+// The baseline's file holds the quoted copy of our text, as pugixml needs quoted attribute values.
+void LoadBaseline(benchmark::State& state) {
+    TFixture& f = Fixture();
+    for (auto _ : state) {
+        std::string compressed = vdbench::ReadWholeFile(f.BaselinePath);
+        std::string text = Uncompress(compressed, f.QuotedText.size());
+        auto doc = std::make_unique<pugi::xml_document>();
+        pugi::xml_parse_result r = doc->load_buffer(text.data(), text.size());
+        benchmark::DoNotOptimize(r.status);
+        DropUntimed(state, doc);
+    }
+    SetThroughput(state);
+}
+
+// ---------------------------------------------------------------- loading, in parts
+
+void PartUncompress(benchmark::State& state) {
+    TFixture& f = Fixture();
+    for (auto _ : state) {
+        std::string text = Uncompress(f.Compressed, f.Text.size());
+        benchmark::DoNotOptimize(text.data());
+    }
+    SetThroughput(state);
+}
+
+void PartInflateAll(benchmark::State& state) {
+    TFixture& f = Fixture();
+    vdp::TMemoryStream compressed(f.Compressed);
+    for (auto _ : state) {
+        compressed.SetPosition(0);
+        std::string text = vdp::InflateAll(compressed);
+        benchmark::DoNotOptimize(text.data());
+    }
+    SetThroughput(state);
+}
+
+void PartParsePugixml(benchmark::State& state) {
+    TFixture& f = Fixture();
+    for (auto _ : state) {
+        auto doc = std::make_unique<pugi::xml_document>();
+        pugi::xml_parse_result r = doc->load_buffer(f.QuotedText.data(), f.QuotedText.size());
+        benchmark::DoNotOptimize(r.status);
+        DropUntimed(state, doc);
+    }
+    SetThroughput(state);
+}
+
+// pugixml's fastest form: parsing in place, in a buffer it may change (the copy is untimed).
+void PartParsePugixmlInPlace(benchmark::State& state) {
+    TFixture& f = Fixture();
+    std::string buffer;
+    for (auto _ : state) {
+        state.PauseTiming();
+        buffer = f.QuotedText;
+        state.ResumeTiming();
+        auto doc = std::make_unique<pugi::xml_document>();
+        pugi::xml_parse_result r = doc->load_buffer_inplace(buffer.data(), buffer.size());
+        benchmark::DoNotOptimize(r.status);
+        DropUntimed(state, doc);
+    }
+    SetThroughput(state);
+}
+
+// Our reader on the plain text, read from memory: no inflating, no file.
+void PartParseOurs(benchmark::State& state) {
+    TFixture& f = Fixture();
+    vdp::TMemoryStream text(f.Text);
+    for (auto _ : state) {
+        text.SetPosition(0);
+        auto doc = std::make_unique<TCompressedXmlFile>("songs");
+        doc->Read(text);
+        benchmark::DoNotOptimize(doc->Count());
+        DropUntimed(state, doc);
+    }
+    SetThroughput(state);
+}
+
+// Tearing down a loaded tree (left out of the load cases above).
+void PartFreeOurs(benchmark::State& state) {
+    TFixture& f = Fixture();
+    vdp::TMemoryStream text(f.Text);
+    for (auto _ : state) {
+        state.PauseTiming();
+        text.SetPosition(0);
+        auto doc = std::make_unique<TCompressedXmlFile>("songs");
+        doc->Read(text);
+        state.ResumeTiming();
+        doc.reset();
+    }
+    SetThroughput(state);
+}
+
+// ---------------------------------------------------------------- saving
+
+void SaveOurs(benchmark::State& state) {
+    TFixture& f = Fixture();
+    for (auto _ : state)
+        f.Doc->Save();
+    SetThroughput(state);
+}
+
+struct TStringWriter : pugi::xml_writer {
+    std::string Out;
+    void write(const void* data, size_t size) override { Out.append(static_cast<const char*>(data), size); }
+};
+
+// Rendering with pugixml into a string, then deflating it in one call; no file.
+void SaveBaseline(benchmark::State& state) {
+    TFixture& f = Fixture();
+    for (auto _ : state) {
+        TStringWriter writer;
+        f.PugiDoc.save(writer, "\t");
+        std::string compressed = Compress(writer.Out);
+        benchmark::DoNotOptimize(compressed.data());
+    }
+    SetThroughput(state);
+}
+
+// The same, then written to a file the way our save writes one (temporary, fsync, rename).
+void SaveBaselineFile(benchmark::State& state) {
+    TFixture& f = Fixture();
+    const std::string path = f.Folder + "/baseline.xml.z";
+    for (auto _ : state) {
+        TStringWriter writer;
+        f.PugiDoc.save(writer, "\t");
+        vdbench::WriteFileDurably(path, Compress(writer.Out));
+    }
+    SetThroughput(state);
+}
+
+// Our rendering and deflating one after the other, in memory.
+void SaveOursMemorySequential(benchmark::State& state) {
+    TFixture& f = Fixture();
+    for (auto _ : state) {
+        std::string compressed = vdp::DeflateAll(f.Doc->IndentedText2("\t"));
+        benchmark::DoNotOptimize(compressed.data());
+    }
+    SetThroughput(state);
+}
+
+// Our save without the file: rendering and deflating side by side, as Save does them.
+void SaveOursMemoryPipelined(benchmark::State& state) {
+    TFixture& f = Fixture();
+    for (auto _ : state) {
+        vdp::TMemoryStream out;
+        vdp::TDeflateWriter zip(out);
+        vdp::TTextOut text([&zip](std::string_view piece) { zip.Add(std::string(piece)); }, 256 * 1024);
+        f.Doc->RenderText(text, "\t");
+        zip.Finish();
+        benchmark::DoNotOptimize(out.Data().data());
+    }
+    SetThroughput(state);
+}
+
+// ---------------------------------------------------------------- saving, in parts
+
+void PartRenderOurs(benchmark::State& state) {
+    TFixture& f = Fixture();
+    for (auto _ : state) {
+        std::string text = f.Doc->IndentedText2("\t");
+        benchmark::DoNotOptimize(text.data());
+    }
+    SetThroughput(state);
+}
+
+void PartRenderPugixml(benchmark::State& state) {
+    TFixture& f = Fixture();
+    for (auto _ : state) {
+        TStringWriter writer;
+        f.PugiDoc.save(writer, "\t");
+        benchmark::DoNotOptimize(writer.Out.data());
+    }
+    SetThroughput(state);
+}
+
+void PartCompress(benchmark::State& state) {
+    TFixture& f = Fixture();
+    for (auto _ : state) {
+        std::string compressed = Compress(f.Text);
+        benchmark::DoNotOptimize(compressed.data());
+    }
+    SetThroughput(state);
+}
+
+// ---------------------------------------------------------------- summary
+
+// Passes everything on to the console and keeps each case's time for the summary.
+class TSummaryReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred) continue;
+            const std::string& name = run.run_name.function_name;
+            double ms = run.GetAdjustedRealTime() * Millis(run.time_unit);
+            if (run.run_type == Run::RT_Aggregate) {
+                if (run.aggregate_name == "median") FMedians[name] = ms;
+            } else {
+                FTimes[name].push_back(ms);
+            }
+        }
+    }
+
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        PrintSummary();
+    }
+
+private:
+    static double Millis(benchmark::TimeUnit unit) {
+        switch (unit) {
+        case benchmark::kNanosecond:
+            return 1e-6;
+        case benchmark::kMicrosecond:
+            return 1e-3;
+        case benchmark::kMillisecond:
+            return 1.0;
+        default:
+            return 1e3;
+        }
+    }
+
+    // The median over repetitions; -1 when the case did not run.
+    double Time(const std::string& name) const {
+        if (auto it = FMedians.find(name); it != FMedians.end()) return it->second;
+        auto it = FTimes.find(name);
+        if (it == FTimes.end() || it->second.empty()) return -1;
+        std::vector<double> t = it->second;
+        std::sort(t.begin(), t.end());
+        size_t n = t.size();
+        return n % 2 ? t[n / 2] : (t[n / 2 - 1] + t[n / 2]) / 2;
+    }
+
+    void Row(const char* label, const std::string& ours, const std::string& base) const {
+        double a = Time(ours), b = Time(base);
+        if (a < 0 && b < 0) return;
+        auto cell = [](double v) {
+            char buf[32];
+            if (v < 0) return std::string("       -");
+            std::snprintf(buf, sizeof(buf), "%8.1f", v);
+            return std::string(buf);
+        };
+        std::string ratio = a > 0 && b > 0 ? [&] {
+            char buf[32];
+            std::snprintf(buf, sizeof(buf), "%6.2fx", a / b);
+            return std::string(buf);
+        }()
+                                           : std::string("      -");
+        GetOutputStream() << "  " << label << std::string(34 - std::min<size_t>(34, std::strlen(label)), ' ')
+                          << cell(a) << "  " << cell(b) << "  " << ratio << "\n";
+    }
+
+    void PrintSummary() const {
+        const TFixture& f = Fixture();
+        std::ostream& out = GetOutputStream();
+        char head[256];
+        std::snprintf(head, sizeof(head),
+                      "\nSummary (median wall-clock ms; ratio = ours / baseline, below 1 is faster)\n"
+                      "  text %.2f MB, compressed %.2f MB, %zu elements\n",
+                      f.Text.size() / 1e6, f.Compressed.size() / 1e6, f.Nodes);
+        out << head;
+        out << "  case                                  ours  baseline   ratio\n";
+        Row("load (file)", "Load/ours", "Load/baseline");
+        Row("save (file, fsync) vs baseline mem", "Save/ours", "Save/baseline");
+        Row("save (file, fsync) vs baseline file", "Save/ours", "Save/baseline_file");
+        Row("save in memory, pipelined", "Save/ours_memory_pipelined", "Save/baseline");
+        Row("save in memory, sequential", "Save/ours_memory_sequential", "Save/baseline");
+        Row("inflate (InflateAll / uncompress)", "Part/inflate_ours", "Part/uncompress");
+        Row("parse (ours / pugixml load_buffer)", "Part/parse_ours", "Part/parse_pugixml");
+        Row("parse (ours / pugixml in place)", "Part/parse_ours", "Part/parse_pugixml_inplace");
+        Row("render (IndentedText2 / pugi save)", "Part/render_ours", "Part/render_pugixml");
+        Row("deflate level 1 (compress2)", "Part/compress", "Part/compress");
+        Row("free a loaded tree", "Part/free_ours", "");
+        out.flush();
+    }
+
+    std::map<std::string, double> FMedians;
+    std::map<std::string, std::vector<double>> FTimes;
+};
+
+void Register(const char* name, void (*fn)(benchmark::State&)) {
+    benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(MinSeconds);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+    Register("Load/ours", LoadOurs);
+    Register("Load/baseline", LoadBaseline);
+    Register("Part/uncompress", PartUncompress);
+    Register("Part/inflate_ours", PartInflateAll);
+    Register("Part/parse_pugixml", PartParsePugixml);
+    Register("Part/parse_pugixml_inplace", PartParsePugixmlInPlace);
+    Register("Part/parse_ours", PartParseOurs);
+    Register("Part/free_ours", PartFreeOurs);
+    Register("Save/ours", SaveOurs);
+    Register("Save/baseline", SaveBaseline);
+    Register("Save/baseline_file", SaveBaselineFile);
+    Register("Save/ours_memory_sequential", SaveOursMemorySequential);
+    Register("Save/ours_memory_pipelined", SaveOursMemoryPipelined);
+    Register("Part/render_ours", PartRenderOurs);
+    Register("Part/render_pugixml", PartRenderPugixml);
+    Register("Part/compress", PartCompress);
+
+    Fixture(); // built before the first case, so that no case pays for it
+    TSummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
