@@ -7,7 +7,7 @@ scripts/setup.sh
 cmake --preset dev >/dev/null
 cmake --build --preset dev
 
-program=build/dev/src/app/vdp
+program=build/dev/bin/vdp
 if [ ! -x "$program" ]; then
   echo "Veladrin Player: the core library and its tests are built; the main window is not built yet."
   exit 0

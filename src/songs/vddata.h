@@ -1,0 +1,99 @@
+#pragma once
+// The song database: songs ("n" + four digits) below "songs", each with its fields and its
+// recordings ("mf" primary, "mf2" secondary) below "mm".
+
+#include "xmlstore/xmlfile.h"
+
+#include <string>
+
+namespace vdp {
+
+class TVdSong;
+class TVdMedia;
+
+// True when `text` is not empty and all decimal digits.
+bool IsNumeric2(std::string_view text);
+// True for a song node name as the update delivers it: "n" and exactly four digits.
+bool ValidName(std::string_view name);
+
+// The folder the recordings live in (with a trailing "/"); set by the controller at start.
+void SetMediaDir(const std::u16string& dir);
+const std::u16string& MediaDir();
+
+class TVdData : public TCompressedXmlFile {
+public:
+    using TCompressedXmlFile::TCompressedXmlFile;
+
+    TXMLNode* CreateNode(const std::string& name) override;
+    // The "songs" node, created empty when absent.
+    TXMLNode* Songs();
+    // The song at `index` in database order; nullptr when out of range.
+    TVdSong* GetSong(int index);
+    // Every recording whose file is on disk, in database order (a list of references).
+    TXMLNodeList GetLocalMediaList();
+    // Saves compressed, then a plain development copy (".xml") when running from a
+    // development build of the program.
+    void Save();
+    // Songs matching a number or a few words; see search.cpp.
+    TXMLNodeList Search(const std::string& query);
+};
+
+class TVdSong : public TXMLNode {
+public:
+    using TXMLNode::TXMLNode;
+
+    TXMLNode* MM();
+    int MediaCount() { return MM()->Count(); }
+    TVdMedia* GetMedia(int index);
+    int Number() const;
+    std::u16string TitleW() const;
+    std::string Titles() const;
+    std::string Date() const;
+    std::string Place() const;
+    std::string Info() const;
+    std::string URL() const { return Val("u", ""); }
+    bool HasPrimaryLyrics() const;
+    // The sub-folder of the media folder for this song's recordings.
+    std::string sHard(bool legacy) const;
+    void AddLocalMediaList(TXMLNodeList& list);
+    // The recording whose local file is the value of a playlist entry.
+    TVdMedia* FindMedia(const TXMLNode& entry);
+
+    // Repairs run on every song the update merges.
+    void FixStuff();
+    void FixUnicode();
+    void FixEnglish();
+    void FixMM();
+    void FixM2();
+    void FixCR();
+
+    // Search keys, computed on first use and kept for the life of the node.
+    void EnsureNT(bool roman, bool english, bool consonants);
+    bool MatchTNT(const std::string& englishQuery, const std::string& romanQuery);
+    bool MatchConsonants(const std::string& consonantQuery);
+
+    std::string RomanKey;
+    std::string EnglishKey;
+    std::string ConsonantKey;
+};
+
+class TVdMedia : public TXMLNode {
+public:
+    using TXMLNode::TXMLNode;
+
+    TVdSong* Song() const;
+    std::string URL() const { return Val("u", ""); }
+    bool IsExtra() const;
+    std::string Singers() const;
+    // Has a singer: "g" present, not empty and not "0".
+    bool HasSinger() const { return BVal("g", false); }
+
+    // MediaDir + sHard + "/".
+    std::u16string BaseDir(bool legacy) const;
+    // The local file for this recording. The current form copies a file stored under the older
+    // folder scheme over on first use.
+    std::u16string FileNameW(bool legacy) const;
+    bool HasFile() const;
+};
+
+} // namespace vdp

@@ -1,0 +1,83 @@
+#include "songs/vddata.h"
+
+#include <gtest/gtest.h>
+
+namespace vdp {
+namespace {
+
+struct SearchTest : ::testing::Test {
+    TVdData db;
+    void SetUp() override {
+        Add("n0001", "Amar praner bhalobasa\r\nchole jay", "My heart's love goes");
+        Add("n0002", "Ogo tumi kotha\r\nami ekhane", "O where are you, I am here");
+        Add("n0012", "Phuler mala\r\ngeye jai", "Garland of flowers");
+        Add("n0003", "", "");
+        db.Songs()->FindNode("n0003")->AddNewNode("r2", "Sudhu amar gaan");
+    }
+    // Lyrics whose key is shorter than 100 letters give way to the secondary lyrics, so the
+    // primary ones get a long refrain.
+    void Add(const char* name, const char* r, const char* e) {
+        TXMLNode* s = db.Songs()->AddNewNode(name);
+        std::string lyrics = r;
+        if (!lyrics.empty())
+            for (int i = 0; i < 4; ++i) lyrics += "\r\nei gan gai sara din dhore";
+        s->AddNewNode("r", lyrics);
+        s->AddNewNode("e", e);
+    }
+    std::string Hits(const std::string& query) {
+        std::string out;
+        TXMLNodeList list = db.Search(query);
+        for (TXMLNode* n : list.Items()) out += n->Name + " ";
+        return out;
+    }
+};
+
+TEST_F(SearchTest, NumbersFindOneSong) {
+    struct Case {
+        const char* query;
+        const char* hits;
+    } cases[] = {
+        {"12", "n0012 "},   {"0012", "n0012 "}, {"0", ""},     {"5019", ""},
+        {"-12", ""},        {"-", ""},          {"01234", ""}, {"00012", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Hits(c.query), c.hits) << c.query;
+    EXPECT_EQ(db.Songs()->Count(), 4); // no stray nodes from the refused numbers
+
+    EXPECT_EQ(Hits("5018"), "n5018 "); // missing: created empty
+    EXPECT_EQ(db.Songs()->Count(), 5);
+    EXPECT_NE(dynamic_cast<TVdSong*>(db.Songs()->FindNode("n5018")), nullptr);
+}
+
+TEST_F(SearchTest, TextFindsRespellingsInDatabaseOrder) {
+    struct Case {
+        const char* query;
+        const char* hits;
+    } cases[] = {
+        {"", "n0001 n0002 n0012 n0003 "},          // every song
+        {"...", "n0001 n0002 n0012 n0003 "},       // no letters: every song
+        {"12 ", "n0001 n0002 n0012 n0003 "},       // fails the number test, no letters
+        {"valobasa", "n0001 "},                    // v for bh
+        {"Bhalo-basha", ""},                       // hyphen splits the key, sh is S+H
+        {"praner  valobasa", "n0001 "},
+        {"amar", "n0001 n0003 "},                  // r2 when r gives a short key
+        {"ogo tumi", "n0002 "},
+        {"fuler", "n0012 "},
+        {"where are", "n0002 "},                   // English
+        {"GARLAND", "n0012 "},                     // the query is lower-cased first
+        {"Garland-of", ""},                        // the hyphen is dropped, not a blank
+        {"amr", "n0001 n0003 "},                   // the consonant pass
+    };
+    for (const auto& c : cases) EXPECT_EQ(Hits(c.query), c.hits) << c.query;
+}
+
+TEST_F(SearchTest, KeysAreCachedPerSong) {
+    Hits("valobasa");
+    auto* song = dynamic_cast<TVdSong*>(db.Songs()->FindNode("n0001"));
+    EXPECT_EQ(song->RomanKey.substr(0, 30), "AMAR PRANER BALOBASA COLE JAY ");
+    EXPECT_EQ(song->EnglishKey, "my hearts love goes");
+    song->FindNode("r")->SetValue("changed");
+    EXPECT_EQ(Hits("valobasa"), "n0001 "); // the new text is searched after the next start
+}
+
+} // namespace
+} // namespace vdp
