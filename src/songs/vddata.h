@@ -2,6 +2,7 @@
 // The song database: songs ("n" + four digits) below "songs", each with its fields and its
 // recordings ("mf" primary, "mf2" secondary) below "mm".
 
+#include "controller/uicodes.h"
 #include "xmlstore/xmlfile.h"
 
 #include <string>
@@ -72,6 +73,10 @@ public:
     bool MatchTNT(const std::string& englishQuery, const std::string& romanQuery);
     bool MatchConsonants(const std::string& consonantQuery);
 
+    // The song page (songpage.cpp): head (date, place, recordings) and body (texts, layout editor).
+    std::string HTMLHead();
+    std::string HTMLBody();
+
     std::string RomanKey;
     std::string EnglishKey;
     std::string ConsonantKey;
@@ -94,6 +99,14 @@ public:
     // folder scheme over on first use.
     std::u16string FileNameW(bool legacy) const;
     bool HasFile() const;
+    // Downloaded, being downloaded, queued or nothing, from the controller's queue and the disk.
+    TDownloadStatus DownloadStatus() const;
+    // This recording plays (or, with `includePaused`, is paused).
+    bool IsPlaying(bool includePaused) const;
+
+    // One cell of the song page's recordings table, and its contents (songpage.cpp).
+    std::string TableTD();
+    std::string CmdHTML();
 };
 
 } // namespace vdp

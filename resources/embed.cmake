@@ -1,0 +1,21 @@
+# Writes a C++ source that holds the given files as byte arrays, found by upper-case name
+# with "_" for "." (intro.html -> INTRO_HTML).
+# Usage: cmake -DOUTPUT=<file.cpp> -DINPUTS=<a;b;...> -P embed.cmake
+set(body "")
+set(table "")
+set(index 0)
+foreach(path IN LISTS INPUTS)
+  get_filename_component(name "${path}" NAME)
+  string(TOUPPER "${name}" key)
+  string(REPLACE "." "_" key "${key}")
+  file(READ "${path}" hex HEX)
+  string(LENGTH "${hex}" hexlen)
+  math(EXPR size "${hexlen} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(APPEND body "static const unsigned char R${index}[] = {${bytes}0x00};\n")
+  string(APPEND table "    {\"${key}\", R${index}, ${size}},\n")
+  math(EXPR index "${index} + 1")
+endforeach()
+file(WRITE "${OUTPUT}.tmp" "// Generated from resources/ at build time.\n#include \"controller/resources.h\"\n\nnamespace vdp {\n\n${body}\nconst TResource GResources[] = {\n${table}};\nconst int GResourceCount = ${index};\n\n} // namespace vdp\n")
+file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUTPUT}.tmp")
