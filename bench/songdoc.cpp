@@ -49,7 +49,8 @@ public:
     }
     const std::string& Draw(TRandom& rnd) const {
         double x = rnd.Unit() * FCumulative.back();
-        size_t i = static_cast<size_t>(std::upper_bound(FCumulative.begin(), FCumulative.end(), x) - FCumulative.begin());
+        size_t i = static_cast<size_t>(std::upper_bound(FCumulative.begin(), FCumulative.end(), x) -
+                                       FCumulative.begin());
         return FWords[std::min(i, FWords.size() - 1)];
     }
 
@@ -58,15 +59,16 @@ private:
     std::vector<double> FCumulative;
 };
 
-const std::array<const char*, 38> Onsets = {"",   "k",  "kh", "g",  "gh", "c",  "ch", "j",  "jh", "ṭ",
-                                            "ḍ",  "t",  "th", "d",  "dh", "n",  "ṇ",  "p",  "ph", "b",
-                                            "bh", "m",  "y",  "r",  "l",  "v",  "ś",  "ṣ",  "s",  "h",
+const std::array<const char*, 38> Onsets = {"",   "k",  "kh", "g",  "gh", "c",  "ch", "j", "jh", "ṭ",
+                                            "ḍ",  "t",  "th", "d",  "dh", "n",  "ṇ",  "p", "ph", "b",
+                                            "bh", "m",  "y",  "r",  "l",  "v",  "ś",  "ṣ", "s",  "h",
                                             "kr", "pr", "br", "tr", "śr", "dv", "sv", "jñ"};
-const std::array<const char*, 14> Vowels = {"a", "a", "a", "ā", "ā", "i", "ī", "u", "ū", "e", "o", "ai", "au", "ṛ"};
+const std::array<const char*, 14> Vowels = {"a", "a", "a", "ā", "ā",  "i",  "ī",
+                                            "u", "ū", "e", "o", "ai", "au", "ṛ"};
 const std::array<const char*, 14> Codas = {"", "", "", "", "", "", "n", "m", "r", "t", "ṅ", "ḥ", "s", "l"};
 
 std::vector<std::string> MakeRomanizedWords(TRandom& rnd, size_t count) {
-    static const std::array<int, 10> syllableCounts = {1, 1, 2, 2, 2, 2, 3, 3, 3, 4};
+    static const std::array<int, 10> syllableCounts = {1, 1, 2, 2, 2, 2, 2, 3, 3, 4};
     std::set<std::string> seen;
     std::vector<std::string> words;
     while (words.size() < count) {
@@ -86,40 +88,42 @@ std::vector<std::string> MakeRomanizedWords(TRandom& rnd, size_t count) {
 // words for the tail.
 std::vector<std::string> MakeEnglishWords(TRandom& rnd, size_t count) {
     static const char* const common[] = {
-        "the",     "of",      "and",      "to",       "in",      "a",        "is",      "that",    "he",
-        "his",     "with",    "as",       "for",      "by",      "this",     "who",     "it",      "not",
-        "be",      "all",     "from",     "are",      "one",     "Lord",     "when",    "her",     "my",
-        "on",      "so",      "me",      "heart",    "which",    "at",      "song",     "they",    "I",
-        "name",    "have",    "was",      "there",    "you",     "their",    "mind",    "love",    "only",
-        "no",      "will",    "what",     "those",    "world",   "devotion", "life",    "him",     "those",
-        "very",    "also",    "day",      "night",    "tears",   "river",    "forest",  "friends", "holy",
-        "service", "mercy",   "chanting", "always",   "eyes",    "feet",     "lotus",   "sweet",   "moon",
-        "sun",     "flute",   "village",  "mother",   "father",  "brother",  "house",   "time",    "age",
-        "words",   "speaks",  "says",     "sings",    "dances",  "weeps",    "calls",   "gives",   "takes",
-        "comes",   "goes",    "sees",     "hears",    "knows",   "becomes",  "remains", "understand",
-        "meaning", "verse",   "poet",     "explains", "here",    "thus",     "because", "therefore",
-        "however", "without", "within",   "beyond",   "through", "under",    "again",   "never",   "every",
-        "many",    "great",   "small",    "first",    "last",    "other",    "such",    "same",    "own",
-        "true",    "pure",    "deep",     "long",     "dark",    "bright",   "golden",  "divine",  "humble",
-        "should",  "could",   "would",    "must",     "may",     "can",      "being",   "been",    "had",
-        "were",    "did",     "does",     "its",      "our",     "your",     "them",    "these",   "than",
-        "then",    "into",    "upon",     "about",    "after",   "before",   "while",   "where",   "how",
-        "why",     "even",    "more",     "most",     "some",    "any",      "each",    "both",    "few",
-        "whole",   "nothing", "something", "everything", "teacher", "disciple", "scripture", "story",
-        "prayer",  "wish",    "hope",     "fear",     "joy",     "sorrow",   "separation", "meeting",
-        "ocean",   "rain",    "cloud",    "wind",     "flower",  "garden",   "bank",    "shore",   "boat",
+        "the",     "of",         "and",      "to",        "in",         "a",        "is",       "that",
+        "he",      "his",        "with",     "as",        "for",        "by",       "this",     "who",
+        "it",      "not",        "be",       "all",       "from",       "are",      "one",      "Lord",
+        "when",    "her",        "my",       "on",        "so",         "me",       "heart",    "which",
+        "at",      "song",       "they",     "I",         "name",       "have",     "was",      "there",
+        "you",     "their",      "mind",     "love",      "only",       "no",       "will",     "what",
+        "those",   "world",      "devotion", "life",      "him",        "those",    "very",     "also",
+        "day",     "night",      "tears",    "river",     "forest",     "friends",  "holy",     "service",
+        "mercy",   "chanting",   "always",   "eyes",      "feet",       "lotus",    "sweet",    "moon",
+        "sun",     "flute",      "village",  "mother",    "father",     "brother",  "house",    "time",
+        "age",     "words",      "speaks",   "says",      "sings",      "dances",   "weeps",    "calls",
+        "gives",   "takes",      "comes",    "goes",      "sees",       "hears",    "knows",    "becomes",
+        "remains", "understand", "meaning",  "verse",     "poet",       "explains", "here",     "thus",
+        "because", "therefore",  "however",  "without",   "within",     "beyond",   "through",  "under",
+        "again",   "never",      "every",    "many",      "great",      "small",    "first",    "last",
+        "other",   "such",       "same",     "own",       "true",       "pure",     "deep",     "long",
+        "dark",    "bright",     "golden",   "divine",    "humble",     "should",   "could",    "would",
+        "must",    "may",        "can",      "being",     "been",       "had",      "were",     "did",
+        "does",    "its",        "our",      "your",      "them",       "these",    "than",     "then",
+        "into",    "upon",       "about",    "after",     "before",     "while",    "where",    "how",
+        "why",     "even",       "more",     "most",      "some",       "any",      "each",     "both",
+        "few",     "whole",      "nothing",  "something", "everything", "teacher",  "disciple", "scripture",
+        "story",   "prayer",     "wish",     "hope",      "fear",       "joy",      "sorrow",   "separation",
+        "meeting", "ocean",      "rain",     "cloud",     "wind",       "flower",   "garden",   "bank",
+        "shore",   "boat",
     };
-    static const std::array<const char*, 24> heads = {"con", "pre", "de",  "re",  "in",  "ex",  "com", "dis",
-                                                      "per", "sub", "pro", "trans", "ab", "ad", "ob",  "em",
-                                                      "un",  "over", "out", "mis", "inter", "fore", "be", "en"};
-    static const std::array<const char*, 30> stems = {"sta",  "ver",  "tain", "cord", "mit",  "port", "scrib",
-                                                      "spect", "struct", "duct", "form", "press", "pend", "tract",
-                                                      "vent", "cept", "clud", "pos",  "fer",  "sent", "solv",
-                                                      "tend", "ject", "flect", "lum",  "grat", "mov",  "vis",
-                                                      "dict", "fin"};
-    static const std::array<const char*, 20> tails = {"",     "e",    "ed",   "ing",  "ion",  "ions", "ive",
-                                                      "ly",   "ment", "ous",  "ful",  "ness", "er",   "ers",
-                                                      "able", "al",   "ence", "ity",  "ure",  "s"};
+    static const std::array<const char*, 24> heads = {
+        "con", "pre", "de", "re", "in", "ex",   "com", "dis", "per",   "sub",  "pro", "trans",
+        "ab",  "ad",  "ob", "em", "un", "over", "out", "mis", "inter", "fore", "be",  "en"};
+    static const std::array<const char*, 30> stems = {
+        "sta",  "ver",   "tain", "cord",  "mit",  "port", "scrib", "spect", "struct", "duct",
+        "form", "press", "pend", "tract", "vent", "cept", "clud",  "pos",   "fer",    "sent",
+        "solv", "tend",  "ject", "flect", "lum",  "grat", "mov",   "vis",   "dict",   "fin"};
+    static const std::array<const char*, 20> tails = {"",     "e",    "ed",   "ing", "ion",  "ions", "ive",
+                                                      "ly",   "ment", "ous",  "ful", "ness", "er",   "ers",
+                                                      "able", "al",   "ence", "ity", "ure",  "s"};
     std::set<std::string> seen;
     std::vector<std::string> words;
     for (const char* w : common)
@@ -131,9 +135,17 @@ std::vector<std::string> MakeEnglishWords(TRandom& rnd, size_t count) {
     return words;
 }
 
-// Bengali script: a consonant, often with a vowel sign, two or three times a word.
+// Bengali script: a consonant, often with a vowel sign, one to four times a word.
 std::string BengaliWord(TRandom& rnd) {
-    auto utf8 = [](std::string& out, char32_t c) {
+    static const std::array<char16_t, 33> consonants = {
+        u'\u0995', u'\u0996', u'\u0997', u'\u0998', u'\u0999', u'\u099A', u'\u099B', u'\u099C', u'\u099D',
+        u'\u099E', u'\u099F', u'\u09A0', u'\u09A1', u'\u09A2', u'\u09A3', u'\u09A4', u'\u09A5', u'\u09A6',
+        u'\u09A7', u'\u09A8', u'\u09AA', u'\u09AB', u'\u09AC', u'\u09AD', u'\u09AE', u'\u09AF', u'\u09B0',
+        u'\u09B2', u'\u09B6', u'\u09B7', u'\u09B8', u'\u09B9', u'\u09DC'};
+    static const std::array<char16_t, 11> signs = {u'\u09BE', u'\u09BF', u'\u09C0', u'\u09C1',
+                                                   u'\u09C2', u'\u09C3', u'\u09C7', u'\u09C8',
+                                                   u'\u09CB', u'\u09CC', u'\u09CD'};
+    auto utf8 = [](std::string& out, char16_t c) {
         out += static_cast<char>(0xE0 | (c >> 12));
         out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (c & 0x3F));
@@ -141,21 +153,27 @@ std::string BengaliWord(TRandom& rnd) {
     std::string w;
     int n = rnd.Between(1, 4);
     for (int i = 0; i < n; ++i) {
-        utf8(w, 0x0995 + static_cast<char32_t>(rnd.Below(0x09B9 - 0x0995 + 1)));
-        if (rnd.Chance(0.6)) utf8(w, 0x09BE + static_cast<char32_t>(rnd.Below(0x09CC - 0x09BE + 1)));
+        utf8(w, rnd.Pick(consonants));
+        if (rnd.Chance(0.6)) utf8(w, rnd.Pick(signs));
     }
     return w;
 }
 
-std::string Capitalized(std::string s) {
+void Capitalize(std::string& s) {
     if (!s.empty() && s[0] >= 'a' && s[0] <= 'z') s[0] = static_cast<char>(s[0] - 'a' + 'A');
-    return s;
+}
+
+std::string Capitalized(const std::string& s) {
+    std::string out = s;
+    Capitalize(out);
+    return out;
 }
 
 class TSongWriter {
 public:
     explicit TSongWriter(unsigned long long seed)
-        : FRnd(seed), FRoman(MakeRomanizedWords(FRnd, 6000)), FEnglish(MakeEnglishWords(FRnd, 3000), 1.05) {}
+        : FRnd(seed), FRoman(MakeRomanizedWords(FRnd, 4000), 1.1),
+          FEnglish(MakeEnglishWords(FRnd, 3000), 1.1) {}
 
     void AddSong(vdp::TXMLNode& doc, int number) {
         char name[16];
@@ -165,7 +183,7 @@ public:
         std::string lyrics = Lyrics();
         song->AddNewNode("t", Title(lyrics));
         song->AddNewNode("r", lyrics);
-        song->AddNewNode("e", Paragraphs(FRnd.Between(3, 6), 2, 4));
+        song->AddNewNode("e", Paragraphs(FRnd.Between(2, 5), 2, 4));
         song->AddNewNode("p", Purport());
         song->AddNewNode("b", Bengali());
         song->AddNewNode("d", Date());
@@ -182,20 +200,22 @@ public:
     }
 
 private:
-    static constexpr std::array<const char*, 10> Moods = {"longing", "praise",  "surrender", "morning", "evening",
-                                                          "festival", "lament", "instruction", "joy", "vision"};
+    static constexpr std::array<const char*, 10> Moods = {"longing", "praise",   "surrender", "morning",
+                                                          "evening", "festival", "lament",    "instruction",
+                                                          "joy",     "vision"};
     static constexpr std::array<const char*, 12> Authors = {
-        "Narottama Dasa", "Bhaktivinoda",  "Locana Dasa", "Govinda Dasa", "Vasudeva Ghosa", "Jnana Dasa",
-        "Candidasa",      "Vidyapati",     "Rupa",        "Sanatana",     "Raghunatha",     "Jayadeva"};
+        "Narottama Dasa", "Bhaktivinoda", "Locana Dasa", "Govinda Dasa", "Vasudeva Ghosa", "Jnana Dasa",
+        "Candidasa",      "Vidyapati",    "Rupa",        "Sanatana",     "Raghunatha",     "Jayadeva"};
     static constexpr std::array<const char*, 14> Ragas = {
-        "Bhairavi", "Kedara", "Dhanashri", "Kamoda",   "Mayura",   "Sindhura", "Vibhasa",
-        "Pathamanjari", "Sri", "Tudi",     "Gandhara", "Mallara",  "Suhai",    "Bhatiyari"};
-    static constexpr std::array<const char*, 6> Talas = {"Dasakusi", "Ektala", "Jhanti", "Lopha", "Teot", "Daspahida"};
-    static constexpr std::array<const char*, 9> Categories = {"arati",   "kirtana", "prayer",  "instruction", "lila",
-                                                              "nama",    "guru",    "vaishnava", "festival"};
+        "Bhairavi",     "Kedara", "Dhanashri", "Kamoda",   "Mayura",  "Sindhura", "Vibhasa",
+        "Pathamanjari", "Sri",    "Tudi",      "Gandhara", "Mallara", "Suhai",    "Bhatiyari"};
+    static constexpr std::array<const char*, 6> Talas = {"Dasakusi", "Ektala", "Jhanti",
+                                                         "Lopha",    "Teot",   "Daspahida"};
+    static constexpr std::array<const char*, 9> Categories = {
+        "arati", "kirtana", "prayer", "instruction", "lila", "nama", "guru", "vaishnava", "festival"};
     static constexpr std::array<const char*, 16> Places = {
-        "Navadvipa",  "Vrindavana", "Puri",    "Mayapura", "Shantipura", "Kheturi",  "Kanthala",   "Katwa",
-        "Ekachakra",  "Kalna",      "Kulina",  "Srikhanda", "Baghnapara", "Panihati", "Godruma", "Calcutta"};
+        "Navadvipa", "Vrindavana", "Puri",   "Mayapura",  "Shantipura", "Kheturi",  "Kanthala", "Katwa",
+        "Ekachakra", "Kalna",      "Kulina", "Srikhanda", "Baghnapara", "Panihati", "Godruma",  "Calcutta"};
 
     std::string Line() {
         std::string line;
@@ -207,14 +227,16 @@ private:
         return line;
     }
 
+    // Verses of four lines; many songs end each verse with the same refrain line.
     std::string Lyrics() {
         std::string text;
-        int verses = FRnd.Between(3, 6);
+        const std::string refrain = FRnd.Chance(0.5) ? Line() : std::string();
+        int verses = FRnd.Between(3, 5);
         for (int v = 1; v <= verses; ++v) {
             if (v > 1) text += "\r\n\r\n";
             for (int l = 0; l < 4; ++l) {
                 if (l) text += "\r\n";
-                text += Line();
+                text += l == 3 && !refrain.empty() ? refrain : Line();
             }
             text += " (" + std::to_string(v) + ")";
         }
@@ -242,7 +264,9 @@ private:
             s += FRnd.Chance(0.08) ? Capitalized(FRoman.Draw(FRnd)) : FEnglish.Draw(FRnd);
         }
         static const std::array<const char*, 6> ends = {".", ".", ".", ".", "!", "?"};
-        return Capitalized(std::move(s)) + FRnd.Pick(ends);
+        Capitalize(s);
+        s += FRnd.Pick(ends);
+        return s;
     }
 
     std::string Paragraphs(int count, int minSentences, int maxSentences) {
@@ -264,11 +288,12 @@ private:
         std::string text = Paragraphs(FRnd.Between(2, 4), 2, 4);
         if (FRnd.Chance(0.12)) {
             size_t at = text.find(". ");
-            std::string mark = FRnd.Chance(0.5)
-                                   ? " (-> song " + std::to_string(FRnd.Between(1, 5018)) + ")"
-                                   : " <refrain: " + Line() + ">";
-            if (at != std::string::npos) text.insert(at + 1, mark);
-            else text += mark;
+            std::string mark = FRnd.Chance(0.5) ? " (-> song " + std::to_string(FRnd.Between(1, 5018)) + ")"
+                                                : " <refrain: " + Line() + ">";
+            if (at != std::string::npos)
+                text.insert(at + 1, mark);
+            else
+                text += mark;
         }
         return text;
     }
@@ -320,34 +345,32 @@ void BuildSongDoc(vdp::TXMLNode& doc, const TSongDocShape& shape) {
 }
 
 std::string QuoteBareAttributes(const std::string& text) {
+    static const std::array<std::pair<std::string_view, std::string_view>, 4> swaps = {{
+        {"V=2>", "V=\"2\">"},
+        {"EN=S>", "EN=\"S\">"},
+        {"EN=C>", "EN=\"C\">"},
+        {"EN=U>", "EN=\"U\">"},
+    }};
     std::string out;
     out.reserve(text.size() + 4096);
-    static const std::array<std::pair<std::string_view, std::string_view>, 4> swaps = {{
-        {" V=2>", " V=\"2\">"},
-        {" EN=S>", " EN=\"S\">"},
-        {" EN=C>", " EN=\"C\">"},
-        {" EN=U>", " EN=\"U\">"},
-    }};
     size_t from = 0;
-    for (;;) {
-        size_t at = text.find(" V=2>", from);
-        size_t en = text.find(" EN=", from);
-        size_t next = std::min(at, en);
-        if (next == std::string::npos) break;
-        out.append(text, from, next - from);
-        bool swapped = false;
-        for (const auto& [bare, quoted] : swaps) {
-            if (text.compare(next, bare.size(), bare) == 0) {
-                out += quoted;
-                from = next + bare.size();
-                swapped = true;
-                break;
+    // Only inside start tags: from each "<" to its ">".
+    for (size_t open = text.find('<'); open != std::string::npos; open = text.find('<', open + 1)) {
+        size_t close = text.find('>', open);
+        if (close == std::string::npos) break;
+        for (size_t eq = text.find('=', open); eq < close; eq = text.find('=', eq + 1)) {
+            size_t start = text.rfind(' ', eq) + 1;
+            for (const auto& [bare, quoted] : swaps) {
+                if (start > open && text.compare(start, bare.size(), bare) == 0 &&
+                    start + bare.size() == close + 1) {
+                    out.append(text, from, start - from);
+                    out += quoted;
+                    from = close + 1;
+                    break;
+                }
             }
         }
-        if (!swapped) {
-            out += text[next];
-            from = next + 1;
-        }
+        open = close;
     }
     out.append(text, from, std::string::npos);
     return out;

@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -32,13 +33,16 @@ namespace {
 
 using vdp::TCompressedXmlFile;
 
-constexpr double MinSeconds = 1.0;
+// Each case runs for at least this long unless --benchmark_min_time says otherwise.
+constexpr double DefaultMinSeconds = 0.5;
+bool GMinTimeGiven = false;
 
 // The baseline's zlib calls: whole buffers, level 1, the text size known when inflating.
 std::string Uncompress(const std::string& compressed, size_t textSize) {
     std::string text(textSize, '\0');
     uLongf size = static_cast<uLongf>(textSize);
-    if (uncompress(reinterpret_cast<Bytef*>(text.data()), &size, reinterpret_cast<const Bytef*>(compressed.data()),
+    if (uncompress(reinterpret_cast<Bytef*>(text.data()), &size,
+                   reinterpret_cast<const Bytef*>(compressed.data()),
                    static_cast<uLong>(compressed.size())) != Z_OK)
         throw std::runtime_error("uncompress failed");
     text.resize(size);
@@ -60,7 +64,7 @@ struct TFixture {
     std::string Folder;
     std::string LoadPath;     // the compressed file our load reads
     std::string BaselinePath; // the baseline's file: QuotedText, deflated at level 1
-    std::string SavePath; // where the save cases write
+    std::string SavePath;     // where the save cases write
     std::unique_ptr<TCompressedXmlFile> Doc;
     std::string Text;       // our rendering of Doc
     std::string QuotedText; // the same with quoted attribute values, for pugixml
@@ -88,8 +92,8 @@ struct TFixture {
                      "document: %zu elements, text %.2f MB, compressed %.2f MB (%.2fx), %zu leaves with EN=, "
                      "files in %s\n",
                      Nodes, Text.size() / 1e6, Compressed.size() / 1e6,
-                     static_cast<double>(Text.size()) / static_cast<double>(Compressed.size()), CountEncoded(),
-                     Folder.c_str());
+                     static_cast<double>(Text.size()) / static_cast<double>(Compressed.size()),
+                     CountEncoded(), Folder.c_str());
     }
     ~TFixture() { vdbench::RemoveTree(Folder); }
 
@@ -102,8 +106,9 @@ struct TFixture {
 
     // Makes sure that every case below handles the whole document before anything is timed.
     void Check() {
-        auto fail = [](const std::string& what) {
+        auto fail = [this](const std::string& what) {
             std::fprintf(stderr, "store bench: %s\n", what.c_str());
+            vdbench::RemoveTree(Folder);
             std::exit(2);
         };
         TCompressedXmlFile loaded("songs");
@@ -135,7 +140,8 @@ TFixture& Fixture() {
 }
 
 void SetThroughput(benchmark::State& state) {
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(Fixture().Text.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(Fixture().Text.size()));
 }
 
 // Destroying a loaded tree is not part of loading: it happens with the clock stopped.
@@ -349,16 +355,19 @@ void PartCompress(benchmark::State& state) {
 // Passes everything on to the console and keeps each case's time for the summary.
 class TSummaryReporter : public benchmark::ConsoleReporter {
 public:
+    TSummaryReporter() : ConsoleReporter(::isatty(1) ? OO_Defaults : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.error_occurred) continue;
             const std::string& name = run.run_name.function_name;
-            double ms = run.GetAdjustedRealTime() * Millis(run.time_unit);
             if (run.run_type == Run::RT_Aggregate) {
-                if (run.aggregate_name == "median") FMedians[name] = ms;
+                if (run.aggregate_name == "median")
+                    FStats[name].Median = run.GetAdjustedRealTime() * Millis(run.time_unit);
+                if (run.aggregate_name == "cv") FStats[name].Cv = run.real_accumulated_time; // a fraction
             } else {
-                FTimes[name].push_back(ms);
+                FTimes[name].push_back(run.GetAdjustedRealTime() * Millis(run.time_unit));
             }
         }
     }
@@ -369,6 +378,11 @@ public:
     }
 
 private:
+    struct TStat {
+        double Median = -1; // ms; -1 when the case did not run
+        double Cv = -1;     // standard deviation / mean over the repetitions; -1 when unknown
+    };
+
     static double Millis(benchmark::TimeUnit unit) {
         switch (unit) {
         case benchmark::kNanosecond:
@@ -382,71 +396,80 @@ private:
         }
     }
 
-    // The median over repetitions; -1 when the case did not run.
-    double Time(const std::string& name) const {
-        if (auto it = FMedians.find(name); it != FMedians.end()) return it->second;
+    // The aggregates the library computed, else the figures of the single runs.
+    TStat Stat(const std::string& name) const {
+        TStat stat;
+        if (auto it = FStats.find(name); it != FStats.end()) stat = it->second;
         auto it = FTimes.find(name);
-        if (it == FTimes.end() || it->second.empty()) return -1;
-        std::vector<double> t = it->second;
-        std::sort(t.begin(), t.end());
-        size_t n = t.size();
-        return n % 2 ? t[n / 2] : (t[n / 2 - 1] + t[n / 2]) / 2;
+        if (stat.Median < 0 && it != FTimes.end() && !it->second.empty()) {
+            std::vector<double> t = it->second;
+            std::sort(t.begin(), t.end());
+            size_t n = t.size();
+            stat.Median = n % 2 ? t[n / 2] : (t[n / 2 - 1] + t[n / 2]) / 2;
+        }
+        return stat;
+    }
+
+    static std::string Cell(const TStat& s) {
+        char buf[48];
+        if (s.Median < 0) return "              -";
+        if (s.Cv < 0)
+            std::snprintf(buf, sizeof(buf), "%8.1f       ", s.Median);
+        else
+            std::snprintf(buf, sizeof(buf), "%8.1f ±%3.0f%% ", s.Median, s.Cv * 100);
+        return buf;
     }
 
     void Row(const char* label, const std::string& ours, const std::string& base) const {
-        double a = Time(ours), b = Time(base);
-        if (a < 0 && b < 0) return;
-        auto cell = [](double v) {
-            char buf[32];
-            if (v < 0) return std::string("       -");
-            std::snprintf(buf, sizeof(buf), "%8.1f", v);
-            return std::string(buf);
-        };
-        std::string ratio = a > 0 && b > 0 ? [&] {
-            char buf[32];
-            std::snprintf(buf, sizeof(buf), "%6.2fx", a / b);
-            return std::string(buf);
-        }()
-                                           : std::string("      -");
-        GetOutputStream() << "  " << label << std::string(34 - std::min<size_t>(34, std::strlen(label)), ' ')
-                          << cell(a) << "  " << cell(b) << "  " << ratio << "\n";
+        TStat a = Stat(ours), b = Stat(base);
+        if (a.Median < 0 && b.Median < 0) return;
+        char ratio[32] = "      -";
+        if (a.Median > 0 && b.Median > 0) std::snprintf(ratio, sizeof(ratio), "%6.2fx", a.Median / b.Median);
+        char line[256];
+        std::snprintf(line, sizeof(line), "  %-36s %s %s %s\n", label, Cell(a).c_str(), Cell(b).c_str(),
+                      ratio);
+        GetOutputStream() << line;
     }
 
     void PrintSummary() const {
         const TFixture& f = Fixture();
         std::ostream& out = GetOutputStream();
-        char head[256];
-        std::snprintf(head, sizeof(head),
-                      "\nSummary (median wall-clock ms; ratio = ours / baseline, below 1 is faster)\n"
-                      "  text %.2f MB, compressed %.2f MB, %zu elements\n",
-                      f.Text.size() / 1e6, f.Compressed.size() / 1e6, f.Nodes);
+        char head[512];
+        std::snprintf(
+            head, sizeof(head),
+            "\nSummary: median wall-clock ms (± coefficient of variation over the repetitions);\n"
+            "ratio = ours / baseline, below 1 is faster. Text %.2f MB, compressed %.2f MB, %zu elements.\n"
+            "  %-36s %15s %15s %7s\n",
+            f.Text.size() / 1e6, f.Compressed.size() / 1e6, f.Nodes, "case", "ours", "baseline", "ratio");
         out << head;
-        out << "  case                                  ours  baseline   ratio\n";
         Row("load (file)", "Load/ours", "Load/baseline");
-        Row("save (file, fsync) vs baseline mem", "Save/ours", "Save/baseline");
-        Row("save (file, fsync) vs baseline file", "Save/ours", "Save/baseline_file");
+        Row("save (file, fsync) / baseline mem", "Save/ours", "Save/baseline");
+        Row("save (file, fsync) / baseline file", "Save/ours", "Save/baseline_file");
         Row("save in memory, pipelined", "Save/ours_memory_pipelined", "Save/baseline");
         Row("save in memory, sequential", "Save/ours_memory_sequential", "Save/baseline");
         Row("inflate (InflateAll / uncompress)", "Part/inflate_ours", "Part/uncompress");
         Row("parse (ours / pugixml load_buffer)", "Part/parse_ours", "Part/parse_pugixml");
         Row("parse (ours / pugixml in place)", "Part/parse_ours", "Part/parse_pugixml_inplace");
-        Row("render (IndentedText2 / pugi save)", "Part/render_ours", "Part/render_pugixml");
-        Row("deflate level 1 (compress2)", "Part/compress", "Part/compress");
+        Row("render (IndentedText2 / pugixml save)", "Part/render_ours", "Part/render_pugixml");
+        Row("deflate level 1 (compress2)", "", "Part/compress");
         Row("free a loaded tree", "Part/free_ours", "");
         out.flush();
     }
 
-    std::map<std::string, double> FMedians;
+    std::map<std::string, TStat> FStats;
     std::map<std::string, std::vector<double>> FTimes;
 };
 
 void Register(const char* name, void (*fn)(benchmark::State&)) {
-    benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(MinSeconds);
+    auto* b = benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->UseRealTime();
+    if (!GMinTimeGiven) b->MinTime(DefaultMinSeconds);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--benchmark_min_time", 20) == 0) GMinTimeGiven = true;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 

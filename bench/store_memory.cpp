@@ -86,7 +86,8 @@ void Walk(const vdp::TXMLNode& node, TBreakdown& b, bool owned) {
 std::string Uncompress(const std::string& compressed, size_t textSize) {
     std::string text(textSize, '\0');
     uLongf size = static_cast<uLongf>(textSize);
-    if (uncompress(reinterpret_cast<Bytef*>(text.data()), &size, reinterpret_cast<const Bytef*>(compressed.data()),
+    if (uncompress(reinterpret_cast<Bytef*>(text.data()), &size,
+                   reinterpret_cast<const Bytef*>(compressed.data()),
                    static_cast<uLong>(compressed.size())) != Z_OK) {
         std::fprintf(stderr, "uncompress failed\n");
         std::exit(2);
@@ -111,8 +112,8 @@ int ChildMain(const std::string& mode, const std::string& path, size_t textSize)
         TBreakdown b;
         Walk(*doc, b, false);
         std::printf("rss_after %lld\nhwm_after %lld\nheap_after %lld\n", after.Rss, after.Hwm, heapAfter);
-        std::printf("elements %lld\nnodes %lld\nlists %lld\nstrings %lld\nattributes %lld\nnode_size %zu\n", b.Count,
-                    b.Nodes, b.Lists, b.Strings, b.Attributes, sizeof(vdp::TXMLNode));
+        std::printf("elements %lld\nnodes %lld\nlists %lld\nstrings %lld\nattributes %lld\nnode_size %zu\n",
+                    b.Count, b.Nodes, b.Lists, b.Strings, b.Attributes, sizeof(vdp::TXMLNode));
         std::fflush(stdout);
         std::_Exit(0); // no need to tear the tree down
     }
@@ -144,7 +145,14 @@ std::string SelfPath() {
 }
 
 std::map<std::string, long long> RunChild(const std::string& mode, const std::string& path, size_t textSize) {
-    std::string cmd = "'" + SelfPath() + "' --child " + mode + " '" + path + "' " + std::to_string(textSize);
+    std::string cmd = "'";
+    cmd += SelfPath();
+    cmd += "' --child ";
+    cmd += mode;
+    cmd += " '";
+    cmd += path;
+    cmd += "' ";
+    cmd += std::to_string(textSize);
     std::map<std::string, long long> values;
     FILE* p = ::popen(cmd.c_str(), "r");
     if (!p) return values;
@@ -183,8 +191,8 @@ int main(int argc, char** argv) {
         vdbench::WriteFileDurably(baseline, vdp::DeflateAll(quoted));
     }
 
-    std::printf("text %.2f MB (%zu bytes); %d run(s) each, every one in a fresh process\n\n", MB(textSize), textSize,
-                runs);
+    std::printf("text %.2f MB (%zu bytes); %d run(s) each, every one in a fresh process\n\n", MB(textSize),
+                textSize, runs);
     std::printf("%-8s %4s %10s %10s %10s %8s %8s %8s\n", "loader", "run", "heap MB", "rss MB", "peak MB",
                 "heap/txt", "rss/txt", "peak/txt");
     std::map<std::string, long long> last;
@@ -202,16 +210,18 @@ int main(int argc, char** argv) {
             const long long rss = v["rss_after"] - v["rss_before"];
             const long long peak = v["hwm_after"] - v["rss_before"];
             const double t = static_cast<double>(textSize);
-            std::printf("%-8s %4d %10.2f %10.2f %10.2f %8.2f %8.2f %8.2f\n", mode, r, MB(heap), MB(rss), MB(peak),
-                        heap / t, rss / t, peak / t);
+            std::printf("%-8s %4d %10.2f %10.2f %10.2f %8.2f %8.2f %8.2f\n", mode, r, MB(heap), MB(rss),
+                        MB(peak), heap / t, rss / t, peak / t);
             if (isOurs) last = v;
         }
     }
     if (!last.empty()) {
         const long long total = last["nodes"] + last["lists"] + last["strings"] + last["attributes"];
-        std::printf("\nour tree: %lld elements, sizeof(TXMLNode) = %lld bytes\n", last["elements"], last["node_size"]);
+        std::printf("\nour tree: %lld elements, sizeof(TXMLNode) = %lld bytes\n", last["elements"],
+                    last["node_size"]);
         std::printf("  node objects  %8.2f MB (%.0f bytes each)\n", MB(last["nodes"]),
-                    static_cast<double>(last["nodes"]) / static_cast<double>(std::max(1LL, last["elements"] - 1)));
+                    static_cast<double>(last["nodes"]) /
+                        static_cast<double>(std::max(1LL, last["elements"] - 1)));
         std::printf("  child lists   %8.2f MB\n", MB(last["lists"]));
         std::printf("  names, values %8.2f MB (heap parts of strings)\n", MB(last["strings"]));
         std::printf("  attributes    %8.2f MB\n", MB(last["attributes"]));

@@ -6,9 +6,6 @@
 
 namespace vdp {
 
-extern const TResource GResources[];
-extern const int GResourceCount;
-
 namespace {
 
 const TResource* FindResource(const std::string& name) {

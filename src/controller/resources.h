@@ -15,6 +15,10 @@ struct TResource {
     int Size;
 };
 
+// The table generated from resources/ at build time.
+extern const TResource GResources[];
+extern const int GResourceCount;
+
 // A read stream over the resource, or nullptr when there is none.
 std::unique_ptr<TStream> GetResStream(const std::string& name);
 // The whole resource; empty when missing.

@@ -89,28 +89,12 @@ void AddToken(std::string_view raw, std::vector<std::string>& list) {
 } // namespace
 
 const char* ChooseEncoding(std::string_view value) {
-    size_t angles = 0, squares = 0, curlies = 0;
-    for (char c : value) {
-        switch (c) {
-        case '<':
-        case '>':
-            ++angles;
-            break;
-        case '[':
-        case ']':
-            ++squares;
-            break;
-        case '{':
-        case '}':
-            ++curlies;
-            break;
-        default:
-            break;
-        }
-    }
-    if (angles == 0) return "";
-    if (squares == 0) return "S";
-    if (curlies == 0) return "C";
+    // Nearly every value holds no angle bracket: answer those with two memchr scans.
+    const void* data = value.data();
+    const size_t n = value.size();
+    if (!std::memchr(data, '<', n) && !std::memchr(data, '>', n)) return "";
+    if (!std::memchr(data, '[', n) && !std::memchr(data, ']', n)) return "S";
+    if (!std::memchr(data, '{', n) && !std::memchr(data, '}', n)) return "C";
     return "U";
 }
 

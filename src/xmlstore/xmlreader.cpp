@@ -331,7 +331,9 @@ void TReader::ReadElement(TXMLNode& node, bool tagGiven, size_t level) {
                 Fail("Missing </tag> end tag");
                 break;
             }
-            Text.assign(Tag, 0, Tag.size() - 1);
+            // The text before "<" becomes the value candidate; Tag starts afresh with "<".
+            Tag.pop_back();
+            Text.swap(Tag);
             Tag.assign("<");
             if (!FindChar('>')) {
                 Fail("Missing > at end of tag");
@@ -346,10 +348,9 @@ void TReader::ReadElement(TXMLNode& node, bool tagGiven, size_t level) {
         if (IsEndTagOf(Tag, node.Name)) {
             valueSet = true;
             if (node.Count() == 0 && !node.HasBinary()) {
-                if (!st.V.empty() || !st.EN.empty())
-                    node.Value = DecodeNodeValue(Text, st.EN);
-                else
-                    node.SetValue(Text);
+                if (!st.EN.empty()) node.Value = DecodeNodeValue(Text, st.EN);
+                else if (!st.V.empty()) node.Value.swap(Text); // as it stands, no notifications
+                else node.SetValue(Text);
             }
             continue;
         }

@@ -1,0 +1,302 @@
+#include "support/adminfixture.h"
+
+#include "controller/resources.h"
+#include "util/files.h"
+#include "util/strutil.h"
+#include "xmlstore/zstreams.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace vdp {
+namespace {
+
+using test::TAdminFixture;
+using test::TNote;
+namespace fs = std::filesystem;
+
+std::string U8(const std::u16string& s) { return Utf16ToUtf8(s); }
+
+TEST(Admin, FirstStartMakesFoldersDatabaseAndSettings) {
+    TAdminFixture f;
+    TVdAdmin& admin = f.Start();
+    EXPECT_EQ(Admin, &admin);
+    for (const auto& dir : {admin.DirVdp(), admin.DirData(), admin.DirMedia()}) EXPECT_TRUE(DirExists_W(dir));
+    EXPECT_EQ(U8(admin.DirVdp()), f.Home.Dir() + "home/Veladrin Player/");
+    EXPECT_EQ(FileToString(admin.DataFileName()), FileToString(f.Paths.ShippedDb));
+    EXPECT_EQ(admin.Data->Songs()->Count(), 3);
+    ASSERT_TRUE(FileExists_W(admin.SetupFileName())); // written at once by the first playlist
+    TCompressedXmlFile setup;
+    setup.Load(admin.SetupFileName());
+    EXPECT_EQ(setup.Val("playlists > playlist > title", ""), "Favorites");
+    EXPECT_EQ(admin.AppStatus, asStarting);
+    EXPECT_EQ(admin.SelSong, nullptr);
+    EXPECT_EQ(U8(MediaDir()), U8(admin.DirMedia()));
+    f.Close();
+    EXPECT_EQ(Admin, nullptr);
+}
+
+TEST(Admin, SmallDatabaseIsReplacedLargeOneKept) {
+    for (int64_t size : {999999, 1000000}) {
+        TAdminFixture f;
+        const std::string data = f.Home.Dir() + "home/Veladrin Player/data/vd.db";
+        ASSERT_TRUE(StringToFile(std::string(static_cast<size_t>(size), 'x'), Utf8ToUtf16(data)));
+        if (size < 1000000) {
+            TVdAdmin& admin = f.Start();
+            EXPECT_EQ(admin.Data->Songs()->Count(), 3) << size;
+        } else {
+            // Kept as it is: a file of this size is loaded, however strange (and set aside
+            // when it cannot be read at all).
+            TVdAdmin& admin = f.Start();
+            EXPECT_EQ(f.Platform.Messages.size(), 1u);
+            EXPECT_EQ(admin.Data->Songs()->Count(), 3);
+        }
+    }
+}
+
+TEST(Admin, DamagedSettingsAreSetAsideOnce) {
+    TAdminFixture f;
+    f.Start();
+    const std::u16string setup = f.Admin->SetupFileName();
+    f.Close();
+    ASSERT_TRUE(StringToFile(std::string("\x78\x01garbage that is no zlib stream", 31), setup));
+    TVdAdmin& admin = f.Start();
+    ASSERT_EQ(f.Platform.Messages.size(), 1u);
+    EXPECT_NE(f.Platform.Messages[0].find("setup.db.damaged-"), std::string::npos);
+    EXPECT_EQ(admin.Setup->Val("playlists > playlist > title", ""), "Favorites");
+    int aside = 0;
+    for (const auto& e : fs::directory_iterator(U8(admin.DirData())))
+        aside += e.path().filename().string().rfind("setup.db.damaged-", 0) == 0;
+    EXPECT_EQ(aside, 1);
+}
+
+TEST(Admin, BusyNestsAndNotifiesAtTheEdges) {
+    TAdminFixture f;
+    TVdAdmin& admin = f.Start();
+    for (int i = 0; i < 3; ++i) admin.Busy(true);
+    EXPECT_TRUE(admin.IsBusy());
+    for (int i = 0; i < 4; ++i) admin.Busy(false);
+    EXPECT_EQ(f.Notes, (std::vector<TNote>{{uiBusy, 1, 0, ""}, {uiBusy, 0, 0, ""}}));
+    f.Notes.clear();
+    admin.SetAppStatus(asStarting);
+    admin.SetAppStatus(asReady);
+    EXPECT_EQ(f.Notes, (std::vector<TNote>{{uiAppStatus, asReady, 0, ""}}));
+}
+
+TEST(Admin, CommandWords) {
+    TAdminFixture f;
+    TVdAdmin& admin = f.Start();
+    TVdSong* song = f.Song("n0002");
+    admin.ViewSong(song);
+    f.Notes.clear();
+
+    EXPECT_EQ(admin.DoCmd("https://example.org/x"), 1);
+    EXPECT_EQ(f.Platform.OpenedURLs, std::vector<std::string>{"https://example.org/x"});
+    EXPECT_EQ(admin.DoCmd("mailto:someone@example.org"), 0);
+    EXPECT_EQ(admin.DoCmd("cmd:nosuchword=1"), 0);
+    EXPECT_EQ(admin.DoCmd("cmd:play=" + song->GetMedia(0)->MyInstance()), 0); // words are case-sensitive
+    EXPECT_TRUE(f.Notes.empty());
+
+    EXPECT_EQ(admin.DoCmd("cmd:email"), 1);
+    EXPECT_EQ(f.Platform.Clipboard, "support@veladrin.example");
+    EXPECT_EQ(f.Platform.Messages.back(), "For your convenience, I have put the email address:\n\n"
+                                          "support@veladrin.example\n\nin the clipboard");
+
+    admin.DoCmd("cmd:upgrade_now");
+    EXPECT_EQ(f.Notes.back().Code, uiUpgradeNow);
+    admin.DoCmd("cmd:layout");
+    EXPECT_EQ(f.Notes.back().Code, uiSongPage);
+
+    admin.DoCmd("CTRL+SHIFT+cmd:update=vd.xml");
+    EXPECT_TRUE(admin.UseTestServer);
+    admin.DoCmd("CTRL+cmd:update=vd.xml");
+    EXPECT_FALSE(admin.UseTestServer);
+
+    admin.DoCmd("cmd:stop_update");
+    EXPECT_EQ(admin.AppStatus, asStarting);
+    admin.AppStatus = asUpdating;
+    admin.DoCmd("cmd:stop_update");
+    EXPECT_EQ(admin.AppStatus, asStopUpdate);
+}
+
+TEST(Admin, DownloadLinksQueueOrOpenTheBrowser) {
+    TAdminFixture f;
+    TVdAdmin& admin = f.Start();
+    TVdSong* song = f.Song("n0001");
+    TVdMedia* a = song->GetMedia(0);
+    TVdMedia* b = song->GetMedia(1);
+    admin.DoCmd("CTRL+cmd:Download=" + a->MyInstance());
+    EXPECT_EQ(f.Platform.OpenedURLs, std::vector<std::string>{a->URL()});
+    EXPECT_FALSE(admin.IsDownloadPending());
+
+    admin.DoCmd("cmd:Download=" + a->MyInstance());
+    admin.DoCmd("cmd:Download=" + b->MyInstance());
+    admin.DoCmd("cmd:Download=999999999"); // a stale token queues nothing
+    EXPECT_EQ(admin.QueuedDL(b), 1);
+    EXPECT_EQ(a->DownloadStatus(), dsNext);
+    EXPECT_EQ(b->DownloadStatus(), dsQueued);
+    admin.DownloadingMedia = a;
+    EXPECT_EQ(a->DownloadStatus(), dsDownloading);
+    f.PlaceRecording(b);
+    EXPECT_EQ(b->DownloadStatus(), dsDownloaded);
+    EXPECT_EQ(f.Notes.back(), (TNote{uiDownload, dlQueueLength, 2, ""}));
+    EXPECT_EQ(f.Notes[f.Notes.size() - 2], (TNote{uiDownload, dlQueued, reinterpret_cast<int64_t>(b), ""}));
+
+    EXPECT_EQ(admin.CmdErrorList(a, 2), -1);
+    admin.CmdErrorList(a, 1);
+    admin.CmdErrorList(a, 1);
+    EXPECT_EQ(admin.CmdErrorList(a, 2), 0);
+    EXPECT_EQ(admin.ErrorList.Count(), 1);
+    admin.CmdErrorList(a, 0);
+    EXPECT_EQ(admin.CmdErrorList(a, 2), -1);
+    admin.DownloadingMedia = nullptr;
+}
+
+TEST(Admin, CaptionFollowsTheShownAndThePlayingSong) {
+    TAdminFixture f;
+    TVdAdmin& admin = f.Start();
+    admin.UpdateFormCaption();
+    EXPECT_EQ(f.Notes.back(), (TNote{uiCaption, 0, 0, " Veladrin Player|Veladrin Player"}));
+    admin.ViewSong(f.Song("n0002"));
+    EXPECT_EQ(f.Notes.back().Text, "Ogo tumi kotha -  Veladrin Player|VDP - Ogo tumi kotha");
+    EXPECT_EQ(f.Codes(), (std::vector<int32_t>{uiCaption, uiBusy, uiSongPage, uiBusy, uiCaption}));
+}
+
+TEST(Admin, HistoryBackAndForward) {
+    TAdminFixture f;
+    TVdAdmin& admin = f.Start();
+    TVdSong *a = f.Song("n0001"), *b = f.Song("n0002"), *c = f.Song("n0003");
+    using L = std::vector<std::string>;
+    EXPECT_FALSE(admin.HistoryCanBack());
+    admin.ViewSong(a);
+    admin.ViewSong(b);
+    admin.ViewSong(c);
+    EXPECT_EQ(admin.HistoryBack, (L{"n0003", "n0002", "n0001"}));
+    EXPECT_TRUE(admin.HistoryGoBack());
+    EXPECT_EQ(admin.SelSong, b);
+    EXPECT_EQ(admin.HistoryBack, (L{"n0002", "n0001"}));
+    EXPECT_EQ(admin.HistoryForward, (L{"n0003"}));
+    EXPECT_TRUE(admin.HistoryGoBack());
+    EXPECT_EQ(admin.HistoryForward, (L{"n0002", "n0003"}));
+    EXPECT_FALSE(admin.HistoryCanBack());
+    EXPECT_TRUE(admin.HistoryGoSucc());
+    EXPECT_EQ(admin.SelSong, b);
+    EXPECT_EQ(admin.HistoryBack, (L{"n0002", "n0001"}));
+    EXPECT_EQ(admin.HistoryForward, (L{"n0003"}));
+
+    admin.ViewSong(a); // a new choice keeps what Forward offers
+    EXPECT_EQ(admin.HistoryBack, (L{"n0001", "n0002"}));
+    EXPECT_TRUE(admin.HistoryCanSucc());
+
+    admin.ShowHelp();
+    EXPECT_EQ(admin.SelSong, nullptr);
+    EXPECT_EQ(admin.HistoryBack, (L{"n0001", "n0002"}));
+    admin.DoCmd("cmd:reload_song");
+    EXPECT_EQ(admin.SelSong, a);
+
+    // A step to a song that is gone is used up; only the buttons are re-evaluated.
+    admin.Data->Songs()->DeleteNode(admin.Data->Songs()->ChildByName("n0003"));
+    f.Notes.clear();
+    EXPECT_TRUE(admin.HistoryGoSucc());
+    EXPECT_EQ(admin.SelSong, a);
+    EXPECT_EQ(f.Codes(), (std::vector<int32_t>{uiButtons}));
+    admin.Busy(true);
+    EXPECT_FALSE(admin.HistoryCanBack());
+    admin.Busy(false);
+}
+
+TEST(Admin, IntroFillsItsPlaceholders) {
+    TAdminFixture f;
+    TVdAdmin& admin = f.Start();
+    const std::string intro = admin.Intro();
+    EXPECT_NE(intro.find("0.1.0.0<version>"), std::string::npos);
+    EXPECT_NE(intro.find(U8(admin.DirMedia()) + "<media_path>"), std::string::npos);
+    for (const char* part : {"KTW.PNG", "LOGO.PNG", "addfav24.png", "openlyrics24.png", "cmd:update=vd.xml",
+                             "cmd:update=check_latest", "cmd:email", "<update_beg>", "<update_end>"})
+        EXPECT_NE(intro.find(part), std::string::npos) << part;
+    EXPECT_NE(GetResStream("intro.html"), nullptr);
+    EXPECT_EQ(GetResStream("none.png"), nullptr);
+    TStream* picture = nullptr;
+    EXPECT_TRUE(ResImageRequestW(u"play.png", picture));
+    ASSERT_NE(picture, nullptr);
+    char magic[4] = {};
+    picture->Read(magic, 4);
+    EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+    EXPECT_FALSE(ResImageRequestW(u"missing.png", picture));
+}
+
+TEST(Admin, PlaysADownloadedRecordingToItsEnd) {
+    TAdminFixture f;
+    TVdAdmin& admin = f.Start();
+    TVdMedia* media = f.Song("n0002")->GetMedia(0);
+    f.PlaceRecording(media);
+    admin.ViewSong(f.Song("n0001"));
+    f.Notes.clear();
+    admin.DoCmd("cmd:Play=" + media->MyInstance());
+    EXPECT_EQ(admin.PlayStatus, plPlaying);
+    EXPECT_EQ(admin.PlayingMedia, media);
+    EXPECT_TRUE(f.Audio->IsPlaying());
+    EXPECT_EQ(f.Audio->Player.File, U8(media->FileNameW(false)));
+    EXPECT_EQ(admin.SelSong, media->Song()); // the page follows the recording (focus on by default)
+    EXPECT_NE(std::find(f.Notes.begin(), f.Notes.end(), TNote{uiPlayStatus, plPlaying, 0, ""}), f.Notes.end());
+    EXPECT_GE(admin.GetPlayPos(), 1);
+
+    admin.TogglePause();
+    EXPECT_EQ(admin.PlayStatus, plPaused);
+    admin.TrackClick(0.5); // ignored while paused
+    admin.TogglePause();
+    EXPECT_EQ(admin.PlayStatus, plPlaying);
+
+    f.Audio->FinishPlayback();
+    f.Platform.RunPosted();
+    EXPECT_EQ(admin.PlayStatus, plFinished);
+    admin.TogglePause();
+    EXPECT_EQ(admin.PlayStatus, plFinished);
+}
+
+TEST(Admin, EscStopsPlaybackAndClosingMutesTheWindow) {
+    TAdminFixture f;
+    TVdAdmin& admin = f.Start();
+    EXPECT_FALSE(admin.OnEsc());
+    TVdMedia* media = f.Song("n0002")->GetMedia(0);
+    f.PlaceRecording(media);
+    admin.DoCmd("cmd:Play=" + media->MyInstance());
+    admin.CloseQuery();
+    EXPECT_EQ(admin.PlayStatus, plStoppedByUser);
+    EXPECT_EQ(admin.AppStatus, asClosing);
+    f.Notes.clear();
+    admin.UpdateUI(uiButtons);
+    EXPECT_TRUE(f.Notes.empty());
+}
+
+TEST(Admin, ARestartShowsTheSameSong) {
+    TAdminFixture f;
+    TVdAdmin& admin = f.Start();
+    admin.ViewSong(f.Song("n0003"));
+    TVdAdmin& again = f.Restart();
+    EXPECT_EQ(again.SelSong, nullptr);
+    again.SessionRestore();
+    ASSERT_NE(again.SelSong, nullptr);
+    EXPECT_EQ(again.SelSong->Name, "n0003");
+    again.ShowHelp();
+    TVdAdmin& third = f.Restart();
+    third.SessionRestore();
+    EXPECT_EQ(third.SelSong, nullptr);
+}
+
+TEST(Admin, ExportWritesOnlyIntoTheExportFolder) {
+    TAdminFixture f;
+    TVdAdmin& admin = f.Start();
+    admin.ViewSong(f.Song("n0001"));
+    admin.DoCmd("cmd:export=../../../etc/evil name.sh");
+    const std::string file = U8(admin.DirVdp()) + "export/evil_name.sh.txt";
+    ASSERT_TRUE(fs::exists(file)) << f.Platform.Messages.back();
+    EXPECT_NE(FileToString(Utf8ToUtf16(file)).find("Amar praner bhalobasa"), std::string::npos);
+    EXPECT_NE(f.Platform.Messages.back().find(file), std::string::npos);
+    admin.DoCmd("cmd:export=");
+    EXPECT_TRUE(fs::exists(U8(admin.DirVdp()) + "export/n0001.txt"));
+}
+
+} // namespace
+} // namespace vdp

@@ -1,0 +1,75 @@
+#include "support/adminfixture.h"
+
+#include "util/files.h"
+#include "util/strutil.h"
+
+namespace vdp::test {
+
+TAdminFixture::TAdminFixture() {
+    Paths.AppSupport = Utf8ToUtf16(Home.Dir() + "home/");
+    Paths.ShippedDb = Utf8ToUtf16(Home.Dir() + "shipped/vd.db");
+    ShipSongs(DefaultSongs());
+}
+
+TAdminFixture::~TAdminFixture() {
+    Admin.reset();
+    SetMediaDir(u"");
+}
+
+std::vector<TAdminFixture::TSongSpec> TAdminFixture::DefaultSongs() {
+    return {
+        {"n0001", "Amar praner bhalobasa\r\nchole jay dure", "My heart's love\r\ngoes far away",
+         {"http://127.0.0.1:8080/audio/0001/One%20A.mp3", "http://127.0.0.1:8080/audio/0001/One%20B.mp3"}},
+        {"n0002", "Ogo tumi kotha\r\nami ekhane", "O where are you", {"http://127.0.0.1:8080/audio/0002/Two.mp3"}},
+        {"n0003", "Phuler mala\r\ngeye jai", "Garland of flowers", {}},
+    };
+}
+
+void TAdminFixture::ShipSongs(const std::vector<TSongSpec>& songs) {
+    TVdData db("vd");
+    for (const auto& spec : songs) {
+        TXMLNode* song = db.Songs()->AddNewNode(spec.Name);
+        song->AddNewNode("r", spec.Lyrics);
+        song->AddNewNode("e", spec.English);
+        TXMLNode* mm = song->AddNewNode("mm");
+        for (const auto& url : spec.Urls) {
+            TXMLNode* mf = mm->AddNewNode("mf");
+            mf->AddNewNode("u", url);
+            mf->AddNewNode("g", "P");
+        }
+    }
+    db.FileName = Paths.ShippedDb;
+    db.Save();
+}
+
+TVdAdmin& TAdminFixture::Start() {
+    Admin = std::make_unique<TVdAdmin>(Paths, std::make_unique<TFakeAudioLibrary>(Audio));
+    Admin->OnUpdateUI = [this](int32_t code, int64_t a, int64_t b, const std::string& text) {
+        Notes.push_back({code, a, b, text});
+    };
+    return *Admin;
+}
+
+void TAdminFixture::Close() {
+    if (!Admin) return;
+    Admin->CloseQuery();
+    Admin.reset();
+}
+
+TVdAdmin& TAdminFixture::Restart() {
+    Close();
+    Notes.clear();
+    return Start();
+}
+
+void TAdminFixture::PlaceRecording(TVdMedia* media) { StringToFile("ID3 fake mp3", media->FileNameW(false)); }
+
+TVdSong* TAdminFixture::Song(const std::string& name) { return Admin ? Admin->FindSong(name) : nullptr; }
+
+std::vector<int32_t> TAdminFixture::Codes() const {
+    std::vector<int32_t> codes;
+    for (const auto& n : Notes) codes.push_back(n.Code);
+    return codes;
+}
+
+} // namespace vdp::test

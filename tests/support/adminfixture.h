@@ -1,0 +1,60 @@
+#pragma once
+// A controller in a temporary home, as the window would drive it: a scripted platform, the fake
+// audio library, a small shipped song database, and every notification recorded.
+//
+//     TAdminFixture f;                    // the songs of DefaultSongs() are shipped
+//     TVdAdmin& admin = f.Start();        // first start: folders, vd.db, setup.db
+//     admin.DoCmd("cmd:Play=" + token);
+//     f.Notes                              // (code, a, b, text) in the order sent
+//     f.Restart();                        // the controller ends (saving) and starts again
+
+#include "controller/vdadmin.h"
+#include "support/fakeaudio.h"
+#include "support/fakeplatform.h"
+#include "support/tempdir.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vdp::test {
+
+struct TNote {
+    int32_t Code;
+    int64_t A, B;
+    std::string Text;
+    bool operator==(const TNote&) const = default;
+};
+
+class TAdminFixture {
+public:
+    TAdminFixture();
+    ~TAdminFixture();
+
+    // Writes a song database with these songs (name, lyrics, translation) as the shipped one.
+    struct TSongSpec {
+        std::string Name, Lyrics, English;
+        std::vector<std::string> Urls; // recordings
+    };
+    static std::vector<TSongSpec> DefaultSongs();
+    void ShipSongs(const std::vector<TSongSpec>& songs);
+
+    TVdAdmin& Start();
+    // Ends the controller as the window's close would (CloseQuery, then destruction).
+    void Close();
+    TVdAdmin& Restart();
+
+    // Puts a file where the recording's download would go, so it counts as downloaded.
+    void PlaceRecording(TVdMedia* media);
+    TVdSong* Song(const std::string& name);
+    std::vector<int32_t> Codes() const;
+
+    TTempDir Home;
+    TFakePlatform Platform;
+    std::shared_ptr<TFakeAudioState> Audio = std::make_shared<TFakeAudioState>();
+    std::unique_ptr<TVdAdmin> Admin;
+    std::vector<TNote> Notes;
+    TVdPaths Paths;
+};
+
+} // namespace vdp::test
