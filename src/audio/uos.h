@@ -28,7 +28,9 @@ enum TUosStatus : int32_t {
     usStopped = 13,
 };
 
-inline bool IsAvailableStatus(TUosStatus s) { return s >= usAvailable1 && s <= usAv9; }
+inline bool IsAvailableStatus(TUosStatus s) {
+    return s >= usAvailable1 && s <= usAv9;
+}
 
 class TUos {
 public:

@@ -12,6 +12,8 @@
 
 namespace vdp {
 
+class TAddToPlaylistWindow;
+
 class TPlatform {
 public:
     virtual ~TPlatform() = default;
@@ -41,6 +43,10 @@ public:
 
     // Shows or clears the busy cursor.
     virtual void SetBusyCursor(bool busy) = 0;
+
+    // Shows the "Add song to playlist" window modally: its page in an HTML view, each link
+    // click handed to window.HVClick (closing when it answers true), Escape closing it.
+    virtual void ShowAddToPlaylist(TAddToPlaylistWindow& window) = 0;
 };
 
 // The platform in force. Never null: the headless default stands in until one is installed.
@@ -67,6 +73,8 @@ public:
     int64_t TickCount() override;
     int Random(int bound) override;
     void SetBusyCursor(bool busy) override {}
+    // No one to choose a playlist: as if cancelled.
+    void ShowAddToPlaylist(TAddToPlaylistWindow& window) override {}
 
 private:
     struct TImpl;

@@ -49,8 +49,9 @@ bool LooksPlain(const unsigned char* head, size_t n) {
 }
 
 template <typename TVisit> void ForEachAttachment(TXMLNode& node, TVisit visit) {
-    if (node.Binary) visit(*node.Binary);
-    for (TXMLNode* child : node.Items()) ForEachAttachment(*child, visit);
+    if (TXMLBinaryInfo* b = node.Binary()) visit(*b);
+    for (TXMLNode* child : node.Items())
+        ForEachAttachment(*child, visit);
 }
 
 // Points attachments that read from `from` at `to` (same offsets: `to` holds the same bytes).
@@ -63,6 +64,7 @@ void Rebind(TXMLNode& root, TStream* from, TStream* to) {
 // Copies the bytes of attachments still reading from `old` into streams of their own, so that
 // `old` can be closed.
 void DetachFrom(TXMLNode& root, TStream* old) {
+    if (!old) return;
     ForEachAttachment(root, [&](TXMLBinaryInfo& b) {
         if (b.Mode != bmSource || b.Source != old) return;
         auto copy = std::make_unique<TMemoryStream>();
@@ -92,7 +94,8 @@ std::vector<TAttachmentPlace> RememberPlaces(TXMLNode& root) {
 }
 
 void RestorePlaces(const std::vector<TAttachmentPlace>& places) {
-    for (const auto& p : places) p.Binary->SetPositionInSource(p.Source, p.Start, p.Size);
+    for (const auto& p : places)
+        p.Binary->SetPositionInSource(p.Source, p.Start, p.Size);
 }
 
 std::u16string BackupName(const std::u16string& fileName) {
@@ -105,7 +108,8 @@ void MakeBackup(const std::u16string& fileName, const std::u16string& backup) {
     if (!FileExists_W(fileName)) return;
     DeleteFile_W(backup);
     if (::link(Utf16ToUtf8(fileName).c_str(), Utf16ToUtf8(backup).c_str()) == 0) return;
-    if (CopyFile_W(fileName, backup) != 1) throw EFileStreamError("cannot keep a backup of " + Utf16ToUtf8(fileName));
+    if (CopyFile_W(fileName, backup) != 1)
+        throw EFileStreamError("cannot keep a backup of " + Utf16ToUtf8(fileName));
 }
 
 } // namespace
@@ -175,7 +179,7 @@ void TXMLNode::LoadFromFileW(const std::u16string& fileName) {
                 Rebind(*this, stream.get(), whole.get());
                 stream = std::move(whole);
             }
-            DataSource = std::move(stream);
+            SetDataSource(std::move(stream));
         }
     } catch (...) {
         ClearData(false);
@@ -196,8 +200,11 @@ bool TXMLNode::SaveToFile2(const std::u16string& fileName) const {
     if (fileName.empty()) return false;
     try {
         ReplaceFile(fileName, {}, [&](TStream& out) {
-            TTextOut text([&out](std::string_view piece) { out.Write(piece.data(), static_cast<int64_t>(piece.size())); },
-                          SavePieceSize);
+            TTextOut text(
+                [&out](std::string_view piece) {
+                    out.Write(piece.data(), static_cast<int64_t>(piece.size()));
+                },
+                SavePieceSize);
             RenderText(text, "\t");
         });
         return true;
@@ -206,7 +213,9 @@ bool TXMLNode::SaveToFile2(const std::u16string& fileName) const {
     }
 }
 
-bool TXmlFile::Save() { return !FileName.empty() && SaveToFile2(FileName); }
+bool TXmlFile::Save() {
+    return !FileName.empty() && SaveToFile2(FileName);
+}
 
 bool TXmlFile::SaveAs(const std::u16string& fileName, bool keepName) {
     std::u16string old = FileName;
@@ -246,12 +255,12 @@ bool TXMLNode::SaveToFile(const std::u16string& fileName, int indent, bool keepB
         RestorePlaces(before); // the attachments still read from where they were
         return false;
     }
-    DetachFrom(*this, DataSource.get());
+    DetachFrom(*this, DataSource());
     CloseFile();
     if (attachments) {
         try {
-            DataSource = std::make_unique<TwsFileStream>(fileName, TwsFileStream::fmOpenRead);
-            Rebind(*this, written, DataSource.get());
+            SetDataSource(std::make_unique<TwsFileStream>(fileName, TwsFileStream::fmOpenRead));
+            Rebind(*this, written, DataSource());
         } catch (const std::exception&) {
             return false;
         }
@@ -259,7 +268,7 @@ bool TXMLNode::SaveToFile(const std::u16string& fileName, int indent, bool keepB
     if (verify != 0) {
         TMemoryStream again;
         Write(again, indent);
-        Rebind(*this, &again, DataSource.get());
+        Rebind(*this, &again, DataSource());
         int diff = 1;
         try {
             TwsFileStream file(fileName, TwsFileStream::fmOpenRead);

@@ -46,6 +46,7 @@ std::vector<std::string>& XMLDiagnostics();
 // previous file is then untouched and the temporary file is gone.
 // `beforeRename` runs once the new file is complete, just before it takes the old one's place.
 void ReplaceFile(const std::u16string& fileName, const std::u16string& tempName,
-                 const std::function<void(TStream&)>& fill, const std::function<void()>& beforeRename = nullptr);
+                 const std::function<void(TStream&)>& fill,
+                 const std::function<void()>& beforeRename = nullptr);
 
 } // namespace vdp

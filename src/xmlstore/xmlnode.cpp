@@ -96,7 +96,7 @@ TXMLNode::~TXMLNode() {
     // Tearing down needs no change notifications: a parent that deletes a child
     // notifies for it, and nobody listens to a tree that is going away.
     DestroyChildren();
-    if (FInstance != 0) Registry().Nodes.erase(FInstance);
+    if (FExtras && FExtras->Instance != 0) Registry().Nodes.erase(FExtras->Instance);
 }
 
 void TXMLNode::DestroyChildren() {
@@ -117,7 +117,7 @@ void TXMLNode::ClearData(bool keepAttributes) {
     if (!keepAttributes) Attributes.reset();
     DestroyChildren();
     Value.clear();
-    Binary.reset();
+    if (FExtras) FExtras->Binary.reset();
     CloseFile();
     if (hadData) Change();
 }
@@ -330,7 +330,7 @@ bool TXMLNode::FieldHasData(std::string_view path) const {
 void TXMLNode::SetValue(const std::string& value) {
     if (Count() > 0 || value == Value) return;
     Value = value;
-    Binary.reset();
+    if (FExtras) FExtras->Binary.reset();
     Change();
     UpdateModified("");
 }
@@ -412,12 +412,13 @@ std::string TXMLNode::AttributeValue(int i) const {
 // ---------------------------------------------------------------- identity
 
 std::string TXMLNode::MyInstance() const {
-    if (FInstance == 0) {
+    TExtras& extras = Extras();
+    if (extras.Instance == 0) {
         auto& registry = Registry();
-        FInstance = registry.Next++;
-        registry.Nodes.emplace(FInstance, const_cast<TXMLNode*>(this));
+        extras.Instance = registry.Next++;
+        registry.Nodes.emplace(extras.Instance, const_cast<TXMLNode*>(this));
     }
-    return std::to_string(FInstance);
+    return std::to_string(extras.Instance);
 }
 
 TXMLNode* TXMLNode::Instance2TXMLNode(std::string_view token) {
@@ -498,51 +499,71 @@ bool TXMLNode::GetReading() const {
 // ---------------------------------------------------------------- binary attachment
 
 bool TXMLNode::HasBinary() const {
-    return Binary && Binary->GetBinaryMode() != bmNone && Binary->GetSize() > 0;
+    const TXMLBinaryInfo* b = Binary();
+    return b && b->GetBinaryMode() != bmNone && b->GetSize() > 0;
 }
 
 TXMLBinaryInfo* TXMLNode::CreateBinary() {
     ClearData(true);
-    Binary = std::make_unique<TXMLBinaryInfo>();
+    SetBinary(std::make_unique<TXMLBinaryInfo>());
     Change();
-    return Binary.get();
+    return Binary();
 }
 
 TXMLBinaryInfo* TXMLNode::CreateBinary(TStream* stream, int64_t start, int64_t size) {
-    CreateBinary()->SetPositionInSource(stream, start, size);
-    return Binary.get();
+    TXMLBinaryInfo* b = CreateBinary();
+    b->SetPositionInSource(stream, start, size);
+    return b;
 }
 
 void TXMLNode::UpdateBinaryStart(int64_t start) {
-    if (Binary) Binary->UpdateStart(start);
+    if (TXMLBinaryInfo* b = Binary()) b->UpdateStart(start);
 }
 
 void TXMLNode::ClearBinary() {
-    if (!Binary) return;
-    Binary.reset();
+    if (!Binary()) return;
+    FExtras->Binary.reset();
     Change();
 }
 
 std::string TXMLNode::GetBinaryExt() const {
-    return Binary ? Utf16ToUtf8(Binary->GetExt()) : std::string();
+    TXMLBinaryInfo* b = Binary();
+    return b ? Utf16ToUtf8(b->GetExt()) : std::string();
 }
 
 void TXMLNode::BinarySetExternalFile(const std::u16string& fileName) {
-    if (!Binary) return;
-    Binary->SetExternalFile(fileName);
+    if (!Binary()) return;
+    Binary()->SetExternalFile(fileName);
     Change();
 }
 
 void TXMLNode::BinarySaveToExternalFile(const std::u16string& fileName) {
-    if (Binary) Binary->SaveToExternalFile(fileName);
+    if (TXMLBinaryInfo* b = Binary()) b->SaveToExternalFile(fileName);
 }
 
 void TXMLNode::BinaryConvertToExternalFile(const std::u16string& fileName) {
-    if (Binary) Binary->ConvertToExternalFile(fileName);
+    if (TXMLBinaryInfo* b = Binary()) b->ConvertToExternalFile(fileName);
 }
 
 void TXMLNode::CloseFile() {
-    DataSource.reset();
+    if (FExtras) FExtras->DataSource.reset();
+}
+
+TXMLNode::TExtras::~TExtras() {
+    Binary.reset(); // attachments may read from the stream: they go first
+}
+
+TXMLNode::TExtras& TXMLNode::Extras() const {
+    if (!FExtras) FExtras = std::make_unique<TExtras>();
+    return *FExtras;
+}
+
+void TXMLNode::SetBinary(std::unique_ptr<TXMLBinaryInfo> binary) {
+    if (binary || FExtras) Extras().Binary = std::move(binary);
+}
+
+void TXMLNode::SetDataSource(std::unique_ptr<TStream> stream) {
+    if (stream || FExtras) Extras().DataSource = std::move(stream);
 }
 
 TXMLNode* TXMLNode::Root() {

@@ -48,6 +48,9 @@ public:
     TXMLNode* ObjNode = nullptr;
     // When set, changes below this node keep its "tm" attribute up to date.
     bool TrackModified = false;
+    // A node's own "changed" flag (set by TXMLNode::Change); kept here beside TrackModified so
+    // the two share one padded word of the list.
+    bool Modified = false;
 
 protected:
     std::vector<TXMLNode*> FItems;
@@ -206,25 +209,36 @@ public:
     bool FormPosSave(const TFormPlacement* form, bool save);
     bool FormPosLoad(TFormPlacement* form, bool keepInView);
 
-    // --- fields
-    bool Modified = false;
+    // The binary attachment, or nullptr.
+    TXMLBinaryInfo* Binary() const { return FExtras ? FExtras->Binary.get() : nullptr; }
+    void SetBinary(std::unique_ptr<TXMLBinaryInfo> binary);
+    // The stream the tree was loaded from, kept while attachments still read from it.
+    TStream* DataSource() const { return FExtras ? FExtras->DataSource.get() : nullptr; }
+    void SetDataSource(std::unique_ptr<TStream> stream);
+
+    // --- fields (ordered to keep the node small: a song database holds some 80,000 of them)
     int32_t Level = 0;
+    int32_t ReadingCount = 0;
+    int32_t Uni = 0;
+    int32_t NextUni = 0;
     TXMLNode* Parent = nullptr;
     // One "name=value" line per attribute, in insertion order; created on first use.
     std::unique_ptr<std::vector<std::string>> Attributes;
     std::string Name;
     std::string Value;
-    // The stream the tree was loaded from, kept while attachments still read from it.
-    std::unique_ptr<TStream> DataSource;
-    std::unique_ptr<TXMLBinaryInfo> Binary;
-    int32_t ReadingCount = 0;
-    int32_t Uni = 0;
-    int32_t NextUni = 0;
 
 private:
     void Attach(TXMLNode* child, int index);
     void DestroyChildren();
-    mutable uint64_t FInstance = 0; // 0 until MyInstance is first asked
+    // What few nodes carry: an attachment, a source stream, an instance token.
+    struct TExtras {
+        std::unique_ptr<TXMLBinaryInfo> Binary;
+        std::unique_ptr<TStream> DataSource;
+        uint64_t Instance = 0; // 0 until MyInstance is first asked
+        ~TExtras();
+    };
+    TExtras& Extras() const;
+    mutable std::unique_ptr<TExtras> FExtras;
 };
 
 } // namespace vdp

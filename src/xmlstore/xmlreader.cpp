@@ -244,16 +244,16 @@ void TReader::AddAttribute(TXMLNode& node, TElementState& st, const std::string&
         int32_t size = 0;
         if (!TryStrToInt(value, size)) return;
         std::u16string type;
-        if (node.Binary && node.Binary->Start == -3) type = node.Binary->Ext;
+        if (node.Binary() && node.Binary()->Start == -3) type = node.Binary()->Ext;
         node.ClearBinary();
         ++Stream.AttachmentCount;
         node.CreateBinary(&Stream, -2, size)->SetExt(type);
     } else if (name == "BINARY_TYPE") {
-        if (!node.Binary) node.CreateBinary(&Stream, -3, 0);
-        node.Binary->SetExt(Utf8ToUtf16(value));
+        if (!node.Binary()) node.CreateBinary(&Stream, -3, 0);
+        node.Binary()->SetExt(Utf8ToUtf16(value));
     } else if (name == "BINARY_INFO") {
         int32_t info = 0;
-        if (node.Binary && IsSignedDigits(value) && TryStrToInt(value, info)) node.Binary->Info = info;
+        if (node.Binary() && IsSignedDigits(value) && TryStrToInt(value, info)) node.Binary()->Info = info;
     } else if (name == "EN") {
         st.EN = value;
     } else if (name == "V") {
@@ -267,7 +267,7 @@ void TReader::AddAttribute(TXMLNode& node, TElementState& st, const std::string&
 }
 
 void TReader::SkipBinary(TXMLNode& node) {
-    const int64_t size = node.Binary->GetSize();
+    const int64_t size = node.Binary()->GetSize();
     const int64_t buffered = Fill - Pos;
     node.UpdateBinaryStart(Stream.Position() - buffered);
     if (buffered >= size) {
@@ -348,9 +348,12 @@ void TReader::ReadElement(TXMLNode& node, bool tagGiven, size_t level) {
         if (IsEndTagOf(Tag, node.Name)) {
             valueSet = true;
             if (node.Count() == 0 && !node.HasBinary()) {
-                if (!st.EN.empty()) node.Value = DecodeNodeValue(Text, st.EN);
-                else if (!st.V.empty()) node.Value.swap(Text); // as it stands, no notifications
-                else node.SetValue(Text);
+                if (!st.EN.empty())
+                    node.Value = DecodeNodeValue(Text, st.EN);
+                else if (!st.V.empty())
+                    node.Value.swap(Text); // as it stands, no notifications
+                else
+                    node.SetValue(Text);
             }
             continue;
         }
@@ -391,7 +394,7 @@ void TXMLNode::LoadFromStream(TStream& stream) {
 
 void TXMLNode::LoadFromStream(std::unique_ptr<TStream> stream, bool keepSource) {
     LoadFromStream(*stream);
-    if (keepSource) DataSource = std::move(stream);
+    if (keepSource) SetDataSource(std::move(stream));
 }
 
 void TXMLNode::SetSource(const std::string& text) {
@@ -400,7 +403,7 @@ void TXMLNode::SetSource(const std::string& text) {
     auto stream = std::make_unique<TMemoryStream>(text);
     Read(*stream);
     // Attachments point into the text: keep it for as long as they live.
-    if (stream->AttachmentCount > 0) DataSource = std::move(stream);
+    if (stream->AttachmentCount > 0) SetDataSource(std::move(stream));
 }
 
 std::unique_ptr<TXMLNode> TXMLNode::CreateFromSource(const std::string& text) {

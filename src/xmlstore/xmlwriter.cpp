@@ -61,9 +61,9 @@ void AppendTagOpen(const TXMLNode& node, std::string& out, bool empty, std::stri
     }
     if (node.Level == 0) out += " V=2";
     if (withBinary && node.HasBinary()) {
-        out += " BINARY_SIZE=\"" + std::to_string(node.Binary->GetSize()) + "\"";
+        out += " BINARY_SIZE=\"" + std::to_string(node.Binary()->GetSize()) + "\"";
         out += " BINARY_TYPE=\"" + node.GetBinaryExt() + "\"";
-        if (node.Binary->Info != 0) out += " BINARY_INFO=\"" + std::to_string(node.Binary->Info) + "\"";
+        if (node.Binary()->Info != 0) out += " BINARY_INFO=\"" + std::to_string(node.Binary()->Info) + "\"";
     }
     if (empty) out += " /";
     out += '>';
@@ -158,7 +158,7 @@ void WriteNode(TXMLNode& node, TWriteBuffer& out, int indent) {
             if (node.Value.empty() && node.HasBinary()) {
                 out.Flush();
                 ++out.Stream().AttachmentCount;
-                node.Binary->SaveToStream(nullptr, &out.Stream(), false, true);
+                node.Binary()->SaveToStream(nullptr, &out.Stream(), false, true);
             } else {
                 out.Put(encoded);
             }

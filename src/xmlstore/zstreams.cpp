@@ -100,11 +100,15 @@ int64_t TInflateStream::Read(void* buffer, int64_t count) {
     return done;
 }
 
-int64_t TInflateStream::Write(const void*, int64_t) { throw EFileStreamError("an inflating stream is read-only"); }
+int64_t TInflateStream::Write(const void*, int64_t) {
+    throw EFileStreamError("an inflating stream is read-only");
+}
 
 int64_t TInflateStream::Seek(int64_t offset, TSeekOrigin origin) {
-    if (origin == soBeginning) offset -= FPosition;
-    else if (origin == soEnd) throw EFileStreamError("an inflating stream has no known end");
+    if (origin == soBeginning)
+        offset -= FPosition;
+    else if (origin == soEnd)
+        throw EFileStreamError("an inflating stream has no known end");
     if (offset < 0) throw EFileStreamError("an inflating stream cannot go back");
     char scratch[4096];
     while (offset > 0) {
@@ -115,7 +119,9 @@ int64_t TInflateStream::Seek(int64_t offset, TSeekOrigin origin) {
     return FPosition;
 }
 
-int64_t TInflateStream::Size() { throw EFileStreamError("an inflating stream has no known size"); }
+int64_t TInflateStream::Size() {
+    throw EFileStreamError("an inflating stream has no known size");
+}
 
 // ---------------------------------------------------------------- whole buffers
 

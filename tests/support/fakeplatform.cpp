@@ -1,5 +1,7 @@
 #include "support/fakeplatform.h"
 
+#include "playlists/vdplaylists.h"
+
 namespace vdp::test {
 
 TFakePlatform::TFakePlatform() {
@@ -28,6 +30,11 @@ bool TFakePlatform::InputQuery(const std::string& caption, const std::string& pr
     InputAnswers.pop_front();
     if (ok) value = text;
     return ok;
+}
+
+void TFakePlatform::ShowAddToPlaylist(TAddToPlaylistWindow& window) {
+    AddToPlaylistPages.push_back(window.Html());
+    if (OnAddToPlaylist) OnAddToPlaylist(window);
 }
 
 void TFakePlatform::ProcessMessages() {

@@ -29,6 +29,8 @@ public:
     int64_t TickCount() override { return NowMs; }
     int Random(int bound) override;
     void SetBusyCursor(bool busy) override { BusyCursor = busy; }
+    // Records the window's page, then lets OnAddToPlaylist act as the user (nothing = cancel).
+    void ShowAddToPlaylist(TAddToPlaylistWindow& window) override;
 
     // Runs posted tasks only (no clock step), as a test's "let the main thread catch up".
     void RunPosted();
@@ -40,6 +42,7 @@ public:
     std::vector<std::string> OpenedURLs;
     int ProcessMessagesCalls = 0;
     bool BusyCursor = false;
+    std::vector<std::string> AddToPlaylistPages; // the page of each add-to-playlist window shown
 
     // --- programmed answers (a default when a queue is empty)
     std::deque<bool> ConfirmAnswers;
@@ -47,6 +50,8 @@ public:
     std::deque<std::pair<bool, std::string>> InputAnswers; // (ok, text); empty queue = cancel
     std::deque<int> RandomAnswers;                         // taken modulo bound; empty queue = 0
     std::string Clipboard;
+    // Acts in the add-to-playlist window while it is shown (e.g. window.HVClick(token)).
+    std::function<void(TAddToPlaylistWindow&)> OnAddToPlaylist;
 
     // --- the clock
     int64_t NowMs = 1000000;

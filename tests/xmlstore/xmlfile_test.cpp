@@ -155,8 +155,8 @@ TEST(XmlFile, AttachmentsSurviveStreamedSavesAndCompressedLoads) {
     ASSERT_TRUE(doc.GetNode(0)->HasBinary());
     const std::u16string name = W(dir.File("att.xml"));
     ASSERT_TRUE(doc.SaveToFile(name, 0, false, 1));
-    ASSERT_NE(doc.DataSource, nullptr); // the attachment now reads from the saved file
-    EXPECT_EQ(doc.GetNode(0)->Binary->Source, doc.DataSource.get());
+    ASSERT_NE(doc.DataSource(), nullptr); // the attachment now reads from the saved file
+    EXPECT_EQ(doc.GetNode(0)->Binary()->Source, doc.DataSource());
 
     // Saved again from the file it now points into.
     ASSERT_TRUE(doc.SaveToFile(name, 0, false, 0));
@@ -169,9 +169,9 @@ TEST(XmlFile, AttachmentsSurviveStreamedSavesAndCompressedLoads) {
     back.Load(W(dir.File("att.db")));
     TXMLNode* pic = back.GetNode(0);
     ASSERT_TRUE(pic->HasBinary());
-    EXPECT_EQ(pic->Binary->Info, -4);
+    EXPECT_EQ(pic->Binary()->Info, -4);
     TMemoryStream bytes;
-    pic->Binary->SaveToStream(nullptr, &bytes, false, false);
+    pic->Binary()->SaveToStream(nullptr, &bytes, false, false);
     EXPECT_EQ(bytes.Data(), blob);
 }
 

@@ -207,9 +207,9 @@ TEST(BinaryAttachment, ReadSkipsAndWriteCopiesTheBytes) {
         ASSERT_FALSE(TXMLNode::ReadError()) << TXMLNode::ReadErrorText();
         TXMLNode* pic = r.GetNode(0);
         ASSERT_TRUE(pic->HasBinary());
-        EXPECT_EQ(pic->Binary->GetBinaryMode(), bmSource);
-        EXPECT_EQ(pic->Binary->GetSize(), 3);
-        EXPECT_EQ(pic->Binary->GetStart(), static_cast<int64_t>(std::string(text).find('\x01')));
+        EXPECT_EQ(pic->Binary()->GetBinaryMode(), bmSource);
+        EXPECT_EQ(pic->Binary()->GetSize(), 3);
+        EXPECT_EQ(pic->Binary()->GetStart(), static_cast<int64_t>(std::string(text).find('\x01')));
         EXPECT_EQ(pic->GetBinaryExt(), "png");
         EXPECT_EQ(pic->Value, "");
         EXPECT_EQ(pic->AttributeCount(), 0);
@@ -219,8 +219,8 @@ TEST(BinaryAttachment, ReadSkipsAndWriteCopiesTheBytes) {
         r.Write(out, 0);
         EXPECT_EQ(out.Data(), "<r V=2><pic BINARY_SIZE=\"3\" BINARY_TYPE=\"png\">\x01<\x03</pic><b>1</b></r>");
         EXPECT_EQ(out.AttachmentCount, 1);
-        EXPECT_EQ(pic->Binary->Source, &out); // now points at the copy just written
-        EXPECT_EQ(pic->Binary->GetStart(), static_cast<int64_t>(out.Data().find('\x01')));
+        EXPECT_EQ(pic->Binary()->Source, &out); // now points at the copy just written
+        EXPECT_EQ(pic->Binary()->GetStart(), static_cast<int64_t>(out.Data().find('\x01')));
     }
     auto typeOnly = Parse("<r><pic BINARY_TYPE=\"png\">v</pic></r>");
     EXPECT_FALSE(typeOnly->GetNode(0)->HasBinary());

@@ -1,0 +1,227 @@
+// Playing a playlist: start, next and previous with and without loop, the end of a recording,
+// entries that lose their file, and playing one entry of another playlist.
+
+#include "playlists/playlistfixture.h"
+
+#include <gmock/gmock.h>
+
+namespace vdp {
+namespace {
+
+using ::testing::ElementsAre;
+
+class PlaylistPlayTest : public test::PlaylistTest {
+protected:
+    // Favorites holds 2, 3 and 4, all downloaded.
+    PlaylistPlayTest() { Filled(Fav(), {Media(2), Media(3), Media(4)}); }
+
+    void SetLoop(bool on) { A->Setup->SetLoopPlaylist(on); }
+    // Plays Favorites from its start and steps forward to entry `index`.
+    void PlayFavAt(int index) {
+        Pl("playall", Fav());
+        for (int i = 0; i < index; ++i)
+            A->PlaylistNext(1);
+        ASSERT_EQ(A->PlayingMedia, Media(2 + index));
+    }
+    // The end of the recording that plays, handed to the main thread as the library does.
+    void FinishRecording() {
+        ASSERT_TRUE(F.Audio->FinishPlayback());
+        F.Platform.RunPosted();
+    }
+    void ExpectPlaying(TVdMedia* media) {
+        EXPECT_EQ(A->PlayingMedia, media);
+        EXPECT_EQ(A->PlaylistMedia, media);
+        EXPECT_EQ(A->PlayStatus, plPlaying);
+        EXPECT_EQ(F.Audio->Player.File, Path(media));
+        EXPECT_TRUE(F.Audio->IsPlaying());
+    }
+    void ExpectStoppedPlaylist() {
+        EXPECT_EQ(A->PlayStatus, plStoppedByUser);
+        EXPECT_EQ(A->PlayingPlaylist, nullptr);
+        EXPECT_EQ(A->PlayingMedia, nullptr);
+        EXPECT_EQ(A->NextMedia, nullptr);
+        EXPECT_FALSE(F.Audio->IsPlaying());
+        for (int direction : {-1, 0, 1})
+            EXPECT_FALSE(A->CanNaviPlaylist(direction)) << direction;
+    }
+};
+
+TEST_F(PlaylistPlayTest, PlayAllStartsAtTheFirstEntry) {
+    Pl("playall", Fav());
+    EXPECT_EQ(A->PlayingPlaylist, Fav());
+    ExpectPlaying(Media(2));
+    EXPECT_THAT(A->PlaylistItems.Items(), ElementsAre(Media(2), Media(3), Media(4)));
+    EXPECT_EQ(A->BusyCount, 0);
+    EXPECT_EQ(A->LoadingCount, 0);
+    EXPECT_EQ(A->SelSong, Song("n0002")); // the song page follows while auto-view is on
+}
+
+TEST_F(PlaylistPlayTest, PlayAllSkipsEntriesThatCannotPlay) {
+    Forget(Media(2));
+    Pl("playall", Fav());
+    ExpectPlaying(Media(3));
+}
+
+TEST_F(PlaylistPlayTest, NextSendsPaneAndButtonRefreshes) {
+    PlayFavAt(0);
+    F.Notes.clear();
+    EXPECT_TRUE(A->PlaylistNext(1));
+    ASSERT_GE(F.Notes.size(), 2u);
+    EXPECT_EQ(F.Notes[F.Notes.size() - 2].Code, uiPlaylists);
+    EXPECT_EQ(F.Notes.back().Code, uiButtons);
+    EXPECT_EQ(A->LoadingCount, 0);
+}
+
+TEST_F(PlaylistPlayTest, NextAndPreviousAtBothEndsWithAndWithoutLoop) {
+    const struct {
+        bool Loop;
+        int From;
+        int Direction;
+        int Expected; // entry that plays next; -1: playback stops
+    } cases[] = {
+        {false, 0, 1, 1},   {false, 1, 1, 2}, {false, 2, 1, -1}, {false, 1, -1, 0}, {false, 2, -1, 1},
+        {false, 0, -1, -1}, {true, 2, 1, 0},  {true, 0, -1, 2},  {true, 1, 1, 2},   {false, 2, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "loop " << c.Loop << " from " << c.From << " dir " << c.Direction);
+        SetLoop(false);
+        PlayFavAt(c.From);
+        SetLoop(c.Loop);
+        EXPECT_EQ(A->FindNextPlaylistIndex(c.Direction), c.Expected);
+        EXPECT_EQ(A->CanNaviPlaylist(c.Direction), c.Expected >= 0);
+        EXPECT_EQ(A->PlaylistNext(c.Direction), c.Expected >= 0);
+        if (c.Expected >= 0) {
+            EXPECT_EQ(A->PlayingPlaylist, Fav());
+            ExpectPlaying(Media(2 + c.Expected));
+        } else {
+            ExpectStoppedPlaylist();
+        }
+        A->Stop(true);
+    }
+}
+
+TEST_F(PlaylistPlayTest, NothingIsNavigableWhileBusyOrWithoutAPlaylist) {
+    EXPECT_EQ(A->FindNextPlaylistIndex(0), -1);
+    EXPECT_FALSE(A->CanNaviPlaylist(0));
+    PlayFavAt(1);
+    EXPECT_TRUE(A->CanNaviPlaylist(1));
+    A->Busy(true);
+    EXPECT_FALSE(A->CanNaviPlaylist(1));
+    A->Busy(false);
+}
+
+TEST_F(PlaylistPlayTest, TheEndOfARecordingStartsTheNextEntry) {
+    Pl("playall", Fav());
+    FinishRecording();
+    ExpectPlaying(Media(3));
+    FinishRecording();
+    ExpectPlaying(Media(4));
+    FinishRecording();
+    ExpectStoppedPlaylist();
+}
+
+TEST_F(PlaylistPlayTest, WithLoopTheEndOfTheLastRecordingStartsTheFirst) {
+    SetLoop(true);
+    PlayFavAt(2);
+    FinishRecording();
+    EXPECT_EQ(A->PlayingPlaylist, Fav());
+    ExpectPlaying(Media(2));
+}
+
+TEST_F(PlaylistPlayTest, AStepWhilePlayingIgnoresTheLateEndOfTheStoppedRecording) {
+    PlayFavAt(0);
+    A->PlaylistNext(1);
+    F.Platform.RunPosted(); // the first recording's end call, after the second opened
+    ExpectPlaying(Media(3));
+}
+
+TEST_F(PlaylistPlayTest, AfterThePlayingRecordingLostItsFileNextPlaysTheFirstPlayable) {
+    for (bool loop : {false, true}) {
+        SCOPED_TRACE(loop);
+        SetLoop(false);
+        F.PlaceRecording(Media(3));
+        PlayFavAt(1);
+        Forget(Media(3));
+        SetLoop(loop);
+        EXPECT_EQ(A->FindNextPlaylistIndex(1), 0);
+        EXPECT_EQ(A->PlaylistItems.IndexOf(A->PlaylistMedia), -1);
+        EXPECT_EQ(A->FindNextPlaylistIndex(-1), loop ? 1 : -1); // the last of the two that remain
+        EXPECT_TRUE(A->PlaylistNext(1));
+        ExpectPlaying(Media(2));
+        A->Stop(true);
+    }
+}
+
+TEST_F(PlaylistPlayTest, PreviousAfterTheFileWasLostPlaysTheLastOnlyWithLoop) {
+    SetLoop(true);
+    PlayFavAt(1);
+    Forget(Media(3));
+    EXPECT_TRUE(A->PlaylistNext(-1));
+    ExpectPlaying(Media(4));
+}
+
+TEST_F(PlaylistPlayTest, PlayAllOnAPlaylistWithNothingPlayableStops) {
+    TVdPlaylist* empty = Make(u"Empty");
+    TVdPlaylist* gone = Filled(Make(u"Gone"), {Media(5)});
+    Forget(Media(5));
+    for (TVdPlaylist* playlist : {empty, gone}) {
+        SCOPED_TRACE(playlist->Titles());
+        A->DoCmd("cmd:Play=" + Media(2)->MyInstance());
+        ASSERT_EQ(A->PlayStatus, plPlaying);
+        Pl("playall", playlist);
+        ExpectStoppedPlaylist();
+        EXPECT_EQ(A->BusyCount, 0);
+    }
+}
+
+TEST_F(PlaylistPlayTest, PlayOneEntryWhileAnotherPlaylistPlaysKeepsThatPlaylist) {
+    TVdPlaylist* other = Filled(Make(u"Other"), {Media(5), Media(1)});
+    PlayFavAt(1);
+    Pl("open", other);
+    Pl("play_n", Media(1));
+    EXPECT_EQ(A->PlayingPlaylist, Fav());
+    EXPECT_EQ(A->PlayingMedia, Media(1));
+    EXPECT_EQ(A->PlaylistMedia, Media(1));
+    EXPECT_EQ(A->GetOpenPlaylist(), other);
+    EXPECT_TRUE(A->PlaylistNext(1));
+    EXPECT_EQ(A->PlayingPlaylist, Fav());
+    ExpectPlaying(Media(2));
+}
+
+TEST_F(PlaylistPlayTest, PlayOneEntryStartsPlayOfTheOpenPlaylist) {
+    Pl("open", Fav());
+    F.Notes.clear();
+    Pl("play_n", Media(3));
+    EXPECT_EQ(A->PlayingPlaylist, Fav());
+    ExpectPlaying(Media(3));
+    EXPECT_EQ(A->BusyCount, 0);
+    EXPECT_EQ(F.Notes.front(), (test::TNote{uiBusy, 1, 0, ""}));
+    FinishRecording();
+    ExpectPlaying(Media(4));
+}
+
+TEST_F(PlaylistPlayTest, SinglePlayLeavesPlaylistPlay) {
+    PlayFavAt(1);
+    F.PlaceRecording(Media(5));
+    A->DoCmd("cmd:Play=" + Media(5)->MyInstance());
+    EXPECT_EQ(A->PlayingPlaylist, nullptr);
+    EXPECT_EQ(A->PlaylistMedia, nullptr);
+    EXPECT_EQ(A->PlaylistItems.Count(), 0);
+    EXPECT_EQ(A->PlayingMedia, Media(5));
+    FinishRecording();
+    EXPECT_EQ(A->PlayStatus, plFinished);
+}
+
+TEST_F(PlaylistPlayTest, DeletingThePlayingPlaylistLetsTheRecordingEndAlone) {
+    TVdPlaylist* other = Filled(Make(u"Other"), {Media(5), Media(1)});
+    Pl("playall", other);
+    Pl("delete", other);
+    EXPECT_EQ(A->PlayingPlaylist, nullptr);
+    EXPECT_EQ(A->PlayingMedia, Media(5));
+    FinishRecording();
+    EXPECT_EQ(A->PlayStatus, plFinished);
+}
+
+} // namespace
+} // namespace vdp
