@@ -85,9 +85,15 @@ public:
     void SaveQuiet();
 
 private:
+    // Writes one direct child's value (creating the child), without saving.
+    void Put(const std::string& name, const std::string& value);
+
     std::vector<TControl*> FControls;
+    bool FSaveFailureShown = false;
 };
 
+// One control against its own node (the child named like the control). Edit boxes are only
+// saved: ControlLoad leaves them alone.
 void ControlLoad(TControl& control, TXMLNode& node);
 void ControlSave(TControl& control, TXMLNode& node);
 

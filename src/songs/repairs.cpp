@@ -71,7 +71,10 @@ void TVdSong::FixEnglish() {
 void TVdSong::FixMM() {
     TXMLNode* mm = MM();
     if (!HasPrimaryLyrics())
-        for (TXMLNode* media : mm->Items()) media->Name = "mf2";
+        for (TXMLNode* media : mm->Items()) {
+            media->Name = "mf2";
+            media->Change();
+        }
 
     auto hasSinger = [](const TXMLNode* m) { return m->BVal("g", false); };
     // Recordings with a singer first, each group in its own order.

@@ -40,7 +40,9 @@ public:
     virtual void Exchange(int i, int j);
     void Clear() { FItems.clear(); }
 
-    const std::vector<TXMLNode*>& Items() const { return FItems; }
+    const std::vector<TXMLNode*>& Items() const& { return FItems; }
+    // A temporary list (a search result, say) would leave the loop reading freed memory.
+    const std::vector<TXMLNode*>& Items() const&& = delete;
 
     TXMLNode* GetObjNode() const { return ObjNode; }
     void SetObjNode(TXMLNode* node) { ObjNode = node; }

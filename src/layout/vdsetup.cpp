@@ -1,0 +1,381 @@
+// The settings document: typed access with defaults and clamps, the "layout=" commands, the
+// layout editor's HTML, window controls and the last song.
+
+#include "layout/vdsetup.h"
+
+#include "controller/vdadmin.h"
+#include "platform/platform.h"
+#include "playlists/vdplaylists.h"
+#include "util/numbers.h"
+#include "util/strutil.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace vdp {
+
+namespace {
+
+constexpr int MinFontDelta = -1;
+constexpr int MaxFontDelta = 3;
+constexpr size_t LayoutLength = 5;
+constexpr const char* DefaultLayoutH = "rne-o";
+constexpr const char* RepairedLayoutH = "re-on";
+constexpr const char* DefaultLayoutV = "reon-";
+
+std::string FieldCaption(char letter) {
+    switch (letter) {
+    case 'r':
+        return "Roman original lyrics";
+    case 'e':
+        return "English translation";
+    case 'o':
+        return "Purport (English)";
+    case 'n':
+        return "Native (usually Bengali) script";
+    default:
+        return "";
+    }
+}
+
+std::string LayoutLink(const std::string& op, const std::string& text) {
+    return "<a href=\"cmd:layout=" + op + "\">" + text + "</a>";
+}
+
+// --- moves inside a layout string (0-based positions)
+
+// Trades the characters at p - 1 and p; nothing when either is missing.
+std::string SwapWithPrevious(std::string layout, size_t p) {
+    if (p >= 1 && p < layout.size()) std::swap(layout[p - 1], layout[p]);
+    return layout;
+}
+
+std::string MoveToEnd(std::string layout, size_t p) {
+    const char c = layout[p];
+    layout.erase(p, 1);
+    layout.push_back(c);
+    return layout;
+}
+
+// A hidden field becomes the last shown one.
+std::string MoveBeforeDash(std::string layout, size_t p) {
+    const size_t dash = layout.find('-');
+    if (dash == std::string::npos || dash >= p) return layout;
+    const char c = layout[p];
+    layout.erase(p, 1);
+    layout.insert(dash, 1, c);
+    return layout;
+}
+
+std::string MovedLayout(const std::string& layout, size_t p, const std::string& how) {
+    if (how == ".up") return SwapWithPrevious(layout, p);
+    if (how == ".dn") return SwapWithPrevious(layout, p + 1);
+    if (how == ".hide") return MoveToEnd(layout, p);
+    if (how == ".show") return MoveBeforeDash(layout, p);
+    return layout;
+}
+
+// --- the editor's field table
+
+std::string ShownFieldLine(char c, bool vertical, bool first, bool last, bool canHide) {
+    const std::string f(1, c);
+    const std::string caption = FieldCaption(c);
+    if (vertical) {
+        std::string line = "<tr><td><nobr>" + caption;
+        if (!first) line += " &middot; " + LayoutLink(f + ".up", "Move up");
+        if (!last) line += " &middot; " + LayoutLink(f + ".dn", "Move down");
+        if (canHide) line += " &middot; " + LayoutLink(f + ".hide", "Hide");
+        return line + "</nobr></td></tr>";
+    }
+    std::string line = "<td>" + caption;
+    if (!first) line += " <p>" + LayoutLink(f + ".up", "Move left");
+    if (!last) line += " <p>" + LayoutLink(f + ".dn", "Move right");
+    if (canHide) line += " <p>" + LayoutLink(f + ".hide", "Hide");
+    return line + "</td>";
+}
+
+std::string HiddenFieldLine(char c) {
+    return "<li>" + FieldCaption(c) + " &middot; " + LayoutLink(std::string(1, c) + ".show", "Show");
+}
+
+void FieldTable(const std::string& layout, bool vertical, std::vector<std::string>& lines) {
+    const std::string s = layout + "-"; // so that there is always a "-"
+    const size_t dash = s.find('-');
+    const bool canHide = dash >= 2; // the last shown field stays
+    lines.push_back("<p><table cellpadding=10 cellspacing=0 border=1>");
+    if (!vertical) lines.push_back("<tr valign=top>");
+    for (size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        // The vertical table has no place for a letter it cannot name.
+        const bool skip = vertical && FieldCaption(c).empty();
+        if (i == dash)
+            lines.push_back(vertical ? "</table></p>" : "</tr></table></p>");
+        else if (i < dash && !skip)
+            lines.push_back(ShownFieldLine(c, vertical, i == 0, s[i + 1] == '-', canHide));
+        else if (i > dash && c != '-' && !skip)
+            lines.push_back(HiddenFieldLine(c));
+    }
+}
+
+std::string TextSizeLine(int delta) {
+    std::string line = "<p>Text size: ";
+    if (delta >= 0)
+        line += "<a href=\"cmd:layout=font-1\">" + TVdSetup::FontDeltaTag(delta - 1) + "Smaller</font></a> ";
+    if (delta < MaxFontDelta)
+        line += "<a href=\"cmd:layout=font+1\">" + TVdSetup::FontDeltaTag(delta + 1) + "Larger</font></a> ";
+    return line + "</p>";
+}
+
+std::string StyleLine(TLayoutStyle style) {
+    if (style == lsVertical)
+        return "<p>Style: " + LayoutLink("style-h", "Horizontal") + " &middot; <b>Vertical</b>";
+    return "<p>Style: <b>Horizontal</b> &middot; " + LayoutLink("style-v", "Vertical");
+}
+
+std::string LineHeightChoice(int lineH, int value, const std::string& caption) {
+    if (lineH == value) return "<b>" + caption + "</b>";
+    return LayoutLink("line_h." + std::to_string(value), caption);
+}
+
+std::string LineHeightLine(int lineH) {
+    return "<p>Vertical line separation: " + LineHeightChoice(lineH, 0, "Compact") + " &middot; " +
+           LineHeightChoice(lineH, 1, "Medium") + " &middot; " + LineHeightChoice(lineH, 2, "High") + "</p>";
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- document
+
+TXMLNode* TVdSetup::CreateNode(const std::string& name) {
+    if (name == "playlists") return new TVdPlaylists(name);
+    return new TXMLNode(name);
+}
+
+void TVdSetup::Put(const std::string& name, const std::string& value) {
+    if (TXMLNode* node = FOCN(name, value)) node->SetValue(value);
+}
+
+void TVdSetup::SaveQuiet() {
+    std::string reason;
+    try {
+        TCompressedXmlFile::Save();
+        return;
+    } catch (const std::exception& e) {
+        reason = e.what();
+    } catch (...) {
+        reason = "unknown error";
+    }
+    // A full disk would otherwise repeat this at every click.
+    if (FSaveFailureShown) return;
+    FSaveFailureShown = true;
+    Platform().ShowMessage("The settings could not be saved to\n" + Utf16ToUtf8(FileName) + "\n\n" + reason);
+}
+
+// ---------------------------------------------------------------- layout and text size
+
+TLayoutStyle TVdSetup::GetStyle() const {
+    return Val("style", "h") == "v" ? lsVertical : lsHorizontal;
+}
+
+void TVdSetup::SetStyle(TLayoutStyle style) {
+    Put("style", style == lsVertical ? "v" : "h");
+    SaveQuiet();
+}
+
+std::string TVdSetup::GetLayoutH() const {
+    if (!ChildByName("layout_h")) return DefaultLayoutH;
+    const std::string layout = Val("layout_h", "");
+    return layout.size() == LayoutLength ? layout : RepairedLayoutH;
+}
+
+std::string TVdSetup::GetLayoutV() const {
+    const std::string layout = Val("layout_v", "");
+    return layout.size() == LayoutLength ? layout : DefaultLayoutV;
+}
+
+void TVdSetup::SetLayoutH(const std::string& layout) {
+    Put("layout_h", layout);
+    SaveQuiet();
+}
+
+void TVdSetup::SetLayoutV(const std::string& layout) {
+    Put("layout_v", layout);
+    SaveQuiet();
+}
+
+std::string TVdSetup::GetLayout() const {
+    return GetStyle() == lsVertical ? GetLayoutV() : GetLayoutH();
+}
+
+void TVdSetup::SetLayout(const std::string& layout) {
+    if (GetStyle() == lsVertical)
+        SetLayoutV(layout);
+    else
+        SetLayoutH(layout);
+}
+
+int TVdSetup::GetFontDelta() const {
+    return static_cast<int>(IBetween(MinFontDelta, IVal("FontDelta", 1), MaxFontDelta));
+}
+
+void TVdSetup::SetFontDelta(int delta) {
+    Put("FontDelta", std::to_string(IBetween(MinFontDelta, delta, MaxFontDelta)));
+    SaveQuiet();
+}
+
+void TVdSetup::IncFontDelta(int step) {
+    SetFontDelta(GetFontDelta() + step);
+}
+
+std::string TVdSetup::FontDeltaTag(int delta) {
+    return "<font size=\"" + std::string(delta >= 0 ? "+" : "") + std::to_string(delta) + "\">";
+}
+
+int TVdSetup::GetLineH() const {
+    return IVal("line_h", 0);
+}
+
+bool TVdSetup::GetShowLayout() const {
+    return BVal("ShowLayout", false);
+}
+
+// Not saved: an open editor is not worth a disk write; the next save takes it along.
+void TVdSetup::SetShowLayout(bool show) {
+    Put("ShowLayout", show ? "1" : "0");
+}
+
+// ---------------------------------------------------------------- playlist switches
+
+bool TVdSetup::GetLoopPlaylist() const {
+    return BVal("LoopPL", false);
+}
+
+void TVdSetup::SetLoopPlaylist(bool on) {
+    Put("LoopPL", on ? "1" : "0");
+    SaveQuiet();
+}
+
+bool TVdSetup::GetFocusPlaylist() const {
+    return BVal("FocusPL", true);
+}
+
+void TVdSetup::SetFocusPlaylist(bool on) {
+    Put("FocusPL", on ? "1" : "0");
+    SaveQuiet();
+}
+
+TVdPlaylists* TVdSetup::Playlists() {
+    return dynamic_cast<TVdPlaylists*>(FindNode("playlists", true));
+}
+
+TXMLNode* TVdSetup::AllSongs() {
+    return Admin && Admin->Data ? Admin->Data->Songs() : nullptr;
+}
+
+// ---------------------------------------------------------------- layout commands
+
+void TVdSetup::LayoutOperation(const std::string& op) {
+    if (StartsWith(op, "font")) {
+        if (op == "font+1")
+            IncFontDelta(+1);
+        else if (op == "font-1")
+            IncFontDelta(-1);
+        return;
+    }
+    if (StartsWith(op, "style")) {
+        if (op == "style-v")
+            SetStyle(lsVertical);
+        else if (op == "style-h")
+            SetStyle(lsHorizontal);
+        return;
+    }
+    if (StartsWith(op, "line_h")) {
+        Put("line_h", op.substr(op.size() - 1));
+        SaveQuiet();
+        return;
+    }
+    if (StartsWith(op, "toggle")) {
+        SetShowLayout(!GetShowLayout());
+        return;
+    }
+    if (op.empty()) return;
+    const std::string layout = GetLayout();
+    const size_t p = layout.find(op[0]);
+    if (p == std::string::npos) return;
+    const std::string moved = MovedLayout(layout, p, op.substr(1));
+    if (moved != layout) SetLayout(moved);
+}
+
+void TVdSetup::LayoutHTML(std::vector<std::string>& lines) const {
+    const bool show = GetShowLayout();
+    lines.push_back("<p><b>" + LayoutLink("toggle", show ? "Close layout editor" : "Layout") + "</b></p>");
+    if (!show) return;
+    lines.push_back(TextSizeLine(GetFontDelta()));
+    lines.push_back(StyleLine(GetStyle()));
+    lines.push_back(LineHeightLine(GetLineH()));
+    FieldTable(GetLayout(), GetStyle() == lsVertical, lines);
+    lines.push_back("<p>Note: Some fields, especially Purport, are not present in all songs.");
+}
+
+// ---------------------------------------------------------------- window controls
+
+void ControlLoad(TControl& control, TXMLNode& node) {
+    switch (control.Kind()) {
+    case TControl::ckForm: {
+        TFormPlacement placement = control.GetPlacement();
+        if (node.FormPosLoad(&placement, true)) control.SetPlacement(placement);
+        break;
+    }
+    case TControl::ckCheckBox:
+        control.SetChecked(node.BVal());
+        break;
+    case TControl::ckEdit:
+        break; // the search box starts empty
+    }
+}
+
+void ControlSave(TControl& control, TXMLNode& node) {
+    switch (control.Kind()) {
+    case TControl::ckForm: {
+        const TFormPlacement placement = control.GetPlacement();
+        node.FormPosSave(&placement, false);
+        break;
+    }
+    case TControl::ckCheckBox:
+        node.SetBValue(control.GetChecked());
+        break;
+    case TControl::ckEdit:
+        node.SetValue(control.GetText());
+        break;
+    }
+}
+
+void TVdSetup::ControlsLoad(const std::vector<TControl*>& controls) {
+    for (TControl* control : controls) {
+        if (!control) continue;
+        if (std::find(FControls.begin(), FControls.end(), control) == FControls.end())
+            FControls.push_back(control);
+        // Without a saved state the control keeps the one it has.
+        if (TXMLNode* node = ChildByName(control->ControlName())) ControlLoad(*control, *node);
+    }
+}
+
+void TVdSetup::ControlsSave() {
+    for (TControl* control : FControls)
+        if (TXMLNode* node = FOCN(control->ControlName(), "")) ControlSave(*control, *node);
+}
+
+// ---------------------------------------------------------------- last song
+
+void TVdSetup::SongSave(const std::string& songId) {
+    Put("ViewSong", songId);
+    SaveQuiet();
+}
+
+TXMLNode* TVdSetup::SongRecover() {
+    const std::string id = Val("ViewSong", "");
+    TXMLNode* songs = AllSongs();
+    return id.empty() || !songs ? nullptr : songs->ChildByName(id);
+}
+
+} // namespace vdp

@@ -1,0 +1,224 @@
+// The song page: the head (date, place, recordings strip) and the body (the song's texts in the
+// user's layout, the wiki link and the layout editor). Built afresh on every refresh.
+
+#include "controller/vdadmin.h"
+#include "songs/vddata.h"
+
+#include <string>
+#include <vector>
+
+namespace vdp {
+
+namespace {
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+std::string LineHeight(int lineH) {
+    switch (lineH) {
+    case 0:
+        return "1.1";
+    case 1:
+        return "1.4";
+    case 2:
+        return "1.7";
+    default:
+        return "1.6";
+    }
+}
+
+void ReplaceAll(std::string& text, char from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, 1, to);
+}
+
+// A page built without a running controller reads the default settings.
+class TPageSettings {
+public:
+    const TVdSetup& Get() const { return Admin && Admin->Setup ? *Admin->Setup : FDefaults; }
+
+private:
+    TVdSetup FDefaults;
+};
+
+// The field, or its secondary fallback; wrapped either way, so a fallback value ends up
+// inside two wrappers.
+std::string FieldValue(const TVdSong& song, const std::string& name, const std::string& fallback,
+                       const std::string& lineHeight) {
+    std::string value = song.S_Val(name, "");
+    if (value.empty() && !fallback.empty()) value = FieldValue(song, fallback, "", lineHeight);
+    return "<div style=\"line-height:" + lineHeight + ";\">" + value + "</div>";
+}
+
+std::string FieldBlock(const TVdSong& song, char letter, const std::string& lineHeight) {
+    const std::string name(1, letter);
+    std::string block = FieldValue(song, name, name + "2", lineHeight);
+    ReplaceAll(block, '[', "<");
+    ReplaceAll(block, ']', ">");
+    if (letter == 'o') return "<b>Purport:</b><p>" + block;
+    ReplaceAll(block, '\r', "<br>");
+    return block;
+}
+
+void AddFieldBlocks(const TVdSong& song, const TVdSetup& setup, std::vector<std::string>& lines) {
+    const bool vertical = setup.GetStyle() == lsVertical;
+    const std::string lineHeight = LineHeight(setup.GetLineH());
+    const std::string layout = setup.GetLayout();
+    for (size_t i = 0; i < layout.size(); ++i) {
+        if (layout[i] == '-') {
+            if (!vertical) lines.push_back("</tr></table>");
+            return;
+        }
+        const std::string block = FieldBlock(song, layout[i], lineHeight);
+        if (!vertical) {
+            lines.push_back("<td>" + block + "</td>");
+            continue;
+        }
+        if (i > 0) lines.push_back("<p><hr width=\"33%\" align=left></p>");
+        lines.push_back(block);
+    }
+}
+
+std::vector<TVdMedia*> Recordings(const TXMLNode* mm) {
+    std::vector<TVdMedia*> list;
+    if (!mm) return list;
+    for (TXMLNode* node : mm->Items())
+        if (auto* media = dynamic_cast<TVdMedia*>(node)) list.push_back(media);
+    return list;
+}
+
+void AddRecordingCells(const TVdSong& song, std::vector<std::string>& lines) {
+    const std::vector<TVdMedia*> recordings = Recordings(song.ChildByName("mm"));
+    if (recordings.empty()) {
+        lines.push_back("<td>No audio available</td>");
+        return;
+    }
+    bool first = true;
+    for (TVdMedia* media : recordings) {
+        if (media->IsExtra()) continue;
+        if (!first) lines.push_back("<td>&nbsp;</td>");
+        lines.push_back(media->TableTD());
+        first = false;
+    }
+}
+
+// "#n " when the song has several recordings; n counts the extra ones too.
+std::string RecordingNumber(const TVdMedia& media) {
+    const std::vector<TVdMedia*> recordings = Recordings(media.Parent);
+    if (recordings.size() < 2) return "";
+    for (size_t i = 0; i < recordings.size(); ++i)
+        if (recordings[i] == &media) return "#" + std::to_string(i + 1) + " ";
+    return "";
+}
+
+std::string CellColour(const TVdMedia& media) {
+    if (!Admin || Admin->PlayingMedia != &media) return "";
+    switch (Admin->PlayStatus) {
+    case plPlaying:
+        return " bgcolor=yellow";
+    case plOpening:
+    case plPaused:
+        return " bgcolor=silver";
+    default:
+        return "";
+    }
+}
+
+std::string CommandLink(const std::string& word, const std::string& token, const std::string& picture) {
+    return "<a href=\"cmd:" + word + "=" + token + "\">" + picture + word + "</a>";
+}
+
+std::string StatusPart(const TVdMedia& media, TDownloadStatus status) {
+    const std::string token = media.MyInstance();
+    switch (status) {
+    case dsNone:
+        return CommandLink("Download", token,
+                           "<img src=\"download.png\" noborder width=32 height=24 border=0 align=middle />");
+    case dsQueued:
+        return "<font color=gray>Queued...</font>";
+    case dsNext:
+        return "<font color=green>Queued...</font>";
+    case dsDownloading:
+        return "<font color=green>Downloading...</font>";
+    case dsDownloaded:
+        // A recording that plays already has the play bar.
+        if (media.IsPlaying(true)) return "";
+        return CommandLink("Play", token,
+                           "<img src=\"play.png\" noborder width=36 height=24 border=0 align=middle />");
+    }
+    return "";
+}
+
+std::string FavLink(const TVdMedia& media) {
+    return " <a href=\"cmd:pl=add@" + media.MyInstance() +
+           "\"><img src=\"addfav.png\" noborder height=28 width=30 border=0 align=middle /> Fav</a>";
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- recordings
+
+std::string TVdMedia::CmdHTML() {
+    const TDownloadStatus status = DownloadStatus();
+    std::string html = StatusPart(*this, status);
+    if (Admin && Admin->CmdErrorList(this, 2) >= 0) html += " <font color=red>(!)</font>";
+    if (status == dsDownloaded) {
+        if (html.find("href") != std::string::npos) html += " &middot; ";
+        html += FavLink(*this);
+    }
+    return html + "<br><font size=-1>" + Singers() + "</font>";
+}
+
+std::string TVdMedia::TableTD() {
+    return "<td" + CellColour(*this) + "><nobr>" + RecordingNumber(*this) + CmdHTML() + "</nobr></td>";
+}
+
+// ---------------------------------------------------------------- song
+
+std::string TVdSong::HTMLHead() {
+    TPageSettings settings;
+    std::vector<std::string> lines;
+    lines.push_back(TVdSetup::FontDeltaTag(settings.Get().GetFontDelta()));
+    lines.push_back("<table cellspacing=0 cellpadding=14><tr valign=top>");
+    lines.push_back("<td><font size=2>" + Date() + "<br>" + Place());
+    const std::string info = Info();
+    if (!info.empty()) lines.push_back("<br>" + info);
+    lines.push_back("</font></td>");
+    AddRecordingCells(*this, lines);
+    lines.push_back("</tr></table>");
+    return JoinLines(lines);
+}
+
+std::string TVdSong::HTMLBody() {
+    TPageSettings settings;
+    const TVdSetup& setup = settings.Get();
+    std::vector<std::string> lines;
+    lines.push_back(TVdSetup::FontDeltaTag(setup.GetFontDelta()));
+    if (setup.GetStyle() != lsVertical)
+        lines.push_back("<table cellspacing=0 cellpadding=20><tr valign=top>");
+    AddFieldBlocks(*this, setup, lines);
+    const std::string wikiName = URL();
+    if (!wikiName.empty())
+        lines.push_back("<p><a href=\"" VDP_WIKI_SONG_URL + wikiName +
+                        "\">View this song on " VDP_WIKI_NAME "</a></p>");
+    lines.push_back("</font>");
+    lines.push_back("<p><hr>");
+    setup.LayoutHTML(lines);
+    return JoinLines(lines);
+}
+
+// ---------------------------------------------------------------- controller
+
+std::string TVdAdmin::SongHeadHTML() {
+    return SelSong ? SelSong->HTMLHead() : std::string();
+}
+
+std::string TVdAdmin::SongBodyHTML() {
+    return SelSong ? SelSong->HTMLBody() : std::string();
+}
+
+} // namespace vdp

@@ -1,0 +1,262 @@
+// vdp-tool run as a process, as a user or a build step runs it. The tool and the shipped
+// database sit in the build tree beside this test: bin/vdp-tool and share/veladrin-player/vd.db.
+
+#include "songs/vddata.h"
+#include "support/tempdir.h"
+#include "tools/respell.h"
+#include "util/files.h"
+#include "util/strutil.h"
+#include "xmlstore/xmlfile.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace vdp {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path BinDir() {
+    return fs::read_symlink("/proc/self/exe").parent_path();
+}
+
+std::string ToolPath() {
+    return (BinDir() / "vdp-tool").string();
+}
+
+std::string ShippedDatabase() {
+    return (BinDir().parent_path() / "share" / "veladrin-player" / "vd.db").string();
+}
+
+std::u16string W(const std::string& s) {
+    return Utf8ToUtf16(s);
+}
+
+struct TRun {
+    int Status = -1;
+    std::string Out;
+    std::string Err;
+};
+
+// Runs vdp-tool with `args`; its output and errors go through files in `dir`.
+TRun RunTool(const test::TTempDir& dir, const std::vector<std::string>& args) {
+    const std::string out = dir.File("tool.out"), err = dir.File("tool.err"), tool = ToolPath();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<char*> argv{const_cast<char*>(tool.c_str())};
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+
+    TRun run;
+    pid_t pid = 0;
+    const int failed = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed) {
+        ADD_FAILURE() << "cannot start " << tool << ": " << std::strerror(failed);
+        return run;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.Out = FileToString(W(out));
+    run.Err = FileToString(W(err));
+    return run;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::string Row(const TVdSong& song) {
+    return song.Name.substr(1) + " " + song.Titles();
+}
+
+TEST(VdpTool, KeyPrintsTheSearchKeys) {
+    test::TTempDir dir;
+    struct Case {
+        const char* kind;
+        const char* text;
+        const char* key;
+    } cases[] = {
+        {"roman", "bhalobasa", "BALOBASA"},
+        {"roman", "valobasa", "BALOBASA"},
+        {"roman", "Bhalo-basa", "BALO BASA"},
+        {"roman", "x o go", "X OGO"},
+        {"roman", "\xC5\x9B\xC5\xABnya", "SNYA"}, // s-acute stays an S, u-macron goes
+        {"english", "love,\r\n  and light", "love and light"},
+        {"english", "Hello", "ello"},
+        {"consonants", "ami, tumi.", "M TM "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " " + c.text);
+        const TRun run = RunTool(dir, {"key", c.kind, c.text});
+        EXPECT_EQ(run.Status, 0);
+        EXPECT_EQ(run.Out, std::string(c.key) + "\n");
+        EXPECT_EQ(run.Err, "");
+    }
+}
+
+TEST(VdpTool, CatAndPackKeepTheDocument) {
+    test::TTempDir dir;
+    const std::string plain = dir.File("plain.xml");
+    ASSERT_TRUE(StringToFile(
+        "<cfg><a>1</a><b>\n<c>gr\xC3\xBC\xC3\x9F\x65 \xE0\xA6\x86</c><d k=\"v\"></d></b></cfg>", W(plain)));
+    TCompressedXmlFile doc;
+    doc.Load(W(plain));
+    const std::string text = doc.IndentedText2("\t");
+    ASSERT_NE(text.find("\n\t<a>1</a>\n"), std::string::npos) << text;
+
+    TRun run = RunTool(dir, {"cat", plain});
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Out, text);
+    EXPECT_EQ(run.Err, "");
+
+    const std::string packed = dir.File("packed.db");
+    run = RunTool(dir, {"pack", plain, packed});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(FileToString(W(packed)).substr(0, 2), "\x78\x01");
+    run = RunTool(dir, {"cat", packed});
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Out, text);
+}
+
+TEST(VdpTool, ShippedDatabaseIsTheSampleAndLargeEnough) {
+    test::TTempDir dir;
+    const std::string shipped = FileToString(W(ShippedDatabase()));
+    EXPECT_GT(shipped.size(), 2'000'000u) << ShippedDatabase();
+    EXPECT_EQ(shipped.substr(0, 2), "\x78\x01");
+
+    const std::string fresh = dir.File("data/vd.db");
+    const TRun run = RunTool(dir, {"sample", fresh});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_TRUE(FileToString(W(fresh)) == shipped); // same bytes at every build
+}
+
+TEST(VdpTool, SearchFindsAShippedSongByARespelledLine) {
+    test::TTempDir dir;
+    TVdData db;
+    db.Load(W(ShippedDatabase()));
+    int tried = 0;
+    for (int i = 2500; i < db.Songs()->Count() && tried < 3; i += 211) {
+        const TVdSong* song = db.GetSong(i);
+        ASSERT_NE(song, nullptr);
+        const std::optional<test::TRespelled> respelled = test::RespellSomeLine(song->Val("r", ""));
+        if (!respelled) continue;
+        ++tried;
+        SCOPED_TRACE(respelled->Line + " typed as " + respelled->Query);
+        const TRun run = RunTool(dir, {"search", ShippedDatabase(), respelled->Query});
+        EXPECT_EQ(run.Status, 0);
+        const std::vector<std::string> rows = SplitLines(run.Out);
+        EXPECT_NE(std::find(rows.begin(), rows.end(), Row(*song)), rows.end()) << run.Out;
+    }
+    EXPECT_GT(tried, 0);
+}
+
+TEST(VdpTool, SearchListsRowsInDatabaseOrder) {
+    test::TTempDir dir;
+    TVdData db;
+    db.Load(W(ShippedDatabase()));
+
+    TRun run = RunTool(dir, {"search", ShippedDatabase(), ""});
+    EXPECT_EQ(run.Status, 0);
+    const std::vector<std::string> rows = SplitLines(run.Out);
+    ASSERT_EQ(static_cast<int>(rows.size()), db.Songs()->Count());
+    for (int i = 0; i < db.Songs()->Count(); i += 501)
+        EXPECT_EQ(rows[i], Row(*db.GetSong(i)));
+    EXPECT_EQ(rows.back().substr(0, 5), "5018 ");
+
+    run = RunTool(dir, {"search", ShippedDatabase(), "12"});
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Out, Row(*db.GetSong(11)) + "\n");
+}
+
+TEST(VdpTool, WrongArgumentsPrintTheUsage) {
+    test::TTempDir dir;
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"frobnicate"},
+        {"cat"},
+        {"cat", "a.db", "b.db"},
+        {"search", "vd.db"},
+        {"key", "klingon", "text"},
+        {"pack", "in.db", ""},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        const TRun run = RunTool(dir, args);
+        EXPECT_EQ(run.Status, 2);
+        EXPECT_EQ(run.Out, "");
+        EXPECT_NE(run.Err.find("\nusage: vdp-tool "), std::string::npos) << run.Err;
+    }
+}
+
+TEST(VdpTool, HelpNamesEveryCommand) {
+    test::TTempDir dir;
+    const TRun run = RunTool(dir, {"--help"});
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Err, "");
+    for (const char* command :
+         {"cat FILE", "pack IN OUT", "search DB QUERY", "key roman|english|consonants TEXT", "sample OUT"})
+        EXPECT_NE(run.Out.find(command), std::string::npos) << command;
+}
+
+TEST(VdpTool, MissingOrDamagedFilesFail) {
+    test::TTempDir dir;
+    const std::string good = dir.File("good.xml"), packed = dir.File("good.db");
+    ASSERT_TRUE(StringToFile("<cfg><a>" + std::string(5000, 'x') + "</a></cfg>", W(good)));
+    ASSERT_EQ(RunTool(dir, {"pack", good, packed}).Status, 0);
+    const std::string bytes = FileToString(W(packed));
+    ASSERT_TRUE(StringToFile(bytes.substr(0, bytes.size() / 2), W(dir.File("cut.db"))));
+    ASSERT_TRUE(StringToFile("<cfg><a>1</a>", W(dir.File("unclosed.xml"))));
+    ASSERT_TRUE(StringToFile("not a folder", W(dir.File("blocker"))));
+    const std::string missing = dir.File("missing.db");
+
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"cat", missing}, "missing.db: no such file"},
+        {{"search", missing, "ami"}, "missing.db: no such file"},
+        {{"pack", missing, dir.File("out.db")}, "missing.db: no such file"},
+        {{"cat", dir.File("cut.db")}, "cut.db: damaged"},
+        {{"search", dir.File("cut.db"), ""}, "cut.db: damaged"},
+        {{"cat", dir.File("unclosed.xml")}, "unclosed.xml: damaged"},
+        {{"pack", good, dir.File("blocker/out.db")}, "out.db: cannot write"},
+        {{"sample", dir.File("blocker/vd.db")}, "vd.db: cannot write"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const TRun run = RunTool(dir, c.args);
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_EQ(run.Out, "");
+        EXPECT_EQ(run.Err.rfind("vdp-tool: ", 0), 0u) << run.Err;
+        EXPECT_NE(run.Err.find(c.message), std::string::npos) << run.Err;
+    }
+    EXPECT_FALSE(FileExists_W(W(dir.File("out.db"))));
+}
+
+} // namespace
+} // namespace vdp

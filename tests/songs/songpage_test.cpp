@@ -1,0 +1,344 @@
+#include "controller/vdadmin.h"
+#include "songs/vddata.h"
+#include "support/adminfixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vdp {
+namespace {
+
+// The wiki address and name the build defines by default.
+const std::string WikiSongUrl = "https://wiki.veladrin.example/songs/";
+const std::string WikiName = "Veladrin Wiki";
+
+const std::string DownloadPicture =
+    R"(<img src="download.png" noborder width=32 height=24 border=0 align=middle />)";
+const std::string PlayPicture = R"(<img src="play.png" noborder width=36 height=24 border=0 align=middle />)";
+const std::string FavPicture =
+    R"(<img src="addfav.png" noborder height=28 width=30 border=0 align=middle />)";
+
+std::string DownloadLink(TVdMedia* m) {
+    return "<a href=\"cmd:Download=" + m->MyInstance() + "\">" + DownloadPicture + "Download</a>";
+}
+std::string PlayLink(TVdMedia* m) {
+    return "<a href=\"cmd:Play=" + m->MyInstance() + "\">" + PlayPicture + "Play</a>";
+}
+std::string FavLink(TVdMedia* m) {
+    return " <a href=\"cmd:pl=add@" + m->MyInstance() + "\">" + FavPicture + " Fav</a>";
+}
+const std::string Singer = "<br><font size=-1>Marovian</font>";
+const std::string ClosedEditor = "<p><b><a href=\"cmd:layout=toggle\">Layout</a></b></p>\n";
+
+std::string Div(const std::string& lineHeight, const std::string& text) {
+    return "<div style=\"line-height:" + lineHeight + ";\">" + text + "</div>";
+}
+
+// A started controller with the fixture's songs: n0001 (two recordings), n0002 (one), n0003 (none).
+class SongPage : public ::testing::Test {
+protected:
+    TVdSong& Song(const std::string& name) { return *F.Song(name); }
+    TVdMedia* Media(const std::string& song, int i) { return Song(song).GetMedia(i); }
+    void Playing(TVdMedia* media, TPlayStatus status) {
+        A.PlayingMedia = media;
+        A.PlayStatus = status;
+    }
+    void TearDown() override { Playing(nullptr, plNone); }
+
+    test::TAdminFixture F;
+    TVdAdmin& A = F.Start();
+};
+
+// ---------------------------------------------------------------- head
+
+TEST_F(SongPage, HeadWithAnExtraRecordingShowsOneNumberedCell) {
+    TVdSong& song = Song("n0001");
+    song.AddNewNode("d", "12 March 1977");
+    song.AddNewNode("p2", "Mayapur");
+    song.AddNewNode("i", "Morning");
+    song.AddNewNode("i2", "song");
+    TVdMedia* first = Media("n0001", 0);
+    Media("n0001", 1)->Name = "mf2"; // the song has primary lyrics, so this one is extra
+    ASSERT_TRUE(Media("n0001", 1)->IsExtra());
+
+    EXPECT_EQ(song.HTMLHead(), "<font size=\"+1\">\n"
+                               "<table cellspacing=0 cellpadding=14><tr valign=top>\n"
+                               "<td><font size=2>12 March 1977<br>Mayapur\n"
+                               "<br>Morning song\n"
+                               "</font></td>\n"
+                               "<td><nobr>#1 " +
+                                   DownloadLink(first) + Singer +
+                                   "</nobr></td>\n"
+                                   "</tr></table>\n");
+}
+
+TEST_F(SongPage, HeadSeparatesSeveralCells) {
+    TVdMedia* first = Media("n0001", 0);
+    TVdMedia* second = Media("n0001", 1);
+    EXPECT_EQ(Song("n0001").HTMLHead(), "<font size=\"+1\">\n"
+                                        "<table cellspacing=0 cellpadding=14><tr valign=top>\n"
+                                        "<td><font size=2><br>\n"
+                                        "</font></td>\n"
+                                        "<td><nobr>#1 " +
+                                            DownloadLink(first) + Singer +
+                                            "</nobr></td>\n"
+                                            "<td>&nbsp;</td>\n"
+                                            "<td><nobr>#2 " +
+                                            DownloadLink(second) + Singer +
+                                            "</nobr></td>\n"
+                                            "</tr></table>\n");
+}
+
+TEST_F(SongPage, HeadOfOneDownloadedRecordingHasNoNumber) {
+    TVdMedia* only = Media("n0002", 0);
+    F.PlaceRecording(only);
+    A.Setup->SetFontDelta(-1);
+    EXPECT_EQ(Song("n0002").HTMLHead(), "<font size=\"-1\">\n"
+                                        "<table cellspacing=0 cellpadding=14><tr valign=top>\n"
+                                        "<td><font size=2><br>\n"
+                                        "</font></td>\n"
+                                        "<td><nobr>" +
+                                            PlayLink(only) + " &middot; " + FavLink(only) + Singer +
+                                            "</nobr></td>\n"
+                                            "</tr></table>\n");
+}
+
+TEST_F(SongPage, HeadWithoutRecordings) {
+    EXPECT_EQ(Song("n0003").HTMLHead(), "<font size=\"+1\">\n"
+                                        "<table cellspacing=0 cellpadding=14><tr valign=top>\n"
+                                        "<td><font size=2><br>\n"
+                                        "</font></td>\n"
+                                        "<td>No audio available</td>\n"
+                                        "</tr></table>\n");
+    // Only extra recordings: nothing follows the date cell.
+    Media("n0002", 0)->Name = "mf2";
+    EXPECT_EQ(Song("n0002").HTMLHead(), "<font size=\"+1\">\n"
+                                        "<table cellspacing=0 cellpadding=14><tr valign=top>\n"
+                                        "<td><font size=2><br>\n"
+                                        "</font></td>\n"
+                                        "</tr></table>\n");
+}
+
+// ---------------------------------------------------------------- recording cells
+
+TEST_F(SongPage, PlayingRecordingCellFollowsThePlayStatus) {
+    TVdMedia* m = Media("n0001", 0);
+    F.PlaceRecording(m);
+    struct Case {
+        TPlayStatus status;
+        std::string cell;
+    } cases[] = {
+        {plPlaying, "<td bgcolor=yellow><nobr>#1 " + FavLink(m) + Singer + "</nobr></td>"},
+        {plPaused, "<td bgcolor=silver><nobr>#1 " + FavLink(m) + Singer + "</nobr></td>"},
+        {plOpening, "<td bgcolor=silver><nobr>#1 " + FavLink(m) + Singer + "</nobr></td>"},
+        {plStopped, "<td><nobr>#1 " + PlayLink(m) + " &middot; " + FavLink(m) + Singer + "</nobr></td>"},
+        {plFinished, "<td><nobr>#1 " + PlayLink(m) + " &middot; " + FavLink(m) + Singer + "</nobr></td>"},
+    };
+    for (const auto& c : cases) {
+        Playing(m, c.status);
+        EXPECT_EQ(m->TableTD(), c.cell) << c.status;
+    }
+}
+
+TEST_F(SongPage, OnlyThePlayingRecordingIsMarked) {
+    TVdMedia* playing = Media("n0001", 0);
+    TVdMedia* other = Media("n0001", 1);
+    F.PlaceRecording(playing);
+    F.PlaceRecording(other);
+    Playing(playing, plPlaying);
+    EXPECT_EQ(other->TableTD(),
+              "<td><nobr>#2 " + PlayLink(other) + " &middot; " + FavLink(other) + Singer + "</nobr></td>");
+}
+
+TEST_F(SongPage, CellContentsFollowTheDownloadState) {
+    TVdMedia* first = Media("n0001", 0);
+    TVdMedia* second = Media("n0001", 1);
+    A.DownloadSong(first, false);
+    A.DownloadSong(second, false);
+    EXPECT_EQ(first->CmdHTML(), "<font color=green>Queued...</font>" + Singer);
+    EXPECT_EQ(second->CmdHTML(), "<font color=gray>Queued...</font>" + Singer);
+    A.DownloadingMedia = first;
+    EXPECT_EQ(first->CmdHTML(), "<font color=green>Downloading...</font>" + Singer);
+    A.DownloadingMedia = nullptr;
+    F.PlaceRecording(first);
+    EXPECT_EQ(first->CmdHTML(), PlayLink(first) + " &middot; " + FavLink(first) + Singer);
+}
+
+TEST_F(SongPage, FailedDownloadCarriesTheMark) {
+    TVdMedia* m = Media("n0002", 0);
+    A.CmdErrorList(m, 1);
+    EXPECT_EQ(m->CmdHTML(), DownloadLink(m) + " <font color=red>(!)</font>" + Singer);
+    F.PlaceRecording(m);
+    EXPECT_EQ(m->CmdHTML(), PlayLink(m) + " <font color=red>(!)</font> &middot; " + FavLink(m) + Singer);
+    A.CmdErrorList(m, 0);
+    EXPECT_EQ(m->CmdHTML(), PlayLink(m) + " &middot; " + FavLink(m) + Singer);
+}
+
+TEST_F(SongPage, SingerNamesInTheCell) {
+    TVdMedia* m = Media("n0002", 0);
+    struct Case {
+        const char* code; // nullptr: no singer field
+        const char* shown;
+    } cases[] = {{"KD", "Selvanne"}, {"a choir", "choir"}, {nullptr, "Unknown"}};
+    for (const auto& c : cases) {
+        if (TXMLNode* g = m->ChildByName("g")) m->DeleteNode(g);
+        if (c.code) m->AddNewNode("g", c.code);
+        EXPECT_EQ(m->CmdHTML(), DownloadLink(m) + "<br><font size=-1>" + c.shown + "</font>") << c.shown;
+    }
+}
+
+// ---------------------------------------------------------------- body
+
+TEST_F(SongPage, HorizontalBodyShowsTheFieldsBeforeTheDash) {
+    A.Setup->SetLayoutH("re-on");
+    EXPECT_EQ(Song("n0001").HTMLBody(), "<font size=\"+1\">\n"
+                                        "<table cellspacing=0 cellpadding=20><tr valign=top>\n"
+                                        "<td><div style=\"line-height:1.1;\">Amar praner bhalobasa<br>\n"
+                                        "chole jay dure</div></td>\n"
+                                        "<td><div style=\"line-height:1.1;\">My heart's love<br>\n"
+                                        "goes far away</div></td>\n"
+                                        "</tr></table>\n"
+                                        "</font>\n"
+                                        "<p><hr>\n" +
+                                            ClosedEditor);
+}
+
+TEST_F(SongPage, VerticalBodyWithFallbackPurportAndSeparators) {
+    TVdSong& song = Song("n0003");
+    song.AddNewNode("o2", "The [i]garland[/i]\r\nis offered.");
+    song.AddNewNode("u", "Phuler_Mala");
+    A.Setup->SetStyle(lsVertical);
+    A.Setup->SetLayoutV("oen-r");
+    const std::string lh = "1.1";
+    EXPECT_EQ(song.HTMLBody(), "<font size=\"+1\">\n"
+                               "<b>Purport:</b><p>" +
+                                   Div(lh, Div(lh, "The <i>garland</i>\r\nis offered.")) +
+                                   "\n"
+                                   "<p><hr width=\"33%\" align=left></p>\n" +
+                                   Div(lh, "Garland of flowers") +
+                                   "\n"
+                                   "<p><hr width=\"33%\" align=left></p>\n" +
+                                   Div(lh, Div(lh, "")) +
+                                   "\n"
+                                   "<p><a href=\"" +
+                                   WikiSongUrl + "Phuler_Mala\">View this song on " + WikiName +
+                                   "</a></p>\n"
+                                   "</font>\n"
+                                   "<p><hr>\n" +
+                                   ClosedEditor);
+}
+
+TEST_F(SongPage, FallbackFieldIsWrappedTwice) {
+    TVdSong& song = Song("n0003");
+    song.AddNewNode("n2", "[b]phuler[/b]\r\nmala");
+    A.Setup->SetLayoutH("n-reo");
+    const std::string body = song.HTMLBody();
+    EXPECT_NE(body.find("\n<td>" + Div("1.1", Div("1.1", "<b>phuler</b><br>\nmala")) + "</td>\n"),
+              std::string::npos)
+        << body;
+    // A primary text wins and is wrapped once.
+    song.AddNewNode("n", "ami");
+    EXPECT_NE(song.HTMLBody().find("\n<td>" + Div("1.1", "ami") + "</td>\n"), std::string::npos);
+}
+
+TEST_F(SongPage, PurportHeadingOverAnEmptyBlock) {
+    A.Setup->SetLayoutH("o-ren");
+    EXPECT_EQ(Song("n0002").HTMLBody(), "<font size=\"+1\">\n"
+                                        "<table cellspacing=0 cellpadding=20><tr valign=top>\n"
+                                        "<td><b>Purport:</b><p>" +
+                                            Div("1.1", Div("1.1", "")) +
+                                            "</td>\n"
+                                            "</tr></table>\n"
+                                            "</font>\n"
+                                            "<p><hr>\n" +
+                                            ClosedEditor);
+}
+
+TEST_F(SongPage, LineHeightSetting) {
+    struct Case {
+        const char* stored;
+        const char* lineHeight;
+    } cases[] = {{"0", "1.1"}, {"1", "1.4"}, {"2", "1.7"}, {"5", "1.6"}, {"9", "1.6"}, {"-1", "1.6"}};
+    A.Setup->SetLayoutH("e-rno");
+    for (const auto& c : cases) {
+        A.Setup->FOCN("line_h", "")->SetValue(c.stored);
+        EXPECT_NE(Song("n0002").HTMLBody().find("<td>" + Div(c.lineHeight, "O where are you") + "</td>"),
+                  std::string::npos)
+            << c.stored;
+    }
+}
+
+TEST_F(SongPage, WikiLineOnlyWithAPageName) {
+    TVdSong& song = Song("n0002");
+    EXPECT_EQ(song.HTMLBody().find("View this song"), std::string::npos);
+    song.AddNewNode("u", "");
+    EXPECT_EQ(song.HTMLBody().find("View this song"), std::string::npos);
+    song.FOCN("u", "")->SetValue("Ogo_Tumi");
+    EXPECT_NE(song.HTMLBody().find("\n<p><a href=\"" + WikiSongUrl + "Ogo_Tumi\">View this song on " +
+                                   WikiName + "</a></p>\n</font>\n"),
+              std::string::npos);
+}
+
+TEST_F(SongPage, BodyEndsWithTheOpenEditorAndUsesTheTextSize) {
+    A.Setup->SetShowLayout(true);
+    A.Setup->SetFontDelta(3);
+    A.Setup->SetLayoutH("e-rno");
+    std::vector<std::string> editor;
+    A.Setup->LayoutHTML(editor);
+    std::string editorText;
+    for (const auto& line : editor)
+        editorText += line + "\n";
+    const std::string body = Song("n0002").HTMLBody();
+    EXPECT_EQ(body, "<font size=\"+3\">\n"
+                    "<table cellspacing=0 cellpadding=20><tr valign=top>\n"
+                    "<td>" +
+                        Div("1.1", "O where are you") +
+                        "</td>\n"
+                        "</tr></table>\n"
+                        "</font>\n"
+                        "<p><hr>\n" +
+                        editorText);
+    EXPECT_EQ(editor.at(0), "<p><b><a href=\"cmd:layout=toggle\">Close layout editor</a></b></p>");
+}
+
+// ---------------------------------------------------------------- controller
+
+TEST_F(SongPage, ControllerPagesFollowTheSelectedSong) {
+    A.SelSong = nullptr;
+    EXPECT_EQ(A.SongHeadHTML(), "");
+    EXPECT_EQ(A.SongBodyHTML(), "");
+    A.ViewSong(&Song("n0002"));
+    EXPECT_EQ(A.SongHeadHTML(), Song("n0002").HTMLHead());
+    EXPECT_EQ(A.SongBodyHTML(), Song("n0002").HTMLBody());
+    EXPECT_NE(A.SongBodyHTML().find("O where are you"), std::string::npos);
+}
+
+TEST(SongPageAlone, WithoutAControllerTheDefaultsApply) {
+    ASSERT_EQ(Admin, nullptr);
+    TVdData db;
+    auto* song = dynamic_cast<TVdSong*>(db.Songs()->AddNewNode("n0007"));
+    ASSERT_NE(song, nullptr);
+    song->AddNewNode("r", "ek");
+    song->AddNewNode("n", "dui");
+    song->AddNewNode("e", "one");
+    EXPECT_EQ(song->HTMLBody(), "<font size=\"+1\">\n"
+                                "<table cellspacing=0 cellpadding=20><tr valign=top>\n"
+                                "<td><div style=\"line-height:1.1;\">ek</div></td>\n"
+                                "<td><div style=\"line-height:1.1;\">dui</div></td>\n"
+                                "<td><div style=\"line-height:1.1;\">one</div></td>\n"
+                                "</tr></table>\n"
+                                "</font>\n"
+                                "<p><hr>\n" +
+                                    ClosedEditor);
+    EXPECT_EQ(song->HTMLHead(), "<font size=\"+1\">\n"
+                                "<table cellspacing=0 cellpadding=14><tr valign=top>\n"
+                                "<td><font size=2><br>\n"
+                                "</font></td>\n"
+                                "<td>No audio available</td>\n"
+                                "</tr></table>\n");
+    EXPECT_EQ(song->ChildByName("mm"), nullptr) << "building the page changes nothing";
+}
+
+} // namespace
+} // namespace vdp

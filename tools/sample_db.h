@@ -1,0 +1,16 @@
+#pragma once
+// The sample song database shipped with the program: 5,018 songs of invented text, made
+// the same, byte for byte, at every run and on every machine.
+
+#include "songs/vddata.h"
+
+namespace vdp {
+
+// The number of songs in the collection, and so in the sample database.
+constexpr int SampleSongCount = 5018;
+
+// Replaces the content of `db` by the sample songs: root "vd", songs n0001 ... n5018 below
+// "songs", in order. The songs are as the update server would send them, not yet repaired.
+void BuildSampleDatabase(TVdData& db);
+
+} // namespace vdp

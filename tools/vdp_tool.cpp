@@ -1,0 +1,213 @@
+// vdp-tool: looks into song databases and other documents from the command line, shows the
+// search keys of a text, and writes the sample song database that ships with the program.
+
+#include "sample_db.h"
+#include "songs/normalize.h"
+#include "songs/vddata.h"
+#include "util/files.h"
+#include "util/strutil.h"
+#include "xmlstore/streams.h"
+#include "xmlstore/xmlfile.h"
+
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vdp {
+
+namespace {
+
+constexpr int ExitOk = 0;
+constexpr int ExitFailed = 1;
+constexpr int ExitUsage = 2;
+
+// A failure the user has to hear about: a missing, unreadable or damaged file.
+class EToolError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Arguments the command cannot work with.
+class EUsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+using TArgs = std::vector<std::string>;
+
+struct TCommand {
+    const char* Name;
+    size_t ArgCount;
+    const char* Synopsis;
+    const char* Help;
+    void (*Run)(const TArgs& args);
+};
+
+void Print(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+void PrintError(const std::string& text) {
+    std::fprintf(stderr, "vdp-tool: %s\n", text.c_str());
+}
+
+// ------------------------------------------------------------------ documents
+
+void LoadDocument(TXmlFile& doc, const std::string& path) {
+    const std::u16string name = Utf8ToUtf16(path);
+    if (!FileExists_W(name)) throw EToolError(path + ": no such file");
+    try {
+        doc.Load(name);
+    } catch (const EDocumentDamaged& e) {
+        throw EToolError(path + ": damaged compressed data (" + e.what() + ")");
+    } catch (const EFileStreamError& e) {
+        throw EToolError(path + ": cannot read (" + e.what() + ")");
+    }
+    if (TXMLNode::ReadError())
+        throw EToolError(path + ": damaged document (" + TXMLNode::ReadErrorText() + ")");
+}
+
+// An empty OUT is a wrong argument; caught before any work is done.
+void RequireOutputName(const std::string& path) {
+    if (path.empty()) throw EUsageError("the output file name is empty");
+}
+
+// The compressed form, written through a temporary file so a failure leaves OUT as it was.
+void SaveCompressed(TCompressedXmlFile& doc, const std::string& path) {
+    doc.FileName = Utf8ToUtf16(path);
+    try {
+        doc.Save();
+    } catch (const EFileStreamError& e) {
+        throw EToolError(path + ": cannot write (" + e.what() + ")");
+    }
+}
+
+// ------------------------------------------------------------------ commands
+
+void RunCat(const TArgs& args) {
+    TCompressedXmlFile doc;
+    LoadDocument(doc, args[0]);
+    Print(doc.IndentedText2("\t"));
+}
+
+void RunPack(const TArgs& args) {
+    RequireOutputName(args[1]);
+    TCompressedXmlFile doc;
+    LoadDocument(doc, args[0]);
+    SaveCompressed(doc, args[1]);
+}
+
+// The rows of the program's song list: number, a blank, title.
+void RunSearch(const TArgs& args) {
+    TVdData db;
+    LoadDocument(db, args[0]);
+    const TXMLNodeList hits = db.Search(args[1]);
+    std::string rows;
+    for (TXMLNode* node : hits.Items()) {
+        const auto* song = dynamic_cast<const TVdSong*>(node);
+        if (!song) continue;
+        rows += song->Name.substr(1, 4) + " " + song->Titles() + "\n";
+    }
+    Print(rows);
+}
+
+struct TKeyKind {
+    const char* Name;
+    std::string (*Key)(const std::string& text);
+};
+
+const TKeyKind KeyKinds[] = {
+    {"roman", [](const std::string& text) { return NormalizeRomanW2A(Utf8ToUtf16(text)); }},
+    {"english", [](const std::string& text) { return NormalizeEnglishW2A(text); }},
+    {"consonants",
+     [](const std::string& text) { return RemoveVocalsA(NormalizeRomanW2A(Utf8ToUtf16(text))); }},
+};
+
+void RunKey(const TArgs& args) {
+    for (const TKeyKind& kind : KeyKinds)
+        if (args[0] == kind.Name) {
+            Print(kind.Key(args[1]) + "\n");
+            return;
+        }
+    throw EUsageError("unknown key kind \"" + args[0] + "\"");
+}
+
+void RunSample(const TArgs& args) {
+    RequireOutputName(args[0]);
+    TVdData db;
+    BuildSampleDatabase(db);
+    SaveCompressed(db, args[0]);
+}
+
+const TCommand Commands[] = {
+    {"cat", 1, "cat FILE", "print a document (plain or compressed) as tab-indented text", RunCat},
+    {"pack", 2, "pack IN OUT", "write the document IN compressed to OUT", RunPack},
+    {"search", 2, "search DB QUERY", "list the songs of DB that QUERY finds (\"\" lists all)", RunSearch},
+    {"key", 2, "key roman|english|consonants TEXT", "print the search key of TEXT", RunKey},
+    {"sample", 1, "sample OUT", "write the sample song database to OUT (compressed)", RunSample},
+};
+
+// ------------------------------------------------------------------ command line
+
+void PrintHelp() {
+    std::string text = "usage: vdp-tool COMMAND ARGUMENTS...\n\n";
+    for (const TCommand& command : Commands) {
+        text += "  vdp-tool " + std::string(command.Synopsis) + "\n";
+        text += "      " + std::string(command.Help) + "\n";
+    }
+    text += "\nExit status: 0 done, 1 a file was missing, damaged or not written, 2 wrong arguments.\n";
+    Print(text);
+}
+
+int UsageError(const std::string& problem, const TCommand* command) {
+    PrintError(problem);
+    if (command)
+        std::fprintf(stderr, "usage: vdp-tool %s\n", command->Synopsis);
+    else
+        std::fprintf(stderr, "usage: vdp-tool COMMAND ARGUMENTS... (see vdp-tool --help)\n");
+    return ExitUsage;
+}
+
+const TCommand* FindCommand(const std::string& name) {
+    for (const TCommand& command : Commands)
+        if (name == command.Name) return &command;
+    return nullptr;
+}
+
+int RunCommand(const TCommand& command, const TArgs& args) {
+    try {
+        command.Run(args);
+    } catch (const EUsageError& e) {
+        return UsageError(e.what(), &command);
+    } catch (const std::exception& e) {
+        PrintError(e.what());
+        return ExitFailed;
+    }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        PrintError("cannot write the output");
+        return ExitFailed;
+    }
+    return ExitOk;
+}
+
+int Main(const TArgs& args) {
+    if (args.empty()) return UsageError("no command given", nullptr);
+    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+        PrintHelp();
+        return ExitOk;
+    }
+    const TCommand* command = FindCommand(args[0]);
+    if (!command) return UsageError("unknown command \"" + args[0] + "\"", nullptr);
+    if (args.size() - 1 != command->ArgCount) return UsageError("wrong number of arguments", command);
+    return RunCommand(*command, TArgs(args.begin() + 1, args.end()));
+}
+
+} // namespace
+
+} // namespace vdp
+
+int main(int argc, char** argv) {
+    return vdp::Main(vdp::TArgs(argv + 1, argv + argc));
+}
