@@ -1,15 +1,23 @@
 // Finding songs by number or by a few words of their lyrics or translation.
+//
+// Every song caches its keys. For speed the database also lays all cached keys end to end (one
+// "\n" after each), so a text search is one memchr-fast memmem scan per key kind instead of two
+// short scans per song; a hit is mapped back to its song. The index is checked against the
+// songs at every search and rebuilt when songs or their keys changed.
 
 #include "songs/normalize.h"
 #include "songs/vddata.h"
 #include "util/numbers.h"
 #include "util/strutil.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vdp {
 
 namespace {
+
+uint64_t GKeyStamps = 0;
 
 bool Contains(const std::string& haystack, const std::string& needle) {
     return !needle.empty() && needle.size() <= haystack.size() &&
@@ -27,7 +35,118 @@ void SearchNumber(TVdData& data, std::string digits, TXMLNodeList& result) {
     if (TXMLNode* song = data.Songs()->FindNode("n" + digits, true)) result.Add(song);
 }
 
+// Keys of one kind, end to end; Start[i] is where song i's key begins, with a last entry for
+// the end.
+struct TKeyRun {
+    std::string Text;
+    std::vector<size_t> Start;
+
+    void Clear() {
+        Text.clear();
+        Start.clear();
+    }
+    void Add(const std::string& key) {
+        Start.push_back(Text.size());
+        Text += key;
+        Text += '\n';
+    }
+    void Close() { Start.push_back(Text.size()); }
+
+    // Marks every song whose key holds `needle`.
+    void Scan(const std::string& needle, std::vector<char>& hit) const {
+        if (needle.empty() || Start.size() < 2) return;
+        const char* base = Text.data();
+        size_t from = 0;
+        while (from < Text.size()) {
+            const void* at = memmem(base + from, Text.size() - from, needle.data(), needle.size());
+            if (!at) return;
+            const size_t offset = static_cast<const char*>(at) - base;
+            const size_t song = static_cast<size_t>(std::upper_bound(Start.begin(), Start.end(), offset) - Start.begin()) - 1;
+            hit[song] = 1;
+            from = Start[song + 1]; // the rest of this song's key cannot add anything
+        }
+    }
+};
+
 } // namespace
+
+struct TVdData::TKeyIndex {
+    // What the index was built from: when all of these still hold, nothing has changed.
+    uint64_t Generation = 0;
+    uint64_t KeyStamps = 0;
+    const TXMLNode* SongsNode = nullptr;
+    int SongCount = -1;
+
+    std::vector<TVdSong*> Songs;
+    std::vector<uint64_t> Stamps;
+    TKeyRun Roman, English, Consonants;
+    bool HasConsonants = false;
+
+    void Rebuild(bool consonants) {
+        Roman.Clear();
+        English.Clear();
+        Consonants.Clear();
+        Stamps.clear();
+        for (TVdSong* song : Songs) {
+            Stamps.push_back(song->KeyStamp);
+            Roman.Add(song->RomanKey);
+            English.Add(song->EnglishKey);
+            if (consonants) Consonants.Add(song->ConsonantKey);
+        }
+        Roman.Close();
+        English.Close();
+        if (consonants) Consonants.Close();
+        HasConsonants = consonants;
+    }
+};
+
+TVdData::TVdData(const std::string& name) : TCompressedXmlFile(name) {}
+TVdData::~TVdData() = default;
+
+void TVdData::EventDataChange() {
+    ++FGeneration;
+    TCompressedXmlFile::EventDataChange();
+}
+
+// Brings every song's keys up to date, as a pass of per-song matching would, and the index
+// with them.
+TVdData::TKeyIndex& TVdData::KeyIndex(bool consonants) {
+    if (!FKeyIndex) FKeyIndex = std::make_unique<TKeyIndex>();
+    TKeyIndex& index = *FKeyIndex;
+    consonants = consonants || index.HasConsonants;
+    TXMLNode* songs = Songs();
+    // Unchanged database and keys: the index stands. (Songs whose key is empty would only be
+    // normalised to the same empty key again: their lyrics have not changed either.)
+    if (index.Generation == FGeneration && index.KeyStamps == GKeyStamps && index.SongsNode == songs &&
+        index.SongCount == songs->Count() && consonants == index.HasConsonants)
+        return index;
+    bool stale = false;
+    size_t i = 0;
+    for (TXMLNode* node : songs->Items()) {
+        TVdSong* song = i < index.Songs.size() && index.Songs[i] == node ? index.Songs[i] : dynamic_cast<TVdSong*>(node);
+        if (!song) continue;
+        if (song->RomanKey.empty()) song->EnsureNT(true, true, false);
+        if (consonants && song->ConsonantKey.empty()) song->EnsureNT(false, false, true);
+        if (i >= index.Songs.size()) {
+            index.Songs.push_back(song);
+            stale = true;
+        } else if (index.Songs[i] != song || index.Stamps[i] != song->KeyStamp) {
+            index.Songs[i] = song;
+            stale = true;
+        }
+        ++i;
+    }
+    if (i != index.Songs.size()) {
+        index.Songs.resize(i);
+        stale = true;
+    }
+    if (stale || consonants != index.HasConsonants || index.Stamps.size() != i) index.Rebuild(consonants);
+    index.Generation = FGeneration;
+    index.KeyStamps = GKeyStamps;
+    index.SongsNode = songs;
+    index.SongCount = songs->Count();
+    return index;
+}
 
 TXMLNodeList TVdData::Search(const std::string& query) {
     TXMLNodeList result;
@@ -36,19 +155,24 @@ TXMLNodeList TVdData::Search(const std::string& query) {
         return result;
     }
     const std::string englishQuery = NormalizeEnglishW2A(LowerCase(query));
+    if (englishQuery.empty()) { // no letter a-z: every song
+        for (TXMLNode* node : Songs()->Items())
+            if (dynamic_cast<TVdSong*>(node)) result.Add(node);
+        return result;
+    }
     const std::string romanQuery = NormalizeRomanW2A(Utf8ToUtf16(query));
-    TXMLNode* songs = Songs();
-    for (TXMLNode* node : songs->Items()) {
-        auto* song = dynamic_cast<TVdSong*>(node);
-        if (song && song->MatchTNT(englishQuery, romanQuery)) result.Add(song);
+    TKeyIndex* index = &KeyIndex(false);
+    std::vector<char> hit(index->Songs.size());
+    index->Roman.Scan(romanQuery, hit);
+    index->English.Scan(englishQuery, hit);
+    if (std::find(hit.begin(), hit.end(), 1) == hit.end()) {
+        const std::string consonantQuery = RemoveVocalsA(romanQuery);
+        if (consonantQuery.empty()) return result;
+        index = &KeyIndex(true);
+        index->Consonants.Scan(consonantQuery, hit);
     }
-    if (result.Count() > 0) return result;
-    const std::string consonantQuery = RemoveVocalsA(romanQuery);
-    if (consonantQuery.empty()) return result;
-    for (TXMLNode* node : songs->Items()) {
-        auto* song = dynamic_cast<TVdSong*>(node);
-        if (song && song->MatchConsonants(consonantQuery)) result.Add(song);
-    }
+    for (size_t i = 0; i < hit.size(); ++i)
+        if (hit[i]) result.Add(index->Songs[i]);
     return result;
 }
 
@@ -63,6 +187,7 @@ void TVdSong::EnsureNT(bool roman, bool english, bool consonants) {
         if (e) EnglishKey = NormalizeEnglishW2A(LowerCase(e->Value));
     }
     if (consonants) ConsonantKey = RemoveVocalsA(RomanKey);
+    KeyStamp = ++GKeyStamps;
 }
 
 bool TVdSong::MatchTNT(const std::string& englishQuery, const std::string& romanQuery) {

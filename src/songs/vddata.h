@@ -23,7 +23,6 @@ const std::u16string& MediaDir();
 
 class TVdData : public TCompressedXmlFile {
 public:
-    using TCompressedXmlFile::TCompressedXmlFile;
 
     TXMLNode* CreateNode(const std::string& name) override;
     // The "songs" node, created empty when absent.
@@ -37,6 +36,19 @@ public:
     void Save();
     // Songs matching a number or a few words; see search.cpp.
     TXMLNodeList Search(const std::string& query);
+
+    TVdData(const std::string& name = "");
+    ~TVdData() override;
+    // Counts changes anywhere in the database, so caches built from it can tell they are stale.
+    void EventDataChange() override;
+    uint64_t Generation() const { return FGeneration; }
+
+private:
+    uint64_t FGeneration = 0;
+    struct TKeyIndex;
+    // Every song's cached keys laid end to end, so a search is a few long scans.
+    std::unique_ptr<TKeyIndex> FKeyIndex;
+    TKeyIndex& KeyIndex(bool consonants);
 };
 
 class TVdSong : public TXMLNode {
@@ -80,6 +92,8 @@ public:
     std::string RomanKey;
     std::string EnglishKey;
     std::string ConsonantKey;
+    // Changes whenever the keys are computed, so the database's key index sees them change.
+    uint64_t KeyStamp = 0;
 };
 
 class TVdMedia : public TXMLNode {

@@ -79,5 +79,16 @@ TEST_F(SearchTest, KeysAreCachedPerSong) {
     EXPECT_EQ(Hits("valobasa"), "n0001 "); // the new text is searched after the next start
 }
 
+TEST_F(SearchTest, LaterChangesToTheSongListAreSeen) {
+    EXPECT_EQ(Hits("garland"), "n0012 ");
+    Add("n0044", "Notun gaan", "A garland of songs");
+    EXPECT_EQ(Hits("garland"), "n0012 n0044 ");
+    db.Songs()->DeleteNode(db.Songs()->ChildByName("n0012"));
+    EXPECT_EQ(Hits("garland"), "n0044 ");
+    db.Songs()->GetNode(0)->MoveDown();
+    EXPECT_EQ(Hits(""), "n0002 n0001 n0003 n0044 ");
+    EXPECT_EQ(Hits("amr"), "n0001 n0003 "); // consonants follow the new order too
+}
+
 } // namespace
 } // namespace vdp
