@@ -1,10 +1,12 @@
 // vdp-tool: looks into song databases and other documents from the command line, shows the
 // search keys of a text, and writes the sample song database that ships with the program.
 
+#include "layout/vdsetup.h"
 #include "sample_db.h"
 #include "songs/normalize.h"
 #include "songs/vddata.h"
 #include "util/files.h"
+#include "util/numbers.h"
 #include "util/strutil.h"
 #include "xmlstore/streams.h"
 #include "xmlstore/xmlfile.h"
@@ -39,7 +41,7 @@ using TArgs = std::vector<std::string>;
 
 struct TCommand {
     const char* Name;
-    size_t ArgCount;
+    size_t MinArgs, MaxArgs;
     const char* Synopsis;
     const char* Help;
     void (*Run)(const TArgs& args);
@@ -141,12 +143,38 @@ void RunSample(const TArgs& args) {
     SaveCompressed(db, args[0]);
 }
 
+// The song page as the program shows it: page DB NNNN head|body [--setup SETUP] [--media DIR].
+void RunPage(const TArgs& args) {
+    if (args[2] != "head" && args[2] != "body") throw EUsageError("the page part is \"head\" or \"body\"");
+    std::string setupFile, mediaDir;
+    for (size_t i = 3; i < args.size(); i += 2) {
+        if (i + 1 >= args.size()) throw EUsageError("\"" + args[i] + "\" needs a value");
+        if (args[i] == "--setup")
+            setupFile = args[i + 1];
+        else if (args[i] == "--media")
+            mediaDir = args[i + 1];
+        else
+            throw EUsageError("unknown option \"" + args[i] + "\"");
+    }
+    TVdData db;
+    LoadDocument(db, args[0]);
+    TVdSetup setup;
+    if (!setupFile.empty()) LoadDocument(setup, setupFile);
+    SetMediaDir(Utf8ToUtf16(mediaDir));
+    const std::string number = ZFill(args[1], 4);
+    auto* song = dynamic_cast<TVdSong*>(db.Songs()->ChildByName("n" + number));
+    if (!song || !IsNumeric2(args[1])) throw EToolError(args[0] + ": no song " + args[1]);
+    Print(args[2] == "head" ? song->HTMLHead(&setup) : song->HTMLBody(&setup));
+}
+
 const TCommand Commands[] = {
-    {"cat", 1, "cat FILE", "print a document (plain or compressed) as tab-indented text", RunCat},
-    {"pack", 2, "pack IN OUT", "write the document IN compressed to OUT", RunPack},
-    {"search", 2, "search DB QUERY", "list the songs of DB that QUERY finds (\"\" lists all)", RunSearch},
-    {"key", 2, "key roman|english|consonants TEXT", "print the search key of TEXT", RunKey},
-    {"sample", 1, "sample OUT", "write the sample song database to OUT (compressed)", RunSample},
+    {"cat", 1, 1, "cat FILE", "print a document (plain or compressed) as tab-indented text", RunCat},
+    {"pack", 2, 2, "pack IN OUT", "write the document IN compressed to OUT", RunPack},
+    {"search", 2, 2, "search DB QUERY", "list the songs of DB that QUERY finds (\"\" lists all)", RunSearch},
+    {"key", 2, 2, "key roman|english|consonants TEXT", "print the search key of TEXT", RunKey},
+    {"sample", 1, 1, "sample OUT", "write the sample song database to OUT (compressed)", RunSample},
+    {"page", 3, 7, "page DB NNNN head|body [--setup SETUP] [--media DIR]",
+     "print a song page's head or body (settings from SETUP, downloads from the media folder DIR)", RunPage},
 };
 
 // ------------------------------------------------------------------ command line
@@ -200,7 +228,8 @@ int Main(const TArgs& args) {
     }
     const TCommand* command = FindCommand(args[0]);
     if (!command) return UsageError("unknown command \"" + args[0] + "\"", nullptr);
-    if (args.size() - 1 != command->ArgCount) return UsageError("wrong number of arguments", command);
+    if (args.size() - 1 < command->MinArgs || args.size() - 1 > command->MaxArgs)
+        return UsageError("wrong number of arguments", command);
     return RunCommand(*command, TArgs(args.begin() + 1, args.end()));
 }
 

@@ -105,7 +105,9 @@ bool TVdAdmin::OnEsc() {
     return true;
 }
 
-bool TVdAdmin::Confirm(const std::string& message) { return Platform().Confirm(message); }
+bool TVdAdmin::Confirm(const std::string& message) {
+    return Platform().Confirm(message);
+}
 
 int32_t TVdAdmin::CmdErrorList(TVdMedia* media, int op) {
     const int index = ErrorList.IndexOf(media);
@@ -116,16 +118,20 @@ int32_t TVdAdmin::CmdErrorList(TVdMedia* media, int op) {
     case 1:
         if (index < 0) ErrorList.Add(media);
         return 0;
-    case 2: return index;
-    default: return 0;
+    case 2:
+        return index;
+    default:
+        return 0;
     }
 }
 
 void TVdAdmin::UpdateFormCaption() {
     std::string caption = " Veladrin Player", title = "Veladrin Player";
     const TVdSong* song = nullptr;
-    if (IsPlaying(true) && PlayingMedia) song = PlayingMedia->Song();
-    else if (SelSong) song = SelSong;
+    if (IsPlaying(true) && PlayingMedia)
+        song = PlayingMedia->Song();
+    else if (SelSong)
+        song = SelSong;
     if (song) {
         const std::string t = song->Titles();
         caption = t + " - " + caption;

@@ -18,20 +18,29 @@ void TVdAdmin::DownloadSong(TVdMedia* media, bool openInBrowser) {
     UpdateUI(uiDownload, dlQueueLength, DownloadQueue->Count());
 }
 
-int TVdAdmin::QueuedDL(const TVdMedia* media) const { return DownloadQueue ? DownloadQueue->IndexOf(media) : -1; }
+int TVdAdmin::QueuedDL(const TVdMedia* media) const {
+    return DownloadQueue ? DownloadQueue->IndexOf(media) : -1;
+}
 
-bool TVdAdmin::IsDownloadPending() const { return DownloadQueue && DownloadQueue->Count() > 0; }
+bool TVdAdmin::IsDownloadPending() const {
+    return DownloadQueue && DownloadQueue->Count() > 0;
+}
 
 TDownloadStatus TVdAdmin::DownloadStatus(const TVdMedia* media) const {
     if (media->HasFile()) return dsDownloaded;
     if (media == DownloadingMedia) return dsDownloading;
     switch (QueuedDL(media)) {
-    case -1: return dsNone;
-    case 0: return dsNext;
-    default: return dsQueued;
+    case -1:
+        return dsNone;
+    case 0:
+        return dsNext;
+    default:
+        return dsQueued;
     }
 }
 
-TDownloadStatus TVdMedia::DownloadStatus() const { return Admin ? Admin->DownloadStatus(this) : (HasFile() ? dsDownloaded : dsNone); }
+TDownloadStatus TVdMedia::DownloadStatus() const {
+    return Admin ? Admin->DownloadStatus(this) : (HasFile() ? dsDownloaded : dsNone);
+}
 
 } // namespace vdp

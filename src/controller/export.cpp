@@ -13,16 +13,19 @@ namespace {
 // Only the last segment of what the link asks for, made of plain name characters, so the file
 // always lands in the export folder.
 std::string SafeExportName(const std::string& asked, const std::string& fallback) {
-    std::string name = asked.substr(asked.find_last_of("/\\") == std::string::npos ? 0 : asked.find_last_of("/\\") + 1);
+    std::string name =
+        asked.substr(asked.find_last_of("/\\") == std::string::npos ? 0 : asked.find_last_of("/\\") + 1);
     for (char& c : name) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                           c == '_' || c == '.';
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           c == '-' || c == '_' || c == '.';
         if (!plain) c = '_';
     }
-    while (!name.empty() && name[0] == '.') name.erase(0, 1);
+    while (!name.empty() && name[0] == '.')
+        name.erase(0, 1);
     if (name.empty()) name = fallback;
     if (name.size() > 100) name.resize(100);
-    if (LowerCase(std::string_view(name).substr(name.size() < 4 ? 0 : name.size() - 4)) != ".txt") name += ".txt";
+    if (LowerCase(std::string_view(name).substr(name.size() < 4 ? 0 : name.size() - 4)) != ".txt")
+        name += ".txt";
     return name;
 }
 
@@ -46,8 +49,10 @@ void TVdAdmin::ExportToFile(const std::string& name) {
         if (!value.empty()) text += std::string("\r\n") + heading + ":\r\n" + value + "\r\n";
     }
     const std::u16string file = DirVdp() + u"export/" + Utf8ToUtf16(SafeExportName(name, song.Name));
-    if (StringToFile(text, file)) Platform().ShowMessage("The song was saved as\n" + Utf16ToUtf8(file));
-    else Platform().ShowMessage("The song could not be saved as\n" + Utf16ToUtf8(file));
+    if (StringToFile(text, file))
+        Platform().ShowMessage("The song was saved as\n" + Utf16ToUtf8(file));
+    else
+        Platform().ShowMessage("The song could not be saved as\n" + Utf16ToUtf8(file));
 }
 
 } // namespace vdp

@@ -29,7 +29,9 @@ void TVdAdmin::SetSelSong(TVdSong* song) {
     if (song) LastSong = song;
 }
 
-std::string TVdAdmin::SelSongID() const { return SelSong ? SelSong->Name : std::string(); }
+std::string TVdAdmin::SelSongID() const {
+    return SelSong ? SelSong->Name : std::string();
+}
 
 void TVdAdmin::ViewSong(TVdSong* song) {
     Busy(true);
@@ -65,8 +67,12 @@ void TVdAdmin::HistoryAdd(TVdSong* song) {
     HistoryBack.insert(HistoryBack.begin(), song->Name);
 }
 
-bool TVdAdmin::HistoryCanBack() const { return !IsBusy() && HistoryBack.size() >= 2; }
-bool TVdAdmin::HistoryCanSucc() const { return !IsBusy() && !HistoryForward.empty(); }
+bool TVdAdmin::HistoryCanBack() const {
+    return !IsBusy() && HistoryBack.size() >= 2;
+}
+bool TVdAdmin::HistoryCanSucc() const {
+    return !IsBusy() && !HistoryForward.empty();
+}
 
 TVdSong* TVdAdmin::FindSong(const std::string& id) {
     return id.empty() ? nullptr : dynamic_cast<TVdSong*>(Data->Songs()->ChildByName(id));
@@ -80,8 +86,10 @@ bool TVdAdmin::HistoryGoBack() {
     HistoryForward.insert(HistoryForward.begin(), current);
     const std::string previous = HistoryBack.front();
     HistoryBack.erase(HistoryBack.begin());
-    if (TVdSong* song = FindSong(previous)) ViewSong(song);
-    else UpdateUI(uiButtons);
+    if (TVdSong* song = FindSong(previous))
+        ViewSong(song);
+    else
+        UpdateUI(uiButtons);
     return true;
 }
 
@@ -89,14 +97,20 @@ bool TVdAdmin::HistoryGoSucc() {
     if (!HistoryCanSucc()) return false;
     const std::string next = HistoryForward.front();
     HistoryForward.erase(HistoryForward.begin());
-    if (TVdSong* song = FindSong(next)) ViewSong(song);
-    else UpdateUI(uiButtons);
+    if (TVdSong* song = FindSong(next))
+        ViewSong(song);
+    else
+        UpdateUI(uiButtons);
     return true;
 }
 
-void TVdAdmin::SessionSave() { Setup->SongSave(SelSongID()); }
+void TVdAdmin::SessionSave() {
+    Setup->SongSave(SelSongID());
+}
 
-void TVdAdmin::SessionRestore() { ViewSong(dynamic_cast<TVdSong*>(Setup->SongRecover())); }
+void TVdAdmin::SessionRestore() {
+    ViewSong(dynamic_cast<TVdSong*>(Setup->SongRecover()));
+}
 
 std::string TVdAdmin::Intro() const {
     std::string text = GetRes("INTRO_HTML");

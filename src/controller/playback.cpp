@@ -57,9 +57,13 @@ void TVdAdmin::Stop(bool byUser) {
     SetPlayStatus(byUser ? plStoppedByUser : plStopped);
 }
 
-int32_t TVdAdmin::GetPlayPos() { return Player->PositionMsec(); }
+int32_t TVdAdmin::GetPlayPos() {
+    return Player->PositionMsec();
+}
 
-int32_t TVdAdmin::SongLen() { return Player->LengthMs; }
+int32_t TVdAdmin::SongLen() {
+    return Player->LengthMs;
+}
 
 void TVdAdmin::TrackClick(double fraction) {
     if (PlayStatus == plPlaying) Player->PlayFrom(fraction);
@@ -79,8 +83,10 @@ void TVdAdmin::SetPlayStatus(TPlayStatus status) {
 void TVdAdmin::UOSOnStatus(TUos& sender) {
     if (PlayStatus == plOpening || Loading()) return;
     if (IsAvailableStatus(sender.Status)) {
-        if (PlayingPlaylist) PlaylistNext(1);
-        else SetPlayStatus(plFinished);
+        if (PlayingPlaylist)
+            PlaylistNext(1);
+        else
+            SetPlayStatus(plFinished);
     } else if (sender.Status == usPlaying) {
         SetPlayStatus(plPlaying);
     } else if (sender.Status == usPaused) {
@@ -92,12 +98,16 @@ bool TVdAdmin::CanOpenMediaSong() const {
     return !IsBusy() && PlayingMedia && PlayingMedia->Song() != SelSong;
 }
 
-bool TVdAdmin::CanPlaylistMediaSong() const { return !IsBusy() && PlayingMedia; }
+bool TVdAdmin::CanPlaylistMediaSong() const {
+    return !IsBusy() && PlayingMedia;
+}
 
 bool TVdAdmin::MediaIsPlaying(const TVdMedia* media, bool includePaused) const {
     return media && media == PlayingMedia && IsPlaying(includePaused);
 }
 
-bool TVdMedia::IsPlaying(bool includePaused) const { return Admin && Admin->MediaIsPlaying(this, includePaused); }
+bool TVdMedia::IsPlaying(bool includePaused) const {
+    return Admin && Admin->MediaIsPlaying(this, includePaused);
+}
 
 } // namespace vdp

@@ -106,10 +106,20 @@ void TVdAdmin::CloseQuery() {
     AppStatus = asClosing;
 }
 
-std::u16string TVdAdmin::DirVdp() const { return FPaths.AppSupport + u"Veladrin Player/"; }
-std::u16string TVdAdmin::DirData() const { return DirVdp() + u"data/"; }
-std::u16string TVdAdmin::DirMedia() const { return DirVdp() + u"media/"; }
-std::u16string TVdAdmin::DataFileName() const { return DirData() + u"vd.db"; }
-std::u16string TVdAdmin::SetupFileName() const { return DirData() + u"setup.db"; }
+std::u16string TVdAdmin::DirVdp() const {
+    return FPaths.AppSupport + u"Veladrin Player/";
+}
+std::u16string TVdAdmin::DirData() const {
+    return DirVdp() + u"data/";
+}
+std::u16string TVdAdmin::DirMedia() const {
+    return DirVdp() + u"media/";
+}
+std::u16string TVdAdmin::DataFileName() const {
+    return DirData() + u"vd.db";
+}
+std::u16string TVdAdmin::SetupFileName() const {
+    return DirData() + u"setup.db";
+}
 
 } // namespace vdp

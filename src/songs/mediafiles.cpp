@@ -48,6 +48,8 @@ std::u16string TVdMedia::FileNameW(bool legacy) const {
     return name;
 }
 
-bool TVdMedia::HasFile() const { return FileExists_W(FileNameW(false)); }
+bool TVdMedia::HasFile() const {
+    return FileExists_W(FileNameW(false));
+}
 
 } // namespace vdp

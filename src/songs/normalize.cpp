@@ -46,7 +46,8 @@ std::string NormalizeRomanW2A(std::u16string_view text) {
             r.push_back('S');
         }
     }
-    for (size_t i; (i = r.find(" O GO ")) != std::string::npos;) r.erase(i + 2, 1);
+    for (size_t i; (i = r.find(" O GO ")) != std::string::npos;)
+        r.erase(i + 2, 1);
     return r;
 }
 

@@ -12,18 +12,41 @@ namespace {
 // Precomposed letters that are stored as a base letter and a combining mark.
 char16_t DecomposedMark(char16_t c, char16_t& base) {
     switch (c) {
-    case u'\u00C1': base = u'A'; return u'\u0301';
-    case u'\u00DA': base = u'U'; return u'\u0301';
-    case u'\u00E1': base = u'a'; return u'\u0301';
-    case u'\u00E9': base = u'e'; return u'\u0301';
-    case u'\u00FA': base = u'u'; return u'\u0301';
-    case u'\u0144': base = u'n'; return u'\u0301';
-    case u'\u0155': base = u'r'; return u'\u0301';
-    case u'\u015A': base = u'S'; return u'\u0301';
-    case u'\u015B': base = u's'; return u'\u0301';
-    case u'\u1E3F': base = u'm'; return u'\u0301';
-    case u'\u1E4B': base = u'n'; return u'\u032D';
-    default: return 0;
+    case u'\u00C1':
+        base = u'A';
+        return u'\u0301';
+    case u'\u00DA':
+        base = u'U';
+        return u'\u0301';
+    case u'\u00E1':
+        base = u'a';
+        return u'\u0301';
+    case u'\u00E9':
+        base = u'e';
+        return u'\u0301';
+    case u'\u00FA':
+        base = u'u';
+        return u'\u0301';
+    case u'\u0144':
+        base = u'n';
+        return u'\u0301';
+    case u'\u0155':
+        base = u'r';
+        return u'\u0301';
+    case u'\u015A':
+        base = u'S';
+        return u'\u0301';
+    case u'\u015B':
+        base = u's';
+        return u'\u0301';
+    case u'\u1E3F':
+        base = u'm';
+        return u'\u0301';
+    case u'\u1E4B':
+        base = u'n';
+        return u'\u032D';
+    default:
+        return 0;
     }
 }
 
@@ -88,7 +111,8 @@ void TVdSong::FixMM() {
         }
     }
 
-    for (TXMLNode* media : mm->Items()) media->ClearAttributes();
+    for (TXMLNode* media : mm->Items())
+        media->ClearAttributes();
     for (int i = mm->Count() - 1; i >= 0; --i) {
         const std::string url = mm->Get(i)->Val("u", "");
         if (url.find("/images/") != std::string::npos || url.size() < 10) mm->DeleteNode(i);

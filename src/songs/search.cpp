@@ -61,7 +61,8 @@ struct TKeyRun {
             const void* at = memmem(base + from, Text.size() - from, needle.data(), needle.size());
             if (!at) return;
             const size_t offset = static_cast<const char*>(at) - base;
-            const size_t song = static_cast<size_t>(std::upper_bound(Start.begin(), Start.end(), offset) - Start.begin()) - 1;
+            const size_t song =
+                static_cast<size_t>(std::upper_bound(Start.begin(), Start.end(), offset) - Start.begin()) - 1;
             hit[song] = 1;
             from = Start[song + 1]; // the rest of this song's key cannot add anything
         }
@@ -123,7 +124,8 @@ TVdData::TKeyIndex& TVdData::KeyIndex(bool consonants) {
     bool stale = false;
     size_t i = 0;
     for (TXMLNode* node : songs->Items()) {
-        TVdSong* song = i < index.Songs.size() && index.Songs[i] == node ? index.Songs[i] : dynamic_cast<TVdSong*>(node);
+        TVdSong* song =
+            i < index.Songs.size() && index.Songs[i] == node ? index.Songs[i] : dynamic_cast<TVdSong*>(node);
         if (!song) continue;
         if (song->RomanKey.empty()) song->EnsureNT(true, true, false);
         if (consonants && song->ConsonantKey.empty()) song->EnsureNT(false, false, true);

@@ -36,12 +36,17 @@ void ReplaceAll(std::string& text, char from, const std::string& to) {
         text.replace(at, 1, to);
 }
 
-// A page built without a running controller reads the default settings.
+// The settings a page is laid out by: those given, else the controller's, else the defaults.
 class TPageSettings {
 public:
-    const TVdSetup& Get() const { return Admin && Admin->Setup ? *Admin->Setup : FDefaults; }
+    explicit TPageSettings(const TVdSetup* given) : FGiven(given) {}
+    const TVdSetup& Get() const {
+        if (FGiven) return *FGiven;
+        return Admin && Admin->Setup ? *Admin->Setup : FDefaults;
+    }
 
 private:
+    const TVdSetup* FGiven;
     TVdSetup FDefaults;
 };
 
@@ -179,8 +184,8 @@ std::string TVdMedia::TableTD() {
 
 // ---------------------------------------------------------------- song
 
-std::string TVdSong::HTMLHead() {
-    TPageSettings settings;
+std::string TVdSong::HTMLHead(const TVdSetup* setup) {
+    TPageSettings settings(setup);
     std::vector<std::string> lines;
     lines.push_back(TVdSetup::FontDeltaTag(settings.Get().GetFontDelta()));
     lines.push_back("<table cellspacing=0 cellpadding=14><tr valign=top>");
@@ -193,8 +198,8 @@ std::string TVdSong::HTMLHead() {
     return JoinLines(lines);
 }
 
-std::string TVdSong::HTMLBody() {
-    TPageSettings settings;
+std::string TVdSong::HTMLBody(const TVdSetup* given) {
+    TPageSettings settings(given);
     const TVdSetup& setup = settings.Get();
     std::vector<std::string> lines;
     lines.push_back(TVdSetup::FontDeltaTag(setup.GetFontDelta()));

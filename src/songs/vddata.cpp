@@ -20,24 +20,37 @@ bool AllDigits(std::string_view text) {
 
 } // namespace
 
-bool IsNumeric2(std::string_view text) { return AllDigits(text); }
+bool IsNumeric2(std::string_view text) {
+    return AllDigits(text);
+}
 
-bool ValidName(std::string_view name) { return name.size() == 5 && name[0] == 'n' && AllDigits(name.substr(1)); }
+bool ValidName(std::string_view name) {
+    return name.size() == 5 && name[0] == 'n' && AllDigits(name.substr(1));
+}
 
-void SetMediaDir(const std::u16string& dir) { GMediaDir = dir.empty() ? dir : DirSlash(dir); }
-const std::u16string& MediaDir() { return GMediaDir; }
+void SetMediaDir(const std::u16string& dir) {
+    GMediaDir = dir.empty() ? dir : DirSlash(dir);
+}
+const std::u16string& MediaDir() {
+    return GMediaDir;
+}
 
 // ---------------------------------------------------------------- TVdData
 
 TXMLNode* TVdData::CreateNode(const std::string& name) {
-    if (name.size() > 1 && name[0] == 'n' && AllDigits(std::string_view(name).substr(1, 40))) return new TVdSong(name);
+    if (name.size() > 1 && name[0] == 'n' && AllDigits(std::string_view(name).substr(1, 40)))
+        return new TVdSong(name);
     if (name == "mf" || name == "mf2") return new TVdMedia(name);
     return new TXMLNode(name);
 }
 
-TXMLNode* TVdData::Songs() { return FindNode("songs", true); }
+TXMLNode* TVdData::Songs() {
+    return FindNode("songs", true);
+}
 
-TVdSong* TVdData::GetSong(int index) { return dynamic_cast<TVdSong*>(Songs()->Get(index)); }
+TVdSong* TVdData::GetSong(int index) {
+    return dynamic_cast<TVdSong*>(Songs()->Get(index));
+}
 
 TXMLNodeList TVdData::GetLocalMediaList() {
     TXMLNodeList list;
@@ -56,11 +69,17 @@ void TVdData::Save() {
 
 // ---------------------------------------------------------------- TVdSong
 
-TXMLNode* TVdSong::MM() { return FindNode("mm", true); }
+TXMLNode* TVdSong::MM() {
+    return FindNode("mm", true);
+}
 
-TVdMedia* TVdSong::GetMedia(int index) { return dynamic_cast<TVdMedia*>(MM()->Get(index)); }
+TVdMedia* TVdSong::GetMedia(int index) {
+    return dynamic_cast<TVdMedia*>(MM()->Get(index));
+}
 
-int TVdSong::Number() const { return static_cast<int>(StrToInt64(std::string_view(Name).substr(1, 4), 0)); }
+int TVdSong::Number() const {
+    return static_cast<int>(StrToInt64(std::string_view(Name).substr(1, 4), 0));
+}
 
 std::u16string TVdSong::TitleW() const {
     std::u16string t = WVal("r", u"");
@@ -74,11 +93,14 @@ std::u16string TVdSong::TitleW() const {
         if (firstReplaced == std::u16string::npos) firstReplaced = i;
     }
     if (firstReplaced != std::u16string::npos) t.insert(firstReplaced, u" / ");
-    for (size_t i; (i = t.find(u"  ")) != std::u16string::npos;) t.erase(i, 1);
+    for (size_t i; (i = t.find(u"  ")) != std::u16string::npos;)
+        t.erase(i, 1);
     return t;
 }
 
-std::string TVdSong::Titles() const { return Utf16ToUtf8(TitleW()); }
+std::string TVdSong::Titles() const {
+    return Utf16ToUtf8(TitleW());
+}
 
 std::string TVdSong::Date() const {
     std::string d = Val("d", "");
@@ -90,7 +112,9 @@ std::string TVdSong::Place() const {
     return p.empty() ? Val("p2", "") : p;
 }
 
-std::string TVdSong::Info() const { return Trim(Val("i", "") + " " + Val("i2", "")); }
+std::string TVdSong::Info() const {
+    return Trim(Val("i", "") + " " + Val("i2", ""));
+}
 
 bool TVdSong::HasPrimaryLyrics() const {
     const TXMLNode* r = ChildByName("r");
@@ -119,7 +143,8 @@ TVdMedia* TVdSong::FindMedia(const TXMLNode& entry) {
     for (int i = 0; i < MediaCount(); ++i) {
         TVdMedia* media = GetMedia(i);
         if (!media) continue;
-        if (Utf16ToUtf8(media->FileNameW(false)) == entry.Value || Utf16ToUtf8(media->FileNameW(true)) == entry.Value)
+        if (Utf16ToUtf8(media->FileNameW(false)) == entry.Value ||
+            Utf16ToUtf8(media->FileNameW(true)) == entry.Value)
             return media;
     }
     return nullptr;
@@ -127,7 +152,9 @@ TVdMedia* TVdSong::FindMedia(const TXMLNode& entry) {
 
 // ---------------------------------------------------------------- TVdMedia
 
-TVdSong* TVdMedia::Song() const { return Parent ? dynamic_cast<TVdSong*>(Parent->Parent) : nullptr; }
+TVdSong* TVdMedia::Song() const {
+    return Parent ? dynamic_cast<TVdSong*>(Parent->Parent) : nullptr;
+}
 
 bool TVdMedia::IsExtra() const {
     const TVdSong* song = Song();
@@ -137,9 +164,12 @@ bool TVdMedia::IsExtra() const {
 std::string TVdMedia::Singers() const {
     std::string g = Val("g", "");
     if (g.empty()) return "Unknown";
-    if (g == "P") g = "Marovian";
-    else if (g == "PC") g = "Marovian and chorus";
-    else if (g == "KD") g = "Selvanne";
+    if (g == "P")
+        g = "Marovian";
+    else if (g == "PC")
+        g = "Marovian and chorus";
+    else if (g == "KD")
+        g = "Selvanne";
     for (const char* article : {"a ", "an ", "A ", "An "})
         if (StartsWith(g, article)) return g.substr(g.find(' ') + 1);
     return g;

@@ -11,6 +11,7 @@ namespace vdp {
 
 class TVdSong;
 class TVdMedia;
+class TVdSetup;
 
 // True when `text` is not empty and all decimal digits.
 bool IsNumeric2(std::string_view text);
@@ -23,7 +24,6 @@ const std::u16string& MediaDir();
 
 class TVdData : public TCompressedXmlFile {
 public:
-
     TXMLNode* CreateNode(const std::string& name) override;
     // The "songs" node, created empty when absent.
     TXMLNode* Songs();
@@ -85,9 +85,10 @@ public:
     bool MatchTNT(const std::string& englishQuery, const std::string& romanQuery);
     bool MatchConsonants(const std::string& consonantQuery);
 
-    // The song page (songpage.cpp): head (date, place, recordings) and body (texts, layout editor).
-    std::string HTMLHead();
-    std::string HTMLBody();
+    // The song page (songpage.cpp): head (date, place, recordings) and body (texts, layout
+    // editor), laid out by `setup`, or by the controller's settings when none is given.
+    std::string HTMLHead(const TVdSetup* setup = nullptr);
+    std::string HTMLBody(const TVdSetup* setup = nullptr);
 
     std::string RomanKey;
     std::string EnglishKey;

@@ -258,5 +258,38 @@ TEST(VdpTool, MissingOrDamagedFilesFail) {
     EXPECT_FALSE(FileExists_W(W(dir.File("out.db"))));
 }
 
+TEST(VdpTool, PageShowsHeadAndBodyWithSettingsAndDownloads) {
+    test::TTempDir dir;
+    // A one-song database with one recording, and settings with the vertical style.
+    TVdData db("vd");
+    TXMLNode* song = db.Songs()->AddNewNode("n0042");
+    song->AddNewNode("r", "Ami\r\ntumi");
+    song->AddNewNode("d", "1921");
+    song->FOCN("mm > mf > u", "http://h/a/Tune.mp3");
+    db.FileName = W(dir.File("vd.db"));
+    db.Save();
+    TCompressedXmlFile setup("VdpSetup");
+    setup.AddNewNode("style", "v");
+    setup.FileName = W(dir.File("setup.db"));
+    setup.Save();
+    ASSERT_TRUE(StringToFile("mp3", W(dir.Dir() + "media/0001-0100/0042_tune.mp3")));
+
+    TRun head = RunTool(dir, {"page", dir.File("vd.db"), "42", "head"});
+    ASSERT_EQ(head.Status, 0) << head.Err;
+    EXPECT_NE(head.Out.find("<td><font size=2>1921<br>"), std::string::npos);
+    EXPECT_NE(head.Out.find(">Download</a>"), std::string::npos); // no media folder given
+    head = RunTool(dir, {"page", dir.File("vd.db"), "0042", "head", "--media", dir.Dir() + "media"});
+    EXPECT_NE(head.Out.find(">Play</a>"), std::string::npos) << head.Out;
+
+    TRun body = RunTool(dir, {"page", dir.File("vd.db"), "42", "body", "--setup", dir.File("setup.db")});
+    ASSERT_EQ(body.Status, 0) << body.Err;
+    EXPECT_EQ(body.Out.find("<table cellspacing=0 cellpadding=20>"), std::string::npos); // vertical
+    EXPECT_NE(body.Out.find("Ami<br>"), std::string::npos);
+
+    EXPECT_EQ(RunTool(dir, {"page", dir.File("vd.db"), "7", "head"}).Status, 1);
+    EXPECT_EQ(RunTool(dir, {"page", dir.File("vd.db"), "42", "side"}).Status, 2);
+    EXPECT_EQ(RunTool(dir, {"page", dir.File("vd.db"), "42", "head", "--media"}).Status, 2);
+}
+
 } // namespace
 } // namespace vdp
