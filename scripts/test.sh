@@ -6,22 +6,25 @@ cd "$(dirname "$0")/.."
 
 scripts/setup.sh
 
+# build PRESET [TARGET...]
 build() {
-  echo "== $1: configure and build"
-  cmake --preset "$1" >/dev/null
-  cmake --build --preset "$1"
+  local preset=$1
+  shift
+  echo "== $preset: configure and build"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" ${1:+--target "$@"}
 }
 
 build dev
 echo "== dev: tests"
 ctest --preset dev
 
-build fuzz
+build fuzz vdp_reader_fuzz
 echo "== fuzz: the document reader, ${VDP_FUZZ_SECONDS:-60} s"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp tests/fuzz/corpus/* "$work/"
-build/fuzz/tests/fuzz/vdp_reader_fuzz -max_total_time="${VDP_FUZZ_SECONDS:-60}" -timeout=10 \
+build/fuzz/bin/vdp_reader_fuzz -max_total_time="${VDP_FUZZ_SECONDS:-60}" -timeout=10 \
   -rss_limit_mb=2048 -artifact_prefix="$work/" -print_final_stats=0 "$work" 2>"$work/fuzz.log" ||
   { tail -n 60 "$work/fuzz.log"; echo "fuzzing found a fault"; exit 1; }
 tail -n 1 "$work/fuzz.log"
