@@ -9,8 +9,9 @@ namespace vdp {
 
 namespace {
 
-constexpr size_t PieceSize = 64 * 1024;
-constexpr size_t QueuedPieces = 16;
+// Pieces large enough that handing them between threads costs little next to inflating them.
+constexpr size_t PieceSize = 128 * 1024;
+constexpr size_t QueuedPieces = 8;
 
 std::string ZError(const char* what, const z_stream& z, int rc) {
     return std::string(what) + " (" + (z.msg ? z.msg : zError(rc)) + ")";
