@@ -1,7 +1,11 @@
 // vdp-tool: looks into song databases and other documents from the command line, shows the
-// search keys of a text, and writes the sample song database that ships with the program.
+// search keys of a text, writes the sample song database that ships with the program and
+// plays an MP3 through the program's player.
 
+#include "audio/mpg123lib.h"
+#include "audio/uos.h"
 #include "layout/vdsetup.h"
+#include "platform/platform.h"
 #include "sample_db.h"
 #include "songs/normalize.h"
 #include "songs/vddata.h"
@@ -11,10 +15,12 @@
 #include "xmlstore/streams.h"
 #include "xmlstore/xmlfile.h"
 
+#include <chrono>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace vdp {
@@ -167,6 +173,33 @@ void RunPage(const TArgs& args) {
     Print(args[2] == "head" ? song->HTMLHead(&setup) : song->HTMLBody(&setup));
 }
 
+// ------------------------------------------------------------------ audio
+
+// Plays FILE to its end through the player the program uses: a user's check that sound works.
+void RunPlay(const TArgs& args) {
+    if (!FileExists_W(Utf8ToUtf16(args[0]))) throw EToolError(args[0] + ": no such file");
+    TUos player(std::make_unique<TPortAudioMpg123Library>());
+    bool ended = false;
+    player.OnStatus = [&ended](TUos& p) {
+        if (p.Status == usAv2) ended = true;
+    };
+    player.Play(args[0]);
+    if (player.Status == usErrorLib) throw EToolError("the audio libraries could not be loaded");
+    if (player.Status != usPlaying) throw EToolError(args[0] + ": not a playable MP3 file");
+    if (player.OutputIndex < 0) {
+        player.Stop();
+        throw EToolError("no sound output device");
+    }
+    Print("length " + std::to_string(player.LengthMs) + "\n");
+    std::fflush(stdout);
+    // No window loop here: run the end call posted by the playback thread ourselves.
+    while (!ended) {
+        Platform().ProcessMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    Print("end\n");
+}
+
 const TCommand Commands[] = {
     {"cat", 1, 1, "cat FILE", "print a document (plain or compressed) as tab-indented text", RunCat},
     {"pack", 2, 2, "pack IN OUT", "write the document IN compressed to OUT", RunPack},
@@ -175,6 +208,7 @@ const TCommand Commands[] = {
     {"sample", 1, 1, "sample OUT", "write the sample song database to OUT (compressed)", RunSample},
     {"page", 3, 7, "page DB NNNN head|body [--setup SETUP] [--media DIR]",
      "print a song page's head or body (settings from SETUP, downloads from the media folder DIR)", RunPage},
+    {"play", 1, 1, "play FILE", "play the MP3 file FILE to its end (prints its length in ms, then \"end\")", RunPlay},
 };
 
 // ------------------------------------------------------------------ command line

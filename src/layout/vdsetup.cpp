@@ -12,6 +12,10 @@
 #include <algorithm>
 #include <utility>
 
+#ifndef VDP_UPDATE_URL
+#define VDP_UPDATE_URL "http://127.0.0.1:8080"
+#endif
+
 namespace vdp {
 
 namespace {
@@ -376,6 +380,12 @@ TXMLNode* TVdSetup::SongRecover() {
     const std::string id = Val("ViewSong", "");
     TXMLNode* songs = AllSongs();
     return id.empty() || !songs ? nullptr : songs->ChildByName(id);
+}
+
+std::string TVdSetup::APIURL() const {
+    if (Admin && Admin->UseTestServer) return "http://127.0.0.1:8080";
+    if (BVal("url", false)) return Val("url", "");
+    return VDP_UPDATE_URL;
 }
 
 } // namespace vdp

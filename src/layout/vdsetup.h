@@ -84,6 +84,10 @@ public:
     // Saves compressed; failures are reported to the user once, never raised.
     void SaveQuiet();
 
+    // The base URL that relative server requests go to: the local test server when the
+    // controller asks for it, else the "url" value when set, else the built-in update server.
+    std::string APIURL() const;
+
 private:
     // Writes one direct child's value (creating the child), without saving.
     void Put(const std::string& name, const std::string& value);
