@@ -208,7 +208,8 @@ const TCommand Commands[] = {
     {"sample", 1, 1, "sample OUT", "write the sample song database to OUT (compressed)", RunSample},
     {"page", 3, 7, "page DB NNNN head|body [--setup SETUP] [--media DIR]",
      "print a song page's head or body (settings from SETUP, downloads from the media folder DIR)", RunPage},
-    {"play", 1, 1, "play FILE", "play the MP3 file FILE to its end (prints its length in ms, then \"end\")", RunPlay},
+    {"play", 1, 1, "play FILE", "play the MP3 file FILE to its end (prints its length in ms, then \"end\")",
+     RunPlay},
 };
 
 // ------------------------------------------------------------------ command line

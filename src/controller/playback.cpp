@@ -33,6 +33,13 @@ void TVdAdmin::Play() {
     SetPlayStatus(plOpening);
     Player->Stop();
     Player->Play(Utf16ToUtf8(PlayingMedia->FileNameW(false)));
+    if (Player->Status != usPlaying) {
+        // The file could not be opened (damaged, not an MP3, no sound device): say so on the
+        // page instead of showing a recording that plays while nothing sounds.
+        SetPlayStatus(plFinished);
+        UpdateFormCaption();
+        return;
+    }
     PlayStatus = plStarted;
     SetPlayStatus(plPlaying);
     if (show) ViewSong(show);

@@ -300,3 +300,25 @@ TEST(Admin, ExportWritesOnlyIntoTheExportFolder) {
 
 } // namespace
 } // namespace vdp
+
+namespace vdp {
+namespace {
+
+TEST(AdminPlayback, ARecordingThatCannotBeOpenedIsNotShownAsPlaying) {
+    test::TAdminFixture f;
+    TVdAdmin& admin = f.Start();
+    TVdMedia* media = f.Song("n0002")->GetMedia(0);
+    f.PlaceRecording(media);
+    f.Audio->FailingFiles.insert(Utf16ToUtf8(media->FileNameW(false)));
+    admin.DoCmd("cmd:Play=" + media->MyInstance());
+    EXPECT_EQ(admin.PlayStatus, plFinished);
+    EXPECT_FALSE(media->IsPlaying(true));
+    // The player is usable again: the next good file plays.
+    TVdMedia* other = f.Song("n0001")->GetMedia(0);
+    f.PlaceRecording(other);
+    admin.DoCmd("cmd:Play=" + other->MyInstance());
+    EXPECT_EQ(admin.PlayStatus, plPlaying);
+}
+
+} // namespace
+} // namespace vdp

@@ -1,0 +1,175 @@
+// The audio library against the mpg123 command-line decoder, in one run:
+//   1. decoding a few minutes of MP3 through the library's decoder (no device) against
+//      `mpg123 -t` on the same file; best of several runs each;
+//   2. the time from Play to the first buffer handed to PortAudio;
+//   3. the CPU time of the playback thread per second of audio while it plays.
+// Output goes to ALSA's null device (configured here), which takes data as fast as it comes,
+// so (3) is CPU time over audio length, not over wall time.
+//
+//   vdp_audio_bench [FILE.mp3]     (without FILE, three minutes of noise made by sox and lame)
+
+#include "audio/mp3decoder.h"
+#include "audio/mpg123lib.h"
+#include "platform/platform.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace vdp;
+using Clock = std::chrono::steady_clock;
+
+constexpr int Runs = 5;
+
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+std::string MakeInput(const std::filesystem::path& dir) {
+    const std::string wav = (dir / "noise.wav").string(), mp3 = (dir / "noise.mp3").string();
+    const std::string cmd = "sox -n -r 44100 -c 2 '" + wav +
+                            "' synth 180 pinknoise vol 0.5 && lame --quiet '" + wav + "' '" + mp3 + "'";
+    if (std::system(cmd.c_str()) != 0) return "";
+    return mp3;
+}
+
+void UseNullDevice(const std::filesystem::path& dir) {
+    const std::string conf = (dir / "alsa.conf").string();
+    std::ofstream(conf)
+        << "</usr/share/alsa/alsa.conf>\npcm.!default { type null }\nctl.!default { type null }\n";
+    setenv("ALSA_CONFIG_PATH", conf.c_str(), 1);
+}
+
+// Decodes the whole file as the playback thread does (same buffer size); returns its seconds.
+double DecodeAll(const TMpg123Api& api, const std::string& file) {
+    TMp3Decoder decoder(api);
+    std::string error;
+    if (!decoder.Open(file, error)) return -1;
+    std::vector<float> buffer(1024 * size_t(decoder.Channels()));
+    int64_t frames = 0;
+    size_t got = 0;
+    while (decoder.Read(buffer.data(), 1024, got) == TMp3Decoder::rdData)
+        frames += int64_t(got);
+    return double(frames) / double(decoder.SampleRate());
+}
+
+double RunMpg123Tool(const std::string& file) {
+    const auto start = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execlp("mpg123", "mpg123", "-q", "-t", file.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    return Seconds(Clock::now() - start);
+}
+
+// The thread's user + system time in seconds, from /proc; negative once the thread is gone.
+double ThreadCpu(int tid) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string text;
+    if (!std::getline(stat, text)) return -1;
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) utime = std::stoull(field);
+        if (i == 15) stime = std::stoull(field);
+    }
+    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+struct TPlayRun {
+    double FirstBufferMs = 0, ThreadCpuS = 0, WallS = 0;
+};
+
+bool PlayOnce(TPortAudioMpg123Library& lib, const std::string& file, TPlayRun& run) {
+    bool ended = false;
+    if (!lib.CreatePlayer(0) || lib.AddFromFile(0, file) != 0) return false;
+    if (lib.AddIntoDevOut(0, lib.InputGetSampleRate(0, 0)) != 0) return false;
+    lib.EndProc(0, [&ended] { ended = true; });
+    const auto start = Clock::now();
+    lib.Play(0);
+    double cpu = 0;
+    while (!ended) {
+        if (const int tid = lib.PlaybackThreadId())
+            if (const double c = ThreadCpu(tid); c >= 0) cpu = c;
+        Platform().ProcessMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    run.WallS = Seconds(Clock::now() - start);
+    run.FirstBufferMs = std::chrono::duration<double, std::milli>(lib.FirstBufferDelay()).count();
+    run.ThreadCpuS = cpu;
+    return true;
+}
+
+int Main(int argc, char** argv) {
+    const auto dir = std::filesystem::temp_directory_path() / ("vdp-audio-bench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    UseNullDevice(dir);
+    const std::string file = argc > 1 ? argv[1] : MakeInput(dir);
+    TPortAudioMpg123Library lib;
+    if (file.empty() || lib.LoadLib("libportaudio.so.2", "libmpg123.so.0") != 0) {
+        std::fprintf(stderr, "audio_bench: no input file or the audio libraries did not load\n");
+        return 1;
+    }
+
+    double ours = 1e9, tool = 1e9;
+    double audioS = 0;
+    for (int i = 0; i < Runs; ++i) {
+        const auto start = Clock::now();
+        audioS = DecodeAll(lib.Mpg123(), file);
+        ours = std::min(ours, Seconds(Clock::now() - start));
+        const double t = RunMpg123Tool(file);
+        if (t < 0) {
+            std::fprintf(stderr, "audio_bench: `mpg123 -t` failed (Debian package mpg123)\n");
+            return 1;
+        }
+        tool = std::min(tool, t);
+    }
+    std::printf("file: %s (%.1f s of audio)\n", file.c_str(), audioS);
+    std::printf("decode, library:  %.3f s (%.0fx real time)\n", ours, audioS / ours);
+    std::printf("decode, mpg123 -t: %.3f s (%.0fx real time)\n", tool, audioS / tool);
+    std::printf("speed ratio library / mpg123 -t: %.2f (goal >= 0.8)\n", tool / ours);
+
+    std::vector<TPlayRun> runs;
+    for (int i = 0; i < Runs; ++i) {
+        TPlayRun run;
+        if (!PlayOnce(lib, file, run)) {
+            std::fprintf(stderr, "audio_bench: no output device\n");
+            return 1;
+        }
+        runs.push_back(run);
+    }
+    std::sort(runs.begin(), runs.end(), [](auto& a, auto& b) { return a.FirstBufferMs < b.FirstBufferMs; });
+    std::printf("Play to first buffer: median %.2f ms (min %.2f, max %.2f)\n", runs[Runs / 2].FirstBufferMs,
+                runs.front().FirstBufferMs, runs.back().FirstBufferMs);
+    std::sort(runs.begin(), runs.end(), [](auto& a, auto& b) { return a.ThreadCpuS < b.ThreadCpuS; });
+    const TPlayRun& mid = runs[Runs / 2];
+    std::printf("playback thread: %.2f s CPU for %.1f s of audio = %.2f%% of one core in real time "
+                "(null device, %.2f s wall)\n",
+                mid.ThreadCpuS, audioS, 100.0 * mid.ThreadCpuS / audioS, mid.WallS);
+    lib.Free();
+    std::filesystem::remove_all(dir);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return Main(argc, argv);
+}

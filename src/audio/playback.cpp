@@ -1,0 +1,167 @@
+#include "audio/playback.h"
+
+#include "platform/platform.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace vdp {
+
+namespace {
+
+// About 23 ms at 44.1 kHz: pause, resume, seek and stop act between two such buffers.
+constexpr unsigned long kBufferFrames = 1024;
+
+} // namespace
+
+TPlayback::TPlayback(const TMpg123Api& mpg123, const TPortAudioApi& portAudio)
+    : FPa(portAudio), FDecoder(mpg123) {}
+
+TPlayback::~TPlayback() {
+    Stop();
+}
+
+bool TPlayback::OpenFile(const std::string& fileName, std::string& error) {
+    if (!FDecoder.Open(fileName, error)) return false;
+    FBuffer.assign(kBufferFrames * static_cast<size_t>(FDecoder.Channels()), 0.0f);
+    return true;
+}
+
+bool TPlayback::OpenOutput(std::string& error) {
+    if (FStream) return true;
+    if (!FPa.Loaded() || FPa.GetDefaultOutputDevice() == paNoDevice) {
+        error = "no default output device";
+        return false;
+    }
+    const PaError e =
+        FPa.OpenDefaultStream(&FStream, 0, FDecoder.Channels(), paFloat32,
+                              static_cast<double>(FDecoder.SampleRate()), kBufferFrames, nullptr, nullptr);
+    if (e == paNoError) return true;
+    FStream = nullptr;
+    error = FPa.GetErrorText(e);
+    return false;
+}
+
+void TPlayback::Start(TPlatform& platform) {
+    if (FThread.joinable() || FEndPosted) return;
+    FPlatform = &platform;
+    FEndPosted = true; // from here on the thread posts it
+    FStartTime = std::chrono::steady_clock::now();
+    FThread = std::thread([this] { Run(); });
+}
+
+void TPlayback::Pause() {
+    std::lock_guard<std::mutex> lock(FLock);
+    FPaused = true;
+    FWake.notify_all();
+}
+
+void TPlayback::Resume() {
+    std::lock_guard<std::mutex> lock(FLock);
+    FPaused = false;
+    FWake.notify_all();
+}
+
+void TPlayback::Seek(int64_t frame) {
+    frame = std::clamp<int64_t>(frame, 0, FDecoder.LengthFrames());
+    std::lock_guard<std::mutex> lock(FLock);
+    FSeekTo = frame;
+    FWake.notify_all();
+}
+
+int64_t TPlayback::PositionFrames() {
+    std::lock_guard<std::mutex> lock(FLock);
+    return FSeekTo >= 0 ? FSeekTo : FPosition.load();
+}
+
+void TPlayback::Stop() {
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        FStopAsked = true;
+        FWake.notify_all();
+    }
+    if (FThread.joinable()) {
+        FThread.join();
+        return;
+    }
+    // Never started: release what was opened here, and still hand out the end call.
+    CloseStream(false, false);
+    FDecoder.Close();
+    if (!FEndPosted) {
+        FEndPosted = true;
+        FPlatform = &Platform();
+        PostEnd();
+    }
+}
+
+void TPlayback::Run() {
+    FThreadId = static_cast<int>(syscall(SYS_gettid));
+    bool running = false;
+    bool drain = false;
+    while (WaitForTurn(running)) {
+        size_t got = 0;
+        const TMp3Decoder::TReadResult r = FDecoder.Read(FBuffer.data(), kBufferFrames, got);
+        if (r != TMp3Decoder::rdData) {
+            drain = r == TMp3Decoder::rdEnd;
+            break;
+        }
+        if (!WriteBuffer(got, running)) break;
+    }
+    CloseStream(drain, running);
+    FDecoder.Close();
+    PostEnd();
+}
+
+bool TPlayback::WaitForTurn(bool& streamRunning) {
+    std::unique_lock<std::mutex> lock(FLock);
+    for (;;) {
+        if (FStopAsked) return false;
+        if (FSeekTo >= 0) {
+            // What the device still holds belongs to the old place.
+            if (streamRunning) FPa.AbortStream(FStream);
+            streamRunning = false;
+            FPosition = FDecoder.Seek(FSeekTo);
+            FSeekTo = -1;
+        }
+        if (!FPaused) return true;
+        if (streamRunning) {
+            FPa.AbortStream(FStream); // silent at once rather than after the queued audio
+            streamRunning = false;
+        }
+        FWake.wait(lock);
+    }
+}
+
+bool TPlayback::WriteBuffer(size_t frames, bool& streamRunning) {
+    if (!FStream) return false; // no device: the player ends at once
+    if (!streamRunning) {
+        if (FPa.StartStream(FStream) != paNoError) return false;
+        streamRunning = true;
+    }
+    if (FFirstBufferNs.load() == 0) {
+        const auto delay = std::chrono::steady_clock::now() - FStartTime;
+        FFirstBufferNs =
+            std::max<int64_t>(1, std::chrono::duration_cast<std::chrono::nanoseconds>(delay).count());
+    }
+    const PaError e = FPa.WriteStream(FStream, FBuffer.data(), frames);
+    if (e != paNoError && e != paOutputUnderflowed) return false;
+    FPosition += static_cast<int64_t>(frames);
+    return true;
+}
+
+// Called by whichever thread owns the stream at that moment; `drain` lets queued audio finish.
+void TPlayback::CloseStream(bool drain, bool streamRunning) {
+    if (!FStream) return;
+    if (streamRunning) drain ? FPa.StopStream(FStream) : FPa.AbortStream(FStream);
+    FPa.CloseStream(FStream);
+    FStream = nullptr;
+}
+
+void TPlayback::PostEnd() {
+    if (FOnEnd && FPlatform) FPlatform->PostToMain(std::move(FOnEnd));
+    FOnEnd = nullptr;
+}
+
+} // namespace vdp
