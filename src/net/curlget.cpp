@@ -1,0 +1,105 @@
+// libcurl calls of one GET: options, body and progress callbacks.
+
+#include "net/curlget.h"
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+
+namespace vdp {
+
+namespace {
+
+struct TEasyDeleter {
+    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+using TEasy = std::unique_ptr<CURL, TEasyDeleter>;
+
+using TClock = std::chrono::steady_clock;
+
+struct TCallbackState {
+    TGetJob* Job;
+    CURL* Curl;
+    // When the body last grew (or the request started); the stall time-out counts from here.
+    TClock::time_point LastByte = TClock::now();
+    int64_t LastDone = 0;
+};
+
+bool KeepsBody(long code) {
+    return code >= 100 && code <= 299;
+}
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+    auto* state = static_cast<TCallbackState*>(user);
+    const size_t bytes = size * count;
+    long code = 0;
+    curl_easy_getinfo(state->Curl, CURLINFO_RESPONSE_CODE, &code);
+    if (!KeepsBody(code) || !state->Job->Body) return bytes; // redirects and errors: dropped
+    try {
+        return state->Job->Body(data, bytes) ? bytes : 0;
+    } catch (...) {
+        state->Job->Error = std::current_exception();
+        return 0; // ends the transfer with a write error
+    }
+}
+
+// libcurl calls this at least once a second, also while no data comes in.
+int OnProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
+    auto* state = static_cast<TCallbackState*>(user);
+    TGetJob& job = *state->Job;
+    job.Done = now;
+    job.Total = total > 0 ? total : -1;
+    const auto clock = TClock::now();
+    if (now != state->LastDone) {
+        state->LastDone = now;
+        state->LastByte = clock;
+    }
+    const auto stall = std::chrono::milliseconds(job.Options.StallTimeoutMs);
+    return job.Abort || clock - state->LastByte > stall ? 1 : 0;
+}
+
+void SetOptions(CURL* curl, TGetJob& job, TCallbackState& state) {
+    curl_easy_setopt(curl, CURLOPT_URL, job.Url.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L); // worker thread: no SIGALRM for DNS time-outs
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(job.Options.ConnectTimeoutMs));
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 256L * 1024L);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, "VeladrinPlayer");
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &state);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &state);
+}
+
+} // namespace
+
+void InitCurl() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+int CurlGet(TGetJob& job) {
+    TEasy curl(curl_easy_init());
+    if (!curl) return HttpClientError;
+    TCallbackState state{&job, curl.get()};
+    SetOptions(curl.get(), job, state);
+    const CURLcode result = curl_easy_perform(curl.get());
+    curl_off_t done = 0, total = -1;
+    curl_easy_getinfo(curl.get(), CURLINFO_SIZE_DOWNLOAD_T, &done);
+    curl_easy_getinfo(curl.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+    job.Done = done; // the progress callback may not have seen the last bytes
+    job.Total = total > 0 ? total : -1;
+    if (result != CURLE_OK) return HttpClientError;
+    long code = 0;
+    curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &code);
+    return code > 0 ? static_cast<int>(code) : HttpClientError;
+}
+
+} // namespace vdp

@@ -1,0 +1,32 @@
+#pragma once
+// The worker-thread side of a transfer: one libcurl easy handle, one GET.
+
+#include "net/http.h"
+
+#include <atomic>
+#include <exception>
+#include <functional>
+
+namespace vdp {
+
+struct TGetJob {
+    std::string Url;
+    THttpOptions Options;
+    // Receives the body of a 1xx/2xx answer, chunk by chunk; false stops the transfer.
+    std::function<bool(const char* data, size_t size)> Body;
+
+    // Shared with the waiting main thread.
+    std::atomic<int64_t> Done{0};
+    std::atomic<int64_t> Total{-1};
+    std::atomic<bool> Abort{false};
+    // What Body raised, if anything; raised again on the main thread.
+    std::exception_ptr Error;
+};
+
+// Once per process, before the first worker starts (curl_global_init is not thread-safe).
+void InitCurl();
+
+// Runs the transfer on the calling thread. Returns the status code or HttpClientError.
+int CurlGet(TGetJob& job);
+
+} // namespace vdp
