@@ -17,6 +17,7 @@
 namespace vdp {
 
 class TVdUpdater;
+struct TUpdateRun;
 
 // Where the controller keeps its files; filled from the environment by default, or by tests.
 struct TVdPaths {
@@ -104,8 +105,9 @@ public:
     bool CanPlaylistMediaSong() const;
     bool MediaIsPlaying(const TVdMedia* media, bool includePaused) const;
 
-    // --- song-data and program updates (net/)
+    // --- song-data and program updates (net/update.cpp)
     void DoUpdate(const std::string& what);
+    void UpdateSongData(TUpdateRun& run);
 
     // --- downloads (downloads.cpp)
     void DownloadSong(TVdMedia* media, bool openInBrowser);

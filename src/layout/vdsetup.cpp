@@ -4,6 +4,7 @@
 #include "layout/vdsetup.h"
 
 #include "controller/vdadmin.h"
+#include "net/fetch.h"
 #include "platform/platform.h"
 #include "playlists/vdplaylists.h"
 #include "util/numbers.h"
@@ -11,10 +12,6 @@
 
 #include <algorithm>
 #include <utility>
-
-#ifndef VDP_UPDATE_URL
-#define VDP_UPDATE_URL "http://127.0.0.1:8080"
-#endif
 
 namespace vdp {
 
@@ -385,7 +382,7 @@ TXMLNode* TVdSetup::SongRecover() {
 std::string TVdSetup::APIURL() const {
     if (Admin && Admin->UseTestServer) return "http://127.0.0.1:8080";
     if (BVal("url", false)) return Val("url", "");
-    return VDP_UPDATE_URL;
+    return UpdateServerURL();
 }
 
 } // namespace vdp

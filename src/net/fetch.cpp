@@ -12,10 +12,15 @@
 
 namespace vdp {
 
+std::string& UpdateServerURL() {
+    static std::string url = VDP_UPDATE_URL;
+    return url;
+}
+
 std::string AbsoluteURL(const std::string& url) {
     if (StartsWith(url, "http")) return url;
     if (Admin && Admin->Setup) return Admin->Setup->APIURL() + url;
-    return VDP_UPDATE_URL + url;
+    return UpdateServerURL() + url;
 }
 
 std::unique_ptr<TMemoryStream> FetchURL(const std::string& url, bool& failed) {

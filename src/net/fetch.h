@@ -8,6 +8,10 @@
 
 namespace vdp {
 
+// The update server's base URL (no trailing "/"): the build's deployment value; tests point it
+// at their own loopback server. Main thread only.
+std::string& UpdateServerURL();
+
 // `url` unchanged when it begins with "http"; otherwise prefixed with the update server's base
 // URL (the controller's settings, or the built-in one without a controller).
 std::string AbsoluteURL(const std::string& url);

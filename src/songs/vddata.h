@@ -37,6 +37,16 @@ public:
     // Songs matching a number or a few words; see search.cpp.
     TXMLNodeList Search(const std::string& query);
 
+    // Revisions from the update server (updatesongs.cpp).
+    // The highest revision number held; 0 for an empty database.
+    int32_t GetRN();
+    // The revision date of the song with the highest revision number; empty when none has one.
+    std::string GetLatestDate();
+    // Merges the songs below `songs` (an update page) and saves when any was merged.
+    int UpdateSongs(TXMLNode& songs);
+    // The songs newer than `sinceRN`, one number per line in ascending order.
+    std::string GetUpdateList(int32_t sinceRN, bool stripZeros);
+
     TVdData(const std::string& name = "");
     ~TVdData() override;
     // Counts changes anywhere in the database, so caches built from it can tell they are stale.

@@ -1,0 +1,82 @@
+// Merging new and corrected songs from the update server into the database.
+
+#include "songs/vddata.h"
+
+#include <algorithm>
+
+namespace vdp {
+
+namespace {
+
+// One incoming song: its plain fields replace the stored ones, its recordings replace the
+// stored "mf" recordings; then the song gets its repairs.
+void UpdateSong(TXMLNode& songs, const TXMLNode& incoming) {
+    auto* song = dynamic_cast<TVdSong*>(songs.FOCN(incoming.Name, ""));
+    if (!song) return;
+    for (const TXMLNode* field : incoming.Items()) {
+        TXMLNode* target = song->FOCN(field->Name, "");
+        if (!target) continue;
+        if (field->Count() == 0) {
+            target->SetValue(field->Value);
+        } else if (field->Name == "mm") {
+            for (int i = target->Count() - 1; i >= 0; --i)
+                if (target->Get(i)->Name == "mf") target->DeleteNode(i);
+            for (const TXMLNode* media : field->Items())
+                if (TXMLNode* copy = target->AddNewNode(media->Name)) copy->CopyFrom(*media);
+        }
+    }
+    song->FixStuff();
+}
+
+} // namespace
+
+int32_t TVdData::GetRN() {
+    int32_t rn = 0;
+    for (const TXMLNode* song : Songs()->Items())
+        rn = std::max(rn, song->IVal("rn", 0));
+    return rn;
+}
+
+std::string TVdData::GetLatestDate() {
+    int32_t best = 0;
+    std::string date;
+    for (const TXMLNode* song : Songs()->Items()) {
+        const int32_t rn = song->IVal("rn", 0);
+        if (rn > best) {
+            best = rn;
+            date = song->Val("date", "");
+        }
+    }
+    return date;
+}
+
+int TVdData::UpdateSongs(TXMLNode& incoming) {
+    TXMLNode* songs = Songs();
+    int merged = 0;
+    for (const TXMLNode* song : incoming.Items()) {
+        if (!ValidName(song->Name)) continue;
+        UpdateSong(*songs, *song);
+        ++merged;
+    }
+    if (merged > 0) Save();
+    return merged;
+}
+
+std::string TVdData::GetUpdateList(int32_t sinceRN, bool stripZeros) {
+    std::vector<std::string> names;
+    for (const TXMLNode* song : Songs()->Items())
+        if (song->IVal("rn", 0) > sinceRN) names.push_back(song->Name);
+    std::sort(names.begin(), names.end());
+    std::string list;
+    for (const std::string& name : names) {
+        std::string digits = name.substr(1, 4);
+        if (stripZeros) {
+            size_t nonZero = digits.find_first_not_of('0');
+            digits = nonZero == std::string::npos ? "0" : digits.substr(nonZero);
+        }
+        list += digits + "\n";
+    }
+    return list;
+}
+
+} // namespace vdp

@@ -1,0 +1,150 @@
+// The song-data update against a scripted update server on loopback.
+
+#include "net/fetch.h"
+#include "net/http.h"
+#include "net/loopback.h"
+#include "support/adminfixture.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace vdp {
+namespace {
+
+using test::TAdminFixture;
+
+// Serves update pages by the requested revision number.
+struct UpdateTest : ::testing::Test {
+    TAdminFixture f;
+    test::TScriptServer server;
+    std::map<std::string, std::string> pages; // rn -> answer
+    std::vector<std::string> asked;
+    std::string savedUrl;
+
+    void SetUp() override {
+        server.Svr.Get("/", [this](const httplib::Request& req, httplib::Response& res) {
+            const std::string rn = req.get_param_value("rn");
+            asked.push_back(req.get_param_value("op") + ":" + rn);
+            auto page = pages.find(rn);
+            if (page == pages.end()) {
+                res.status = 404;
+                res.set_content("no such page", "text/plain");
+                return;
+            }
+            res.set_content(page->second, "text/xml");
+        });
+        server.Start();
+        savedUrl = UpdateServerURL();
+        UpdateServerURL() = server.Url("");
+        f.Start();
+    }
+    void TearDown() override { UpdateServerURL() = savedUrl; }
+
+    static std::string Song(const std::string& name, int rn, const std::string& lyrics,
+                            const std::string& extra = "") {
+        return "<" + name + "><r>" + lyrics + "</r><rn>" + std::to_string(rn) + "</rn><date>2026-0" +
+               std::to_string(rn % 9 + 1) + "-01</date>" + extra + "</" + name + ">";
+    }
+    static std::string Page(const std::string& songs, bool more) {
+        return "<vdp_server><response><songs>" + songs + "</songs><more>" + (more ? "1" : "0") +
+               "</more></response></vdp_server>";
+    }
+    std::string LastPage() const {
+        for (auto n = f.Notes.rbegin(); n != f.Notes.rend(); ++n)
+            if (n->Code == uiShowPage) return n->Text;
+        return {};
+    }
+};
+
+TEST_F(UpdateTest, MergesPageByPageAndListsTheSongs) {
+    pages["0"] = Page(Song("n0001", 5, "Corrected lyrics") + Song("n0044", 6, "A new song"), true);
+    pages["6"] = Page(Song("n0100", 7, "Another new song"), false);
+    TVdAdmin& admin = *f.Admin;
+    f.Notes.clear();
+    admin.DoCmd("cmd:update=vd.xml");
+
+    EXPECT_EQ(asked, (std::vector<std::string>{"update:0", "update:6"}));
+    EXPECT_EQ(LastPage(),
+              "<h2>Update complete</h2>Done: received 3 new or updated translations:<br>1\n44\n100\n<p>"
+              "<h3><a href=\"cmd:reload_song\">Back to the program</a></h3>");
+    std::vector<int32_t> codes = f.Codes();
+    EXPECT_NE(std::find(codes.begin(), codes.end(), uiSongsChanged), codes.end());
+    EXPECT_EQ(admin.AppStatus, asReady);
+    EXPECT_FALSE(admin.IsBusy());
+    EXPECT_EQ(admin.Data->GetRN(), 7);
+    EXPECT_EQ(f.Song("n0001")->Val("r", ""), "Corrected lyrics");
+
+    // Saved after each page: a fresh load of the file has the new songs.
+    TVdData back;
+    back.Load(admin.DataFileName());
+    EXPECT_NE(back.Songs()->ChildByName("n0100"), nullptr);
+
+    // Nothing newer now.
+    pages["7"] = Page("", false);
+    admin.DoCmd("cmd:update=vd.xml");
+    EXPECT_EQ(LastPage(), "<h2>Update complete</h2>Done: you already have all the latest data"
+                          "<h3><a href=\"cmd:reload_song\">Back to the program</a></h3>");
+}
+
+TEST_F(UpdateTest, ErrorLines) {
+    struct Case {
+        std::string page; // answer to rn=0; empty: no such page (404)
+        std::string error;
+    } cases[] = {
+        {"<?xml version=\"1.0\"?>" + Page("", false), "Error: Did not receive update from server<br>"},
+        {" " + Page("", false), "Error: Did not receive update from server<br>"},
+        {"", "Error: There was a problem getting the latest versions. <p>Check your internet connection, try "
+             "again "
+             "later, or contact support@veladrin.example if it looks like the problem is on our side.<br>"},
+        {Page("", true), "Error: Internal error RN=0 LastRN=0<br>"}, // more, but nothing newer
+    };
+    for (const auto& c : cases) {
+        pages.clear();
+        if (!c.page.empty()) pages["0"] = c.page;
+        f.Admin->DoCmd("cmd:update=vd.xml");
+        EXPECT_EQ(LastPage(), "<h2>Update complete</h2>" + c.error +
+                                  "<h3><a href=\"cmd:reload_song\">Back to the program</a></h3>")
+            << c.page;
+        EXPECT_EQ(f.Admin->AppStatus, asReady);
+    }
+}
+
+TEST_F(UpdateTest, SongsAreMergedByTheRules) {
+    TVdSong* song = f.Song("n0001");
+    song->MM()->AddNewNode("mf2")->AddNewNode("u", "http://h/old/Extra.mp3");
+    const std::string mm =
+        "<mm><mf><u>http://h/new/One.mp3</u><g>P</g></mf><mf><u>http://h/new/Two.mp3</u></mf></mm>";
+    pages["0"] = Page(
+        Song("n0001", 3, "New words", mm) + Song("n01", 4, "skipped") + Song("x0002", 4, "skipped"), false);
+    f.Admin->DoCmd("cmd:update=vd.xml");
+    EXPECT_NE(LastPage().find("Done: received 1 new or updated"), std::string::npos) << LastPage();
+    EXPECT_EQ(f.Admin->Data->Songs()->ChildByName("n01"), nullptr);
+    // The stored "mf" recordings were replaced; the "mf2" one stays. Repairs then put the
+    // recording with a singer first.
+    std::string urls;
+    for (int i = 0; i < song->MediaCount(); ++i)
+        urls += song->GetMedia(i)->Name + " " + song->GetMedia(i)->URL() + ";";
+    EXPECT_EQ(urls, "mf http://h/new/One.mp3;mf2 http://h/old/Extra.mp3;mf http://h/new/Two.mp3;");
+}
+
+TEST_F(UpdateTest, OtherValuesOnlyRunTheCommonSteps) {
+    TVdMedia* media = f.Song("n0002")->GetMedia(0);
+    f.PlaceRecording(media);
+    f.Admin->DoCmd("cmd:Play=" + media->MyInstance());
+    f.Notes.clear();
+    f.Admin->DoCmd("cmd:update=something");
+    EXPECT_EQ(f.Admin->PlayStatus, plStoppedByUser);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(f.Admin->AppStatus, asReady);
+    std::vector<test::TNote> status;
+    for (const auto& n : f.Notes)
+        if (n.Code == uiAppStatus || n.Code == uiBusy) status.push_back(n);
+    EXPECT_EQ(status, (std::vector<test::TNote>{{uiBusy, 1, 0, ""},
+                                                {uiAppStatus, asUpdating, 0, ""},
+                                                {uiBusy, 0, 0, ""},
+                                                {uiAppStatus, asReady, 0, ""}}));
+}
+
+} // namespace
+} // namespace vdp
