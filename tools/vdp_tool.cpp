@@ -1,14 +1,16 @@
 // vdp-tool: looks into song databases and other documents from the command line, shows the
-// search keys of a text, writes the sample song database that ships with the program and
-// plays an MP3 through the program's player.
+// search keys of a text, writes the sample song database that ships with the program, plays an
+// MP3 through the program's player, writes vdp-server's demo data and runs the song-data update.
 
 #include "audio/mpg123lib.h"
 #include "audio/uos.h"
+#include "demo_data.h"
 #include "layout/vdsetup.h"
 #include "platform/platform.h"
 #include "sample_db.h"
 #include "songs/normalize.h"
 #include "songs/vddata.h"
+#include "tool_update.h"
 #include "util/files.h"
 #include "util/numbers.h"
 #include "util/strutil.h"
@@ -200,6 +202,24 @@ void RunPlay(const TArgs& args) {
     Print("end\n");
 }
 
+// ------------------------------------------------------------------ update server
+
+void RunDemo(const TArgs& args) {
+    RequireOutputName(args[0]);
+    try {
+        WriteDemoData(args[0]);
+    } catch (const EFileStreamError& e) {
+        throw EToolError(args[0] + ": cannot write (" + e.what() + ")");
+    }
+}
+
+// The result page goes to stdout; an error line on it makes the run a failure.
+void RunUpdate(const TArgs& args) {
+    const TUpdateResult result = RunSongDataUpdate(args[0], args[1]);
+    Print(result.Page + "\n");
+    if (result.Failed) throw EToolError("the update reported an error");
+}
+
 const TCommand Commands[] = {
     {"cat", 1, 1, "cat FILE", "print a document (plain or compressed) as tab-indented text", RunCat},
     {"pack", 2, 2, "pack IN OUT", "write the document IN compressed to OUT", RunPack},
@@ -210,6 +230,11 @@ const TCommand Commands[] = {
      "print a song page's head or body (settings from SETUP, downloads from the media folder DIR)", RunPage},
     {"play", 1, 1, "play FILE", "play the MP3 file FILE to its end (prints its length in ms, then \"end\")",
      RunPlay},
+    {"demo", 1, 1, "demo DIR",
+     "write vdp-server's demo data to DIR: master.db (the sample songs and newer revisions), audio/tone.mp3",
+     RunDemo},
+    {"update", 2, 2, "update DB URL",
+     "update the song database DB from the update server at URL; prints the result page", RunUpdate},
 };
 
 // ------------------------------------------------------------------ command line

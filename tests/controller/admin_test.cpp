@@ -108,13 +108,15 @@ TEST(Admin, CommandWords) {
     admin.DoCmd("cmd:layout");
     EXPECT_EQ(f.Notes.back().Code, uiSongPage);
 
-    admin.DoCmd("CTRL+SHIFT+cmd:update=vd.xml");
+    // A value that selects no work runs only the common steps (no server is asked).
+    admin.DoCmd("CTRL+SHIFT+cmd:update=none");
     EXPECT_TRUE(admin.UseTestServer);
-    admin.DoCmd("CTRL+cmd:update=vd.xml");
+    admin.DoCmd("CTRL+cmd:update=none");
     EXPECT_FALSE(admin.UseTestServer);
+    EXPECT_EQ(admin.AppStatus, asReady);
 
     admin.DoCmd("cmd:stop_update");
-    EXPECT_EQ(admin.AppStatus, asStarting);
+    EXPECT_EQ(admin.AppStatus, asReady);
     admin.AppStatus = asUpdating;
     admin.DoCmd("cmd:stop_update");
     EXPECT_EQ(admin.AppStatus, asStopUpdate);
