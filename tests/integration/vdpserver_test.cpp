@@ -1,0 +1,377 @@
+// vdp-server run as a process on a free loopback port, with the build's demo data or a small data
+// folder written here, and the song-data update run against it by vdp-tool and by a controller.
+
+#include "net/fetch.h"
+#include "net/loopback.h"
+#include "songs/vddata.h"
+#include "support/adminfixture.h"
+#include "support/tempdir.h"
+#include "util/strutil.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace vdp {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path BinDir() {
+    return fs::read_symlink("/proc/self/exe").parent_path();
+}
+
+fs::path ShareDir() {
+    return BinDir().parent_path() / "share" / "veladrin-player";
+}
+
+std::string ReadAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteAll(const fs::path& file, const std::string& bytes) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+// Starts bin/`program` with `args`, its output and errors going to `out` and `err`.
+pid_t Spawn(const std::string& program, const std::vector<std::string>& args, const std::string& out,
+            const std::string& err) {
+    const std::string path = (BinDir() / program).string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<char*> argv{const_cast<char*>(path.c_str())};
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int failed = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed) {
+        ADD_FAILURE() << "cannot start " << path << ": " << std::strerror(failed);
+        return -1;
+    }
+    return pid;
+}
+
+int ExitCode(int status) {
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+struct TToolRun {
+    int Status = -1;
+    std::string Out, Err;
+};
+
+TToolRun RunTool(const test::TTempDir& dir, const std::vector<std::string>& args) {
+    TToolRun run;
+    const pid_t pid = Spawn("vdp-tool", args, dir.File("tool.out"), dir.File("tool.err"));
+    if (pid < 0) return run;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.Status = ExitCode(status);
+    run.Out = ReadAll(dir.File("tool.out"));
+    run.Err = ReadAll(dir.File("tool.err"));
+    return run;
+}
+
+// vdp-server on a free loopback port, stopped with SIGTERM at the end.
+class TServerProcess {
+public:
+    ~TServerProcess() { Stop(); }
+
+    // True once the server accepts connections; false when it ended first.
+    bool Start(const fs::path& data, int pageSize) {
+        Port = test::FreeLoopbackPort();
+        FPid = Spawn("vdp-server",
+                     {"--data", data.string(), "--port", std::to_string(Port), "--page-size",
+                      std::to_string(pageSize)},
+                     FLogDir.File("server.out"), FLogDir.File("server.err"));
+        if (FPid < 0) return false;
+        while (!test::CanConnect(Port)) {
+            int status = 0;
+            if (waitpid(FPid, &status, WNOHANG) == FPid) {
+                FPid = -1;
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
+    // The exit code after SIGTERM; -1 when it was not running.
+    int Stop() {
+        if (FPid <= 0) return -1;
+        ::kill(FPid, SIGTERM);
+        int status = 0;
+        waitpid(FPid, &status, 0);
+        FPid = -1;
+        return ExitCode(status);
+    }
+
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(Port); }
+    std::string Log() const { return ReadAll(FLogDir.File("server.err")); }
+
+    int Port = 0;
+
+private:
+    test::TTempDir FLogDir;
+    pid_t FPid = -1;
+};
+
+struct THttpAnswer {
+    int Status = 0;
+    std::string Body;
+};
+
+// One GET with the target sent exactly as given (no client tidies up "..").
+THttpAnswer RawGet(int port, const std::string& target) {
+    THttpAnswer answer;
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return answer;
+    }
+    const std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
+        ::close(fd);
+        return answer;
+    }
+    std::string reply;
+    char buf[4096];
+    for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;)
+        reply.append(buf, static_cast<size_t>(n));
+    ::close(fd);
+    if (reply.rfind("HTTP/1.1 ", 0) == 0) answer.Status = std::atoi(reply.c_str() + 9);
+    const size_t head = reply.find("\r\n\r\n");
+    if (head != std::string::npos) answer.Body = reply.substr(head + 4);
+    return answer;
+}
+
+int CountOf(const std::string& text, const std::string& what) {
+    int count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
+}
+
+// ------------------------------------------------------------------ vdp-tool update, demo data
+
+TEST(VdpServer, ToolUpdateBringsTheShippedDatabaseToTheDemoMaster) {
+    const fs::path demo = ShareDir() / "demo";
+    ASSERT_TRUE(fs::exists(demo / "master.db"));
+    test::TTempDir dir;
+    const fs::path db = dir.Path() / "vd.db";
+    fs::copy_file(ShareDir() / "vd.db", db);
+    TVdData master;
+    master.Load(Utf8ToUtf16((demo / "master.db").string()));
+    TVdData shipped;
+    shipped.Load(Utf8ToUtf16(db.string()));
+    const int32_t shippedRN = shipped.GetRN();
+    ASSERT_GT(master.GetRN(), shippedRN);
+
+    TServerProcess server;
+    ASSERT_TRUE(server.Start(demo, 40));
+    const TToolRun run = RunTool(dir, {"update", db.string(), server.Url()});
+
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    const std::string list = master.GetUpdateList(shippedRN, true);
+    EXPECT_EQ(run.Out, "<h2>Update complete</h2>Done: received " + std::to_string(CountOf(list, "\n")) +
+                           " new or updated translations:<br>" + list +
+                           "<p><h3><a href=\"cmd:reload_song\">Back to the program</a></h3>\n");
+    EXPECT_NE(list.find("5019\n"), std::string::npos); // a song the shipped database lacked
+    // Several pages, each asked from the highest revision held.
+    EXPECT_GE(CountOf(server.Log(), "op=update"), 3);
+    EXPECT_NE(server.Log().find("rn=" + std::to_string(shippedRN) + " 200"), std::string::npos);
+
+    TVdData updated;
+    updated.Load(Utf8ToUtf16(db.string()));
+    EXPECT_EQ(updated.GetRN(), master.GetRN());
+    EXPECT_EQ(updated.GetUpdateList(shippedRN, true), list);
+    EXPECT_EQ(updated.Songs()->Count(), master.Songs()->Count());
+}
+
+TEST(VdpServer, DemoDataHoldsAnMp3Tone) {
+    const std::string tone = ReadAll(ShareDir() / "demo" / "audio" / "tone.mp3");
+    ASSERT_GT(tone.size(), 1000u);
+    // An MPEG audio frame sync, or an ID3 tag before it.
+    EXPECT_TRUE(tone.rfind("ID3", 0) == 0 || (static_cast<unsigned char>(tone[0]) == 0xFF &&
+                                              (static_cast<unsigned char>(tone[1]) & 0xE0) == 0xE0));
+}
+
+TEST(VdpServer, ToolUpdateFailsWithTheErrorPageWhenNoServerAnswers) {
+    test::TTempDir dir;
+    const fs::path db = dir.Path() / "vd.db";
+    fs::copy_file(ShareDir() / "vd.db", db);
+    const std::string before = ReadAll(db);
+    const int port = test::FreeLoopbackPort();
+
+    const TToolRun run = RunTool(dir, {"update", db.string(), "http://127.0.0.1:" + std::to_string(port)});
+
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_NE(run.Out.find("Error: There was a problem getting the latest versions."), std::string::npos);
+    EXPECT_EQ(ReadAll(db), before);
+}
+
+// ------------------------------------------------------------------ a small data folder
+
+// master.db: a correction of shipped song n0001 and four new songs, revisions 1 to 5; a release
+// file with its signature; a stand-in recording.
+void WriteSmallData(const fs::path& data) {
+    TVdData db("vd");
+    for (int rn = 1; rn <= 5; ++rn) {
+        const std::string name = rn == 1 ? "n0001" : "n00" + std::to_string(40 + rn);
+        TXMLNode* song = db.Songs()->AddNewNode(name);
+        song->AddNewNode("r", "Lyrics of revision " + std::to_string(rn));
+        song->AddNewNode("e", "Translation " + std::to_string(rn));
+        TXMLNode* mm = song->AddNewNode("mm");
+        for (const char* file : {"a.mp3", "b.mp3"})
+            mm->AddNewNode("mf")->AddNewNode("u",
+                                             "http://127.0.0.1:8080/audio/" + name.substr(1) + "/" + file);
+        song->AddNewNode("rn", std::to_string(rn));
+        song->AddNewNode("date", "2026-02-0" + std::to_string(rn));
+    }
+    fs::create_directories(data);
+    db.FileName = Utf8ToUtf16((data / "master.db").string());
+    db.Save();
+    WriteAll(data / "releases" / "vdp-2.0.bin", "program bytes");
+    WriteAll(data / "releases" / "vdp-2.0.bin.sig", "signature bytes");
+    WriteAll(data / "audio" / "tone.mp3", "ID3 stand-in recording");
+    WriteAll(data / "secret.txt", "outside the served folders");
+}
+
+struct VdpServerSmall : ::testing::Test {
+    void SetUp() override {
+        WriteSmallData(data.Path());
+        ASSERT_TRUE(server.Start(data.Path(), 2));
+    }
+
+    test::TTempDir data;
+    TServerProcess server;
+};
+
+TEST_F(VdpServerSmall, ControllerUpdateRunsPageByPage) {
+    test::TAdminFixture f;
+    const std::string savedUrl = UpdateServerURL();
+    UpdateServerURL() = server.Url();
+    TVdAdmin& admin = f.Start();
+    f.Notes.clear();
+    admin.DoCmd("cmd:update=vd.xml");
+    UpdateServerURL() = savedUrl;
+
+    std::vector<std::string> pages;
+    for (const test::TNote& note : f.Notes)
+        if (note.Code == uiShowPage) pages.push_back(note.Text);
+    const std::string title = "<font size=+2><h2>Updating: translations</h2>";
+    const std::string more =
+        "<p>Checking for more, please wait...<p><a href=\"cmd:stop_update\">Stop update</a>";
+    EXPECT_EQ(
+        pages,
+        (std::vector<std::string>{
+            title + "Please wait for a few moments...",
+            title + "Received 2 songs...<br>(Until 2026-02-02)" + more,
+            title + "Received 4 songs...<br>(Until 2026-02-04)" + more,
+            "<h2>Update complete</h2>Done: received 5 new or updated translations:<br>1\n42\n43\n44\n45\n"
+            "<p><h3><a href=\"cmd:reload_song\">Back to the program</a></h3>",
+        }));
+    const std::vector<int32_t> codes = f.Codes();
+    const auto changed = std::find(codes.begin(), codes.end(), uiSongsChanged);
+    ASSERT_NE(changed, codes.end());
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), uiSongsChanged), 1);
+    // The song list reloads before the result page, the last page shown.
+    const auto result = std::find(changed, codes.end(), uiShowPage);
+    ASSERT_NE(result, codes.end());
+    EXPECT_EQ(std::find(result + 1, codes.end(), uiShowPage), codes.end());
+    EXPECT_EQ(admin.AppStatus, asReady);
+    EXPECT_FALSE(admin.IsBusy());
+    EXPECT_EQ(CountOf(server.Log(), "op=update"), 3);
+
+    TVdData saved;
+    saved.Load(admin.DataFileName());
+    EXPECT_EQ(saved.GetRN(), 5);
+    auto* song = dynamic_cast<TVdSong*>(saved.Songs()->ChildByName("n0001"));
+    ASSERT_NE(song, nullptr);
+    EXPECT_EQ(song->Val("r", ""), "Lyrics of revision 1");
+    EXPECT_EQ(song->MediaCount(), 2);
+    EXPECT_NE(saved.Songs()->ChildByName("n0045"), nullptr);
+}
+
+TEST_F(VdpServerSmall, AnswersStartWithTheServerElementAndSayWhetherMoreRemain) {
+    const THttpAnswer first = RawGet(server.Port, "/?op=update&rn=0");
+    EXPECT_EQ(first.Status, 200);
+    EXPECT_EQ(first.Body.rfind("<vdp_server>", 0), 0u);
+    EXPECT_NE(first.Body.find("<n0001>"), std::string::npos);
+    EXPECT_NE(first.Body.find("<n0042>"), std::string::npos);
+    EXPECT_EQ(first.Body.find("<n0043>"), std::string::npos);
+    EXPECT_NE(first.Body.find("<more>1</more>"), std::string::npos);
+    EXPECT_EQ(CountOf(first.Body, "<mf>"), 4); // repeated recordings all sent
+
+    const THttpAnswer last = RawGet(server.Port, "/?op=update&rn=4");
+    EXPECT_NE(last.Body.find("<n0045>"), std::string::npos);
+    EXPECT_NE(last.Body.find("<more>0</more>"), std::string::npos);
+
+    EXPECT_EQ(RawGet(server.Port, "/?op=update&rn=x").Status, 400);
+    EXPECT_EQ(RawGet(server.Port, "/?op=get_ver").Status, 404); // no version.xml here
+}
+
+TEST_F(VdpServerSmall, ServesReleasesAndTheToneButNothingOutside) {
+    EXPECT_EQ(RawGet(server.Port, "/download/vdp-2.0.bin").Body, "program bytes");
+    EXPECT_EQ(RawGet(server.Port, "/download/vdp-2.0.bin.sig").Body, "signature bytes");
+    EXPECT_EQ(RawGet(server.Port, "/download/missing.bin").Status, 404);
+    const THttpAnswer tone = RawGet(server.Port, "/audio/0001/One%20A.mp3");
+    EXPECT_EQ(tone.Status, 200);
+    EXPECT_EQ(tone.Body, "ID3 stand-in recording");
+    EXPECT_EQ(RawGet(server.Port, "/audio/0001/SONG.MP3").Body, "ID3 stand-in recording");
+    EXPECT_EQ(RawGet(server.Port, "/audio/0001/cover.jpg").Status, 404);
+
+    for (const char* target : {"/download/..%2Fmaster.db", "/download/%2e%2e/master.db",
+                               "/download/../secret.txt", "/download/..%5Csecret.txt", "/download/x%00.bin",
+                               "/download/%2e%2e", "/audio/../secret.mp3", "/audio/%2e%2e/%2e%2e/x.mp3",
+                               "/audio/a/..%2F..%2Fx.mp3", "/audio/a%5C..%5Cx.mp3", "/audio//x.mp3"}) {
+        SCOPED_TRACE(target);
+        const THttpAnswer answer = RawGet(server.Port, target);
+        EXPECT_TRUE(answer.Status == 400 || answer.Status == 404) << answer.Status;
+        EXPECT_EQ(answer.Body.find("outside"), std::string::npos);
+        EXPECT_EQ(answer.Body.find("vdp_server"), std::string::npos);
+    }
+}
+
+TEST_F(VdpServerSmall, StopsCleanlyOnSigterm) {
+    EXPECT_EQ(server.Stop(), 0);
+    EXPECT_FALSE(test::CanConnect(server.Port));
+    EXPECT_NE(server.Log().find("stopping"), std::string::npos);
+}
+
+TEST(VdpServer, RefusesToStartWithoutAUsableDataFolder) {
+    test::TTempDir dir;
+    TServerProcess server;
+    EXPECT_FALSE(server.Start(dir.Path() / "none", 10)); // no master.db
+}
+
+} // namespace
+} // namespace vdp

@@ -1,0 +1,51 @@
+#include "server_songs.h"
+
+#include "util/strutil.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace vdp {
+
+void CopyTree(const TXMLNode& source, TXMLNode& target) {
+    target.SetValue(source.GetValue());
+    for (int i = 0; i < source.AttributeCount(); ++i)
+        target.SetAttribute(source.AttributeName(i), source.AttributeValue(i));
+    for (int i = 0; i < source.Count(); ++i) {
+        const TXMLNode* child = source.Child(i);
+        CopyTree(*child, *target.AddNewNode(child->Name));
+    }
+}
+
+TMasterSongs::TMasterSongs(const std::filesystem::path& file) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error))
+        throw std::runtime_error(file.string() + ": no such file");
+    FDoc.Load(Utf8ToUtf16(file.string()));
+    if (TXMLNode::ReadError())
+        throw std::runtime_error(file.string() + ": damaged document (" + TXMLNode::ReadErrorText() + ")");
+    const TXMLNode* songs = FDoc.ChildByName("songs");
+    for (int i = 0; songs && i < songs->Count(); ++i)
+        FByRevision.push_back({songs->Child(i)->IVal("rn", 0), songs->Child(i)});
+    std::stable_sort(FByRevision.begin(), FByRevision.end(),
+                     [](const TEntry& a, const TEntry& b) { return a.Rn < b.Rn; });
+}
+
+std::string TMasterSongs::Page(int rn, int pageSize) const {
+    auto first = std::upper_bound(FByRevision.begin(), FByRevision.end(), rn,
+                                  [](int value, const TEntry& entry) { return value < entry.Rn; });
+    const size_t left = static_cast<size_t>(FByRevision.end() - first);
+    const size_t count = std::min(left, static_cast<size_t>(pageSize));
+
+    // Below a holder: the writer marks a document's root with a format version, and the client
+    // wants "<vdp_server>" exactly at the start.
+    TXMLNode holder("x");
+    TXMLNode& answer = *holder.AddNewNode("vdp_server");
+    TXMLNode* songs = answer.FindNode("response > songs", true);
+    for (auto entry = first; entry != first + static_cast<std::ptrdiff_t>(count); ++entry)
+        CopyTree(*entry->Song, *songs->AddNewNode(entry->Song->Name));
+    answer.FindNode("response > more", true)->SetValue(count < left ? "1" : "0");
+    return answer.IndentedText2("\t");
+}
+
+} // namespace vdp

@@ -1,0 +1,37 @@
+#pragma once
+// The master song database of the update server, in revision order, and the update pages cut
+// from it.
+
+#include "xmlstore/xmlfile.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vdp {
+
+class TMasterSongs {
+public:
+    // Loads the database (plain or compressed); throws when it is missing or damaged.
+    explicit TMasterSongs(const std::filesystem::path& file);
+
+    size_t Count() const { return FByRevision.size(); }
+
+    // The answer to "op=update&rn=`rn`": up to `pageSize` songs with a revision above `rn`, in
+    // increasing revision order, and "more" = "1" while newer ones remain.
+    std::string Page(int rn, int pageSize) const;
+
+private:
+    struct TEntry {
+        int Rn;
+        const TXMLNode* Song;
+    };
+    TCompressedXmlFile FDoc;
+    std::vector<TEntry> FByRevision;
+};
+
+// Copies `source`'s value, attributes and whole subtree below `target`, keeping repeated names
+// (a song holds several "mf" recordings).
+void CopyTree(const TXMLNode& source, TXMLNode& target);
+
+} // namespace vdp

@@ -1,0 +1,87 @@
+#include "tool_update.h"
+
+#include "audio/audiolib.h"
+#include "controller/vdadmin.h"
+#include "net/fetch.h"
+#include "util/strutil.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+namespace vdp {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The update plays nothing: a library that never loads keeps the player quiet.
+class TNoAudioLibrary : public TAudioLibrary {
+public:
+    int32_t LoadLib(const std::string&, const std::string&) override { return -1; }
+    void UnloadLib() override {}
+    void Free() override {}
+    bool CreatePlayer(int32_t) override { return false; }
+    int32_t AddFromFile(int32_t, const std::string&) override { return -1; }
+    void InputSetPositionEnable(int32_t, int32_t, int32_t) override {}
+    int32_t InputGetSampleRate(int32_t, int32_t) override { return 0; }
+    int32_t AddIntoDevOut(int32_t, int32_t) override { return -1; }
+    void EndProc(int32_t, std::function<void()>) override {}
+    float InputLengthSeconds(int32_t, int32_t) override { return 0; }
+    void LoopProcIn(int32_t, int32_t, std::function<void()>) override {}
+    void Play(int32_t) override {}
+    void Pause(int32_t) override {}
+    void RePlay(int32_t) override {}
+    void Stop(int32_t) override {}
+    double InputPositionSeconds(int32_t, int32_t) override { return 0; }
+    int64_t InputLength(int32_t, int32_t) override { return 0; }
+    void InputSeek(int32_t, int32_t, int64_t) override {}
+};
+
+// A private home for the controller, removed with everything in it.
+class THome {
+public:
+    THome() {
+        std::string pattern = (fs::temp_directory_path() / "vdp-update-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
+        FPath = pattern;
+    }
+    ~THome() {
+        std::error_code error;
+        fs::remove_all(FPath, error);
+    }
+    std::string Dir() const { return FPath.string() + "/"; }
+
+private:
+    fs::path FPath;
+};
+
+} // namespace
+
+TUpdateResult RunSongDataUpdate(const std::string& db, const std::string& url) {
+    std::error_code error;
+    if (!fs::is_regular_file(db, error)) throw std::runtime_error(db + ": no such file");
+    THome home;
+    // The controller starts from a copy of its shipped database, which `db` stands in for.
+    TVdPaths paths{Utf8ToUtf16(home.Dir()), Utf8ToUtf16(fs::absolute(db).string())};
+    UpdateServerURL() = url;
+    TUpdateResult result{"", true};
+    {
+        TVdAdmin admin(paths, std::make_unique<TNoAudioLibrary>());
+        admin.OnUpdateUI = [&result](int32_t code, int64_t, int64_t, const std::string& text) {
+            if (code == uiShowPage) result.Page = text;
+        };
+        const int32_t startRN = admin.Data->GetRN();
+        admin.DoCmd("cmd:update=vd.xml");
+        result.Failed = result.Page.find("Error:") != std::string::npos ||
+                        result.Page.find("<h2>Update complete</h2>") == std::string::npos;
+        // Only what arrived is worth writing back (a damaged `db` loads empty). Written through a
+        // temporary file: `db` is either the old or the whole new database.
+        if (admin.Data->GetRN() > startRN) {
+            admin.Data->FileName = Utf8ToUtf16(db);
+            admin.Data->TCompressedXmlFile::Save();
+        }
+    }
+    return result;
+}
+
+} // namespace vdp
