@@ -108,6 +108,7 @@ public:
     // --- song-data and program updates (net/update.cpp)
     void DoUpdate(const std::string& what);
     void UpdateSongData(TUpdateRun& run);
+    void ForgetRecordings();
 
     // --- downloads (downloads.cpp)
     void DownloadSong(TVdMedia* media, bool openInBrowser);

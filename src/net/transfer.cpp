@@ -101,6 +101,8 @@ int RunTransfer(TGetJob& job) {
         TWorker worker(job, finish, result);
         while (!finish.Wait(PumpInterval)) {
             Platform().ProcessMessages();
+            // The window is closing: nobody waits for this transfer any more.
+            if (!Admin || Admin->Closing) job.Abort = true;
             progress.Tick(job, false);
         }
     }

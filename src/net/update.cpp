@@ -63,14 +63,8 @@ void TVdAdmin::DoUpdate(const std::string& what) {
         Platform().ShowMessage("Please wait until the download in progress has finished, then try again.");
         return;
     }
-    // Common start. Recordings may be replaced: nothing may keep pointing at them.
-    Stop(true);
-    ClearMediaList();
-    if (DownloadQueue && DownloadQueue->Count() > 0) {
-        DownloadQueue->Clear();
-        UpdateUI(uiDownload, dlQueueLength, 0);
-    }
-    ErrorList.Clear();
+    // Common start.
+    ForgetRecordings();
     Busy(true);
     SetAppStatus(asUpdating);
     TUpdateRun run;
@@ -88,6 +82,18 @@ void TVdAdmin::DoUpdate(const std::string& what) {
     // Common end.
     Busy(false);
     SetAppStatus(asReady);
+}
+
+// Merged songs replace their recordings: stop playback and drop every reference to a recording
+// (playing, queued, marked as failed, playlist play) before a page is merged.
+void TVdAdmin::ForgetRecordings() {
+    Stop(true);
+    ClearMediaList();
+    if (DownloadQueue && DownloadQueue->Count() > 0) {
+        DownloadQueue->Clear();
+        UpdateUI(uiDownload, dlQueueLength, 0);
+    }
+    ErrorList.Clear();
 }
 
 void TVdAdmin::UpdateSongData(TUpdateRun& run) {
@@ -113,6 +119,8 @@ void TVdAdmin::UpdateSongData(TUpdateRun& run) {
                     " if it looks like the problem is on our side.");
                 break;
             }
+            // Commands may have run while the page was fetched; what they point at may go now.
+            ForgetRecordings();
             ProcessUpdate(*Data, run);
             Delay(100);
             if (run.Errors == 0 && run.Received > 0 && !run.Done) {

@@ -79,25 +79,6 @@ void DetachFrom(TXMLNode& root, TStream* old) {
     });
 }
 
-struct TAttachmentPlace {
-    TXMLBinaryInfo* Binary;
-    TStream* Source;
-    int64_t Start, Size;
-};
-
-std::vector<TAttachmentPlace> RememberPlaces(TXMLNode& root) {
-    std::vector<TAttachmentPlace> places;
-    ForEachAttachment(root, [&](TXMLBinaryInfo& b) {
-        if (b.Mode == bmSource) places.push_back({&b, b.Source, b.Start, b.Size});
-    });
-    return places;
-}
-
-void RestorePlaces(const std::vector<TAttachmentPlace>& places) {
-    for (const auto& p : places)
-        p.Binary->SetPositionInSource(p.Source, p.Start, p.Size);
-}
-
 std::u16string BackupName(const std::u16string& fileName) {
     std::u16string ext = ExtractFileExt_W(fileName);
     return fileName.substr(0, fileName.size() - ext.size()) + u".~bak";
@@ -236,35 +217,35 @@ void TCompressedXmlFile::Save() {
 }
 
 bool TXMLNode::SaveToFile(const std::u16string& fileName, int indent, bool keepBackup, int verify) {
-    const std::vector<TAttachmentPlace> before = RememberPlaces(*this);
-    TStream* written = nullptr;
-    bool attachments = false;
+    // Attachments are re-pointed at the new file only once it is in place, so a failed save
+    // changes nothing about them.
+    std::vector<TAttachmentCopy> copies;
     try {
         ReplaceFile(
             fileName, fileName + u".new",
             [&](TStream& out) {
-                written = &out;
                 out.AttachmentCount = 0;
-                Write(out, indent);
-                attachments = out.AttachmentCount > 0;
+                copies.clear();
+                WriteCopies(out, indent, copies);
             },
             [&] {
                 if (keepBackup) MakeBackup(fileName, BackupName(fileName));
             });
     } catch (const std::exception&) {
-        RestorePlaces(before); // the attachments still read from where they were
         return false;
     }
-    DetachFrom(*this, DataSource());
-    CloseFile();
-    if (attachments) {
+    std::unique_ptr<TStream> source;
+    if (!copies.empty()) {
         try {
-            SetDataSource(std::make_unique<TwsFileStream>(fileName, TwsFileStream::fmOpenRead));
-            Rebind(*this, written, DataSource());
+            source = std::make_unique<TwsFileStream>(fileName, TwsFileStream::fmOpenRead);
         } catch (const std::exception&) {
-            return false;
+            return false; // the attachments still read from where they were
         }
+        for (const TAttachmentCopy& c : copies)
+            c.Binary->SetPositionInSource(source.get(), c.Start, c.Size);
     }
+    DetachFrom(*this, DataSource());
+    SetDataSource(std::move(source));
     if (verify != 0) {
         TMemoryStream again;
         Write(again, indent);

@@ -15,6 +15,13 @@ namespace vdp {
 class TXMLNode;
 class TStream;
 class TXMLBinaryInfo;
+
+// Where a write put an attachment's bytes.
+struct TAttachmentCopy {
+    TXMLBinaryInfo* Binary;
+    int64_t Start;
+    int64_t Size;
+};
 class TTextOut;
 struct TFormPlacement;
 
@@ -175,6 +182,9 @@ public:
     // Streams this node and its subtree, attachments included; `indent` spaces per Level.
     // Gives a nameless node the name "UnKnown" and re-points attachments at the copies written.
     void Write(TStream& stream, int indent);
+    // The same output, but attachments keep pointing where they were; `copies` records where
+    // their bytes went in `stream`.
+    void WriteCopies(TStream& stream, int indent, std::vector<TAttachmentCopy>& copies);
     std::string NameTagOpen(bool empty, const std::string& method) const;
     std::string NameTagClose() const { return "</" + Name + ">"; }
     void SetXMLHeader(const std::string& tag);

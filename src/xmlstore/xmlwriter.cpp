@@ -137,7 +137,9 @@ private:
     size_t FFill = 0;
 };
 
-void WriteNode(TXMLNode& node, TWriteBuffer& out, int indent) {
+// With `copies`, attachments keep pointing where they were and `copies` records where their
+// bytes went; without, they are re-pointed at the output.
+void WriteNode(TXMLNode& node, TWriteBuffer& out, int indent, std::vector<TAttachmentCopy>* copies) {
     if (node.Name.empty()) node.Name = "UnKnown";
     if (node.Name[0] == '~') return;
     const std::string pad(static_cast<size_t>(std::max(0, node.Level * indent)), ' ');
@@ -157,8 +159,11 @@ void WriteNode(TXMLNode& node, TWriteBuffer& out, int indent) {
             out.Put(tag);
             if (node.Value.empty() && node.HasBinary()) {
                 out.Flush();
-                ++out.Stream().AttachmentCount;
-                node.Binary()->SaveToStream(nullptr, &out.Stream(), false, true);
+                TStream& stream = out.Stream();
+                ++stream.AttachmentCount;
+                const int64_t start = stream.Position();
+                node.Binary()->SaveToStream(nullptr, &stream, false, copies == nullptr);
+                if (copies) copies->push_back({node.Binary(), start, stream.Position() - start});
             } else {
                 out.Put(encoded);
             }
@@ -170,7 +175,7 @@ void WriteNode(TXMLNode& node, TWriteBuffer& out, int indent) {
         out.Put(tag);
         out.Put(lineEnd);
         for (TXMLNode* child : node.Items())
-            WriteNode(*child, out, indent);
+            WriteNode(*child, out, indent, copies);
         out.Put(pad);
         out.Put(node.NameTagClose());
         out.Put(lineEnd);
@@ -206,7 +211,13 @@ std::string TXMLNode::IndentedText2(const std::string& indent) const {
 
 void TXMLNode::Write(TStream& stream, int indent) {
     TWriteBuffer out(stream);
-    WriteNode(*this, out, indent);
+    WriteNode(*this, out, indent, nullptr);
+    out.Flush();
+}
+
+void TXMLNode::WriteCopies(TStream& stream, int indent, std::vector<TAttachmentCopy>& copies) {
+    TWriteBuffer out(stream);
+    WriteNode(*this, out, indent, &copies);
     out.Flush();
 }
 

@@ -209,6 +209,35 @@ TEST(XmlFile, FailedSaveKeepsTheOldFile) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
 }
 
+TEST(XmlFile, AFailedStreamedSaveLeavesAttachmentsAsTheyWere) {
+    test::TTempDir dir;
+    TXMLNode doc("d");
+    TXMLBinaryInfo* b = doc.AddNewNode("pic")->CreateBinary();
+    b->Mode = bmStream;
+    b->OwnStream = std::make_unique<TMemoryStream>(std::string(4000, 'z'));
+    const std::u16string name = W(dir.File("doc.xml"));
+
+    struct rlimit saved {};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 1024;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const bool ok = doc.SaveToFile(name, 0, false, 0);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(b->GetBinaryMode(), bmStream); // still its own bytes, nothing points at a lost stream
+    EXPECT_EQ(b->GetSize(), 4000);
+
+    ASSERT_TRUE(doc.SaveToFile(name, 0, false, 1));
+    EXPECT_EQ(b->GetBinaryMode(), bmSource);
+    EXPECT_EQ(b->Source, doc.DataSource());
+    TMemoryStream bytes;
+    b->SaveToStream(nullptr, &bytes, false, false);
+    EXPECT_EQ(bytes.Data(), std::string(4000, 'z'));
+}
+
 TEST(XmlFile, CompareStreams) {
     TMemoryStream a("abc"), b("abc"), c("abd"), d("ab");
     EXPECT_EQ(TXMLNode::CompareStreams(a, b), 0);
