@@ -102,7 +102,7 @@ int RunTransfer(TGetJob& job) {
         while (!finish.Wait(PumpInterval)) {
             Platform().ProcessMessages();
             // The window is closing: nobody waits for this transfer any more.
-            if (!Admin || Admin->Closing) job.Abort = true;
+            if (Admin && Admin->Closing) job.Abort = true;
             progress.Tick(job, false);
         }
     }
