@@ -30,6 +30,26 @@ void FillSongs(TXMLNode& root, int songs) {
     }
 }
 
+// A full disk, as a file-size limit makes it look: writes beyond 1 KiB fail with EFBIG.
+class TFullDisk {
+public:
+    TFullDisk() {
+        getrlimit(RLIMIT_FSIZE, &FSaved);
+        FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = FSaved;
+        small.rlim_cur = 1024;
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~TFullDisk() {
+        setrlimit(RLIMIT_FSIZE, &FSaved);
+        std::signal(SIGXFSZ, FOldHandler);
+    }
+
+private:
+    struct rlimit FSaved {};
+    void (*FOldHandler)(int) = nullptr;
+};
+
 void WriteBytes(const std::string& path, const std::string& bytes) { ASSERT_TRUE(StringToFile(bytes, W(path))); }
 
 TEST(CompressedFile, SavesZlibLevelOneOfTheTabText) {
@@ -184,23 +204,17 @@ TEST(XmlFile, FailedSaveKeepsTheOldFile) {
     const std::string old = FileToString(doc.FileName);
     FillSongs(doc, 3000); // now far larger than the limit below
 
-    // A full disk, as the file-size limit makes it look: writes fail with EFBIG.
-    struct rlimit saved {};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 1024;
-    setrlimit(RLIMIT_FSIZE, &small);
-    bool compressedFailed = false;
-    try {
-        doc.Save();
-    } catch (const EFileStreamError&) {
-        compressedFailed = true;
+    bool compressedFailed = false, plainOk = true, streamedOk = true;
+    {
+        TFullDisk full;
+        try {
+            doc.Save();
+        } catch (const EFileStreamError&) {
+            compressedFailed = true;
+        }
+        plainOk = doc.SaveToFile2(doc.FileName);
+        streamedOk = doc.SaveToFile(doc.FileName, 0, false, 0);
     }
-    bool plainOk = doc.SaveToFile2(doc.FileName);
-    bool streamedOk = doc.SaveToFile(doc.FileName, 0, false, 0);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_TRUE(compressedFailed);
     EXPECT_FALSE(plainOk);
@@ -217,15 +231,11 @@ TEST(XmlFile, AFailedStreamedSaveLeavesAttachmentsAsTheyWere) {
     b->OwnStream = std::make_unique<TMemoryStream>(std::string(4000, 'z'));
     const std::u16string name = W(dir.File("doc.xml"));
 
-    struct rlimit saved {};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 1024;
-    setrlimit(RLIMIT_FSIZE, &small);
-    const bool ok = doc.SaveToFile(name, 0, false, 0);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    bool ok = true;
+    {
+        TFullDisk full;
+        ok = doc.SaveToFile(name, 0, false, 0);
+    }
     EXPECT_FALSE(ok);
     EXPECT_EQ(b->GetBinaryMode(), bmStream); // still its own bytes, nothing points at a lost stream
     EXPECT_EQ(b->GetSize(), 4000);
