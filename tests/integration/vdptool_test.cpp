@@ -1,6 +1,7 @@
 // vdp-tool run as a process, as a user or a build step runs it. The tool and the shipped
 // database sit in the build tree beside this test: bin/vdp-tool and share/veladrin-player/vd.db.
 
+#include "programs.h"
 #include "songs/vddata.h"
 #include "support/tempdir.h"
 #include "tools/respell.h"
@@ -21,61 +22,19 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace vdp {
 namespace {
 
+using test::RunTool;
+
 namespace fs = std::filesystem;
 
-fs::path BinDir() {
-    return fs::read_symlink("/proc/self/exe").parent_path();
-}
-
-std::string ToolPath() {
-    return (BinDir() / "vdp-tool").string();
-}
-
 std::string ShippedDatabase() {
-    return (BinDir().parent_path() / "share" / "veladrin-player" / "vd.db").string();
+    return (test::ShareDir() / "vd.db").string();
 }
 
 std::u16string W(const std::string& s) {
     return Utf8ToUtf16(s);
-}
-
-struct TRun {
-    int Status = -1;
-    std::string Out;
-    std::string Err;
-};
-
-// Runs vdp-tool with `args`; its output and errors go through files in `dir`.
-TRun RunTool(const test::TTempDir& dir, const std::vector<std::string>& args) {
-    const std::string out = dir.File("tool.out"), err = dir.File("tool.err"), tool = ToolPath();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<char*> argv{const_cast<char*>(tool.c_str())};
-    for (const std::string& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-
-    TRun run;
-    pid_t pid = 0;
-    const int failed = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed) {
-        ADD_FAILURE() << "cannot start " << tool << ": " << std::strerror(failed);
-        return run;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.Out = FileToString(W(out));
-    run.Err = FileToString(W(err));
-    return run;
 }
 
 std::vector<std::string> SplitLines(const std::string& text) {
@@ -111,7 +70,7 @@ TEST(VdpTool, KeyPrintsTheSearchKeys) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.kind) + " " + c.text);
-        const TRun run = RunTool(dir, {"key", c.kind, c.text});
+        const test::TToolRun run = RunTool(dir, {"key", c.kind, c.text});
         EXPECT_EQ(run.Status, 0);
         EXPECT_EQ(run.Out, std::string(c.key) + "\n");
         EXPECT_EQ(run.Err, "");
@@ -128,7 +87,7 @@ TEST(VdpTool, CatAndPackKeepTheDocument) {
     const std::string text = doc.IndentedText2("\t");
     ASSERT_NE(text.find("\n\t<a>1</a>\n"), std::string::npos) << text;
 
-    TRun run = RunTool(dir, {"cat", plain});
+    test::TToolRun run = RunTool(dir, {"cat", plain});
     EXPECT_EQ(run.Status, 0);
     EXPECT_EQ(run.Out, text);
     EXPECT_EQ(run.Err, "");
@@ -150,7 +109,7 @@ TEST(VdpTool, ShippedDatabaseIsTheSampleAndLargeEnough) {
     EXPECT_EQ(shipped.substr(0, 2), "\x78\x01");
 
     const std::string fresh = dir.File("data/vd.db");
-    const TRun run = RunTool(dir, {"sample", fresh});
+    const test::TToolRun run = RunTool(dir, {"sample", fresh});
     EXPECT_EQ(run.Status, 0) << run.Err;
     EXPECT_TRUE(FileToString(W(fresh)) == shipped); // same bytes at every build
 }
@@ -167,7 +126,7 @@ TEST(VdpTool, SearchFindsAShippedSongByARespelledLine) {
         if (!respelled) continue;
         ++tried;
         SCOPED_TRACE(respelled->Line + " typed as " + respelled->Query);
-        const TRun run = RunTool(dir, {"search", ShippedDatabase(), respelled->Query});
+        const test::TToolRun run = RunTool(dir, {"search", ShippedDatabase(), respelled->Query});
         EXPECT_EQ(run.Status, 0);
         const std::vector<std::string> rows = SplitLines(run.Out);
         EXPECT_NE(std::find(rows.begin(), rows.end(), Row(*song)), rows.end()) << run.Out;
@@ -180,7 +139,7 @@ TEST(VdpTool, SearchListsRowsInDatabaseOrder) {
     TVdData db;
     db.Load(W(ShippedDatabase()));
 
-    TRun run = RunTool(dir, {"search", ShippedDatabase(), ""});
+    test::TToolRun run = RunTool(dir, {"search", ShippedDatabase(), ""});
     EXPECT_EQ(run.Status, 0);
     const std::vector<std::string> rows = SplitLines(run.Out);
     ASSERT_EQ(static_cast<int>(rows.size()), db.Songs()->Count());
@@ -206,7 +165,7 @@ TEST(VdpTool, WrongArgumentsPrintTheUsage) {
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(testing::PrintToString(args));
-        const TRun run = RunTool(dir, args);
+        const test::TToolRun run = RunTool(dir, args);
         EXPECT_EQ(run.Status, 2);
         EXPECT_EQ(run.Out, "");
         EXPECT_NE(run.Err.find("\nusage: vdp-tool "), std::string::npos) << run.Err;
@@ -215,7 +174,7 @@ TEST(VdpTool, WrongArgumentsPrintTheUsage) {
 
 TEST(VdpTool, HelpNamesEveryCommand) {
     test::TTempDir dir;
-    const TRun run = RunTool(dir, {"--help"});
+    const test::TToolRun run = RunTool(dir, {"--help"});
     EXPECT_EQ(run.Status, 0);
     EXPECT_EQ(run.Err, "");
     for (const char* command :
@@ -249,7 +208,7 @@ TEST(VdpTool, MissingOrDamagedFilesFail) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
-        const TRun run = RunTool(dir, c.args);
+        const test::TToolRun run = RunTool(dir, c.args);
         EXPECT_EQ(run.Status, 1);
         EXPECT_EQ(run.Out, "");
         EXPECT_EQ(run.Err.rfind("vdp-tool: ", 0), 0u) << run.Err;
@@ -274,14 +233,15 @@ TEST(VdpTool, PageShowsHeadAndBodyWithSettingsAndDownloads) {
     setup.Save();
     ASSERT_TRUE(StringToFile("mp3", W(dir.Dir() + "media/0001-0100/0042_tune.mp3")));
 
-    TRun head = RunTool(dir, {"page", dir.File("vd.db"), "42", "head"});
+    test::TToolRun head = RunTool(dir, {"page", dir.File("vd.db"), "42", "head"});
     ASSERT_EQ(head.Status, 0) << head.Err;
     EXPECT_NE(head.Out.find("<td><font size=2>1921<br>"), std::string::npos);
     EXPECT_NE(head.Out.find(">Download</a>"), std::string::npos); // no media folder given
     head = RunTool(dir, {"page", dir.File("vd.db"), "0042", "head", "--media", dir.Dir() + "media"});
     EXPECT_NE(head.Out.find(">Play</a>"), std::string::npos) << head.Out;
 
-    TRun body = RunTool(dir, {"page", dir.File("vd.db"), "42", "body", "--setup", dir.File("setup.db")});
+    test::TToolRun body =
+        RunTool(dir, {"page", dir.File("vd.db"), "42", "body", "--setup", dir.File("setup.db")});
     ASSERT_EQ(body.Status, 0) << body.Err;
     EXPECT_EQ(body.Out.find("<table cellspacing=0 cellpadding=20>"), std::string::npos); // vertical
     EXPECT_NE(body.Out.find("Ami<br>"), std::string::npos);
