@@ -160,7 +160,7 @@ private:
     }
 
     void Download(const std::string& name, httplib::Response& res) {
-        if (!IsSafeName(name)) return Refuse(res);
+        if (!IsSafeRelativePath(name)) return Refuse(res);
         SendFile(res, FOptions.Data / "releases" / name, "application/octet-stream");
     }
 

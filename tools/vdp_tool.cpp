@@ -10,6 +10,7 @@
 #include "sample_db.h"
 #include "songs/normalize.h"
 #include "songs/vddata.h"
+#include "tool_release.h"
 #include "tool_update.h"
 #include "util/files.h"
 #include "util/numbers.h"
@@ -220,6 +221,36 @@ void RunUpdate(const TArgs& args) {
     if (result.Failed) throw EToolError("the update reported an error");
 }
 
+// ------------------------------------------------------------------ releases
+
+void RunKeygen(const TArgs& args) {
+    const bool keep = args[0] == "--keep";
+    const TArgs files(args.begin() + (keep ? 1 : 0), args.end());
+    if (files.empty() || files.size() > 2) throw EUsageError("keygen needs KEYFILE and at most PUBFILE");
+    RequireOutputName(files[0]);
+    try {
+        Print(MakeSigningKey(files[0], files.size() > 1 ? files[1] : "", keep) + "\n");
+    } catch (const std::runtime_error& e) {
+        throw EToolError(e.what());
+    }
+}
+
+void RunSign(const TArgs& args) {
+    try {
+        SignFile(args[0], args[1]);
+    } catch (const std::runtime_error& e) {
+        throw EToolError(e.what());
+    }
+}
+
+void RunRelease(const TArgs& args) {
+    try {
+        WriteRelease(args[0], args[1], args[2], args[3]);
+    } catch (const std::runtime_error& e) {
+        throw EToolError(e.what());
+    }
+}
+
 const TCommand Commands[] = {
     {"cat", 1, 1, "cat FILE", "print a document (plain or compressed) as tab-indented text", RunCat},
     {"pack", 2, 2, "pack IN OUT", "write the document IN compressed to OUT", RunPack},
@@ -235,6 +266,15 @@ const TCommand Commands[] = {
      RunDemo},
     {"update", 2, 2, "update DB URL",
      "update the song database DB from the update server at URL; prints the result page", RunUpdate},
+    {"keygen", 1, 3, "keygen [--keep] KEYFILE [PUBFILE]",
+     "make a signing key pair for program updates: the private key into KEYFILE (owner only), the public "
+     "key printed and written to PUBFILE; --keep reuses an existing KEYFILE",
+     RunKeygen},
+    {"sign", 2, 2, "sign KEYFILE FILE", "write FILE.sig, FILE's signature with the private key in KEYFILE",
+     RunSign},
+    {"release", 4, 4, "release DIR PROGRAM VERSION KEYFILE",
+     "offer PROGRAM as VERSION in vdp-server's data folder DIR (copied, signed, version.xml written)",
+     RunRelease},
 };
 
 // ------------------------------------------------------------------ command line

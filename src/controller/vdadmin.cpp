@@ -2,6 +2,7 @@
 
 #include "controller/vdadmin.h"
 
+#include "net/updater.h"
 #include "platform/platform.h"
 #include "util/dates.h"
 #include "util/exepath.h"
@@ -43,6 +44,7 @@ TVdPaths DefaultPaths() {
         if (!home.empty()) paths.AppSupport = home + u".local/share/";
     }
     paths.ShippedDb = ExeDir() + u"../share/veladrin-player/vd.db";
+    paths.ProgramDir = ExeDir();
     return paths;
 }
 

@@ -23,6 +23,7 @@ struct TUpdateRun;
 struct TVdPaths {
     std::u16string AppSupport; // per-user application data folder, with a trailing "/"
     std::u16string ShippedDb;  // the database shipped with the program
+    std::u16string ProgramDir; // the running program's folder (downloads of a new version), with "/"
 };
 TVdPaths DefaultPaths();
 
@@ -110,6 +111,12 @@ public:
     void UpdateSongData(TUpdateRun& run);
     void ForgetRecordings();
 
+    // --- program update (net/updater.cpp)
+    TVdUpdater& Updater();
+    std::u16string UpdaterFileName() const;
+    void CheckLatest();
+    void DownloadLatest();
+
     // --- downloads (downloads.cpp)
     void DownloadSong(TVdMedia* media, bool openInBrowser);
     int QueuedDL(const TVdMedia* media) const;
@@ -118,7 +125,6 @@ public:
     void DownloadNext();
 
     // --- fields
-    TVdUpdater* Updater = nullptr;
     std::unique_ptr<TXMLNodeList> DownloadQueue;
     int32_t LoadingCount = 0;
     bool Closing = false;
@@ -144,6 +150,7 @@ public:
 
 private:
     TVdPaths FPaths;
+    std::unique_ptr<TVdUpdater> FUpdater;
 };
 
 // The one controller while it lives; nullptr before and after.

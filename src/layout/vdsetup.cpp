@@ -7,11 +7,17 @@
 #include "net/fetch.h"
 #include "platform/platform.h"
 #include "playlists/vdplaylists.h"
+#include "util/exepath.h"
+#include "util/files.h"
 #include "util/numbers.h"
 #include "util/strutil.h"
 
 #include <algorithm>
 #include <utility>
+
+#ifndef VDP_UPDATE_KEY
+#define VDP_UPDATE_KEY ""
+#endif
 
 namespace vdp {
 
@@ -383,6 +389,12 @@ std::string TVdSetup::APIURL() const {
     if (Admin && Admin->UseTestServer) return "http://127.0.0.1:8080";
     if (BVal("url", false)) return Val("url", "");
     return UpdateServerURL();
+}
+
+std::string TVdSetup::UpdateKey() const {
+    if (BVal("update_key", false)) return Val("update_key", "");
+    if (*VDP_UPDATE_KEY) return VDP_UPDATE_KEY;
+    return FileToString(ExeDir() + u"../share/veladrin-player/update-key.pub");
 }
 
 } // namespace vdp

@@ -87,6 +87,10 @@ public:
     // The base URL that relative server requests go to: the local test server when the
     // controller asks for it, else the "url" value when set, else the built-in update server.
     std::string APIURL() const;
+    // The public key (base64 Ed25519) that downloaded programs must be signed with: the
+    // "update_key" value when set, else the build's key, else the key file shipped beside the
+    // program's data ("update-key.pub").
+    std::string UpdateKey() const;
 
 private:
     // Writes one direct child's value (creating the child), without saving.

@@ -1,5 +1,5 @@
 // The "update" command: the song-data update from the update server, page by page by revision
-// number, between the common start and end steps. The program update arrives in a later step.
+// number, or a step of the program update, between the common start and end steps.
 
 #include "controller/vdadmin.h"
 
@@ -70,14 +70,19 @@ void TVdAdmin::DoUpdate(const std::string& what) {
     TUpdateRun run;
     run.StartRN = Data->GetRN();
 
-    if (what == "vd.xml")
-        UpdateSongData(run);
-    else if (what == "check_latest" || what == "exe" || what == "download_latest")
-        UpdateUI(
-            uiShowPage, 0, 0,
-            MsgTitle(what == "download_latest" ? 3 : 2) +
-                "The program update is not available in this build yet.<h3><a href=\"cmd:reload_song\">Back "
-                "to the program</a></h3>");
+    // Whatever a step throws, the common end below must run, or the window stays busy.
+    try {
+        if (what == "vd.xml")
+            UpdateSongData(run);
+        else if (what == "check_latest" || what == "exe")
+            CheckLatest();
+        else if (what == "download_latest")
+            DownloadLatest();
+    } catch (const std::exception& e) {
+        UpdateUI(uiShowPage, 0, 0,
+                 MsgTitle(what == "download_latest" ? 3 : 2) + "Sorry, the update stopped: " + e.what() +
+                     "<h3><a href=\"cmd:reload_song\">Back to the player</a></h3>");
+    }
 
     // Common end.
     Busy(false);

@@ -38,54 +38,11 @@ using test::ReadAll;
 using test::RunTool;
 using test::ShareDir;
 using test::Spawn;
+using test::TServerProcess;
 using test::TToolRun;
 using test::WriteAll;
 
 namespace fs = std::filesystem;
-
-// vdp-server on a free loopback port, stopped with SIGTERM at the end.
-class TServerProcess {
-public:
-    ~TServerProcess() { Stop(); }
-
-    // True once the server accepts connections; false when it ended first.
-    bool Start(const fs::path& data, int pageSize) {
-        Port = test::FreeLoopbackPort();
-        FPid = Spawn("vdp-server",
-                     {"--data", data.string(), "--port", std::to_string(Port), "--page-size",
-                      std::to_string(pageSize)},
-                     FLogDir.File("server.out"), FLogDir.File("server.err"));
-        if (FPid < 0) return false;
-        while (!test::CanConnect(Port)) {
-            int status = 0;
-            if (waitpid(FPid, &status, WNOHANG) == FPid) {
-                FPid = -1;
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return true;
-    }
-
-    // The exit code after SIGTERM; -1 when it was not running.
-    int Stop() {
-        if (FPid <= 0) return -1;
-        ::kill(FPid, SIGTERM);
-        int status = 0;
-        waitpid(FPid, &status, 0);
-        FPid = -1;
-        return ExitCode(status);
-    }
-
-    std::string Url() const { return "http://127.0.0.1:" + std::to_string(Port); }
-    std::string Log() const { return ReadAll(FLogDir.File("server.err")); }
-
-    int Port = 0;
-
-private:
-    test::TTempDir FLogDir;
-    pid_t FPid = -1;
-};
 
 struct THttpAnswer {
     int Status = 0;

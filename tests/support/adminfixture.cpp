@@ -8,6 +8,7 @@ namespace vdp::test {
 TAdminFixture::TAdminFixture() {
     Paths.AppSupport = Utf8ToUtf16(Home.Dir() + "home/");
     Paths.ShippedDb = Utf8ToUtf16(Home.Dir() + "shipped/vd.db");
+    Paths.ProgramDir = Utf8ToUtf16(Home.Dir() + "program/");
     ShipSongs(DefaultSongs());
 }
 

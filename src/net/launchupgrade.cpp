@@ -1,0 +1,108 @@
+// The hand-over to a downloaded program. An ordinary start that finds "vdp.lib" copies it to
+// "vdp_new", notes its own path in "old.dat", starts the copy and ends; the copy puts itself in
+// place of the old program and starts it again; that start removes "vdp_new". Everything is done
+// with file operations and direct process starts, never through a shell.
+
+#include "net/updater.h"
+
+#include "util/delay.h"
+#include "util/exepath.h"
+#include "util/files.h"
+#include "util/process.h"
+#include "util/strutil.h"
+
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+#include <thread>
+
+namespace vdp {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path PathOf(const std::u16string& name) { return fs::path(Utf16ToUtf8(name)); }
+
+bool Exists(const fs::path& path) {
+    std::error_code ec;
+    return fs::exists(path, ec);
+}
+
+void Remove(const fs::path& path) {
+    std::error_code ec;
+    fs::remove(path, ec);
+}
+
+void Sleep(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+// A copy of `from` at `to`, executable by its owner. False (and nothing at `to`) on failure.
+bool CopyExecutable(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+    if (!ec) fs::permissions(to, fs::perms::owner_all, fs::perm_options::add, ec);
+    if (ec) Remove(to);
+    return !ec;
+}
+
+// The old program is replaced by renaming a complete copy over it, so a failed copy never
+// leaves the user without a program.
+bool ReplaceProgram(const fs::path& self, const fs::path& oldExe) {
+    fs::path temp = oldExe;
+    temp += ".update";
+    if (!CopyExecutable(self, temp)) return false;
+    Sleep(100);
+    std::error_code ec;
+    fs::rename(temp, oldExe, ec);
+    if (ec) Remove(temp);
+    return !ec;
+}
+
+bool StartHandOver(const fs::path& lib, const fs::path& newExe, const std::u16string& oldDat,
+                   const std::u16string& exeFile) {
+    Remove(newExe);
+    if (!StringToFile(Utf16ToUtf8(exeFile), oldDat)) return false;
+    // Keep the download when the copy cannot be made: the next start tries again.
+    if (!CopyExecutable(lib, newExe)) return false;
+    Remove(lib);
+    return StartDetached(newExe.string(), {"--upgrading"});
+}
+
+void RemoveLeftoverCopy(const fs::path& newExe) {
+    for (int attempt = 0; attempt <= 10; ++attempt) {
+        if (!Exists(newExe)) return;
+        Sleep(100 + 20 * attempt);
+        Remove(newExe);
+    }
+}
+
+void FinishHandOver(const std::u16string& oldDat, const std::u16string& exeFile) {
+    const fs::path oldExe(FileToString(oldDat));
+    if (oldExe.empty() || !Exists(oldExe)) return;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        Delay(300);
+        if (!ReplaceProgram(PathOf(exeFile), oldExe)) continue;
+        Remove(PathOf(oldDat));
+        Sleep(100);
+        if (Exists(oldExe)) StartDetached(oldExe.string(), {"--restart_updated"});
+        return;
+    }
+}
+
+} // namespace
+
+bool LaunchUpgrade() { return LaunchUpgrade(ExeDir(), ExeFile()); }
+
+bool LaunchUpgrade(const std::u16string& programDir, const std::u16string& exeFile) {
+    const fs::path lib = PathOf(programDir + UpdaterLib);
+    const fs::path newExe = PathOf(programDir + UpdaterNewExe);
+    const std::u16string oldDat = programDir + UpdaterOldDat;
+    if (exeFile.find(UpdaterNewExe) != std::u16string::npos) {
+        FinishHandOver(oldDat, exeFile);
+        return true;
+    }
+    if (Exists(lib)) return StartHandOver(lib, newExe, oldDat, exeFile);
+    RemoveLeftoverCopy(newExe);
+    return false;
+}
+
+} // namespace vdp

@@ -1,0 +1,57 @@
+#pragma once
+// The program's own update: the version check, the signed download of the new program, and the
+// hand-over at start-up that puts the downloaded program in place of the running one.
+
+#include "xmlstore/xmlnode.h"
+
+#include <string>
+
+namespace vdp {
+
+class TMemoryStream;
+
+// The answer of the last version check ("vdp_server" element); the download uses it.
+class TVdUpdater : public TXMLNode {
+public:
+    TVdUpdater() : TXMLNode("x") {}
+
+    std::string VerNow() const;
+    // The newest program file's path in the server's download area; empty when absent.
+    std::string UpdateInfo() const;
+    std::string VerNew() const;
+    bool HasNewVer() const;
+    bool HasErrors() const;
+    // Reads a version answer; a failed fetch or an unreadable answer becomes an error message.
+    void AnalyzeGetVer(const std::string& response, bool failed);
+    // Relative to the update server: "/download/" + UpdateInfo, or empty.
+    std::string DownloadURL() const;
+    // Writes the whole stream to `fileName` (atomically: the old file stays on failure).
+    // Throws EFileStreamError when it cannot be written.
+    void SaveDownload(TMemoryStream& stream, const std::u16string& fileName);
+
+private:
+    void AddError(const std::string& response);
+};
+
+// The version written in a download path's file name: "dir/App_3_1_30_5.zip" gives "3.1.30.5".
+std::string ExtractVersion(const std::string& text);
+
+// Downloads shorter than this are not a program.
+constexpr size_t MinProgramSize = 100000;
+
+// The file names of the hand-over, in the program folder.
+inline constexpr char16_t UpdaterLib[] = u"vdp.lib";
+inline constexpr char16_t UpdaterNewExe[] = u"vdp_new";
+inline constexpr char16_t UpdaterOldDat[] = u"old.dat";
+
+// Set when the user asked to restart into the downloaded program: the window closes and the
+// hand-over runs once more after the controller is gone.
+extern bool UpgradeAfterClose;
+
+// The hand-over, first thing at every start (and after closing with UpgradeAfterClose). True
+// means this process must end at once. `programDir` is the running program's folder with a
+// trailing "/"; tests point it elsewhere.
+bool LaunchUpgrade();
+bool LaunchUpgrade(const std::u16string& programDir, const std::u16string& exeFile);
+
+} // namespace vdp

@@ -1,0 +1,136 @@
+// The whole program update against vdp-server: a release made and signed with vdp-tool, the
+// check and download by a controller, then the hand-over cycle run by a stand-in program.
+
+#include "controller/vdadmin.h"
+#include "programs.h"
+#include "songs/vddata.h"
+#include "support/adminfixture.h"
+#include "util/strutil.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <sstream>
+
+namespace vdp {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadAll;
+using test::RunTool;
+using test::WriteAll;
+
+const std::string NewMarker = "VDP-TEST-NEW-BUILD";
+
+std::vector<std::string> SortedLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+pid_t StartProgram(const fs::path& program, const std::vector<std::string>& args) {
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    return posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
+}
+
+struct SelfUpdateCycle : ::testing::Test {
+    test::TTempDir root;
+    fs::path program = root.Path() / "program";
+    fs::path data = root.Path() / "data";
+    fs::path key = root.Path() / "keys" / "release.pem";
+    std::string oldBytes, newBytes, publicKey;
+    test::TServerProcess server;
+
+    void SetUp() override {
+        // The installed "old" program, and its next version: the same stand-in with a marker.
+        fs::create_directories(program);
+        fs::copy_file(test::BinDir() / "vdp-upgrade-stub", program / "vdp");
+        oldBytes = ReadAll(program / "vdp");
+        newBytes = oldBytes + NewMarker;
+        WriteAll(root.Path() / "build" / "vdp", newBytes);
+
+        TVdData master("vd");
+        fs::create_directories(data);
+        master.FileName = Utf8ToUtf16((data / "master.db").string());
+        master.Save();
+
+        const test::TToolRun keygen = RunTool(root, {"keygen", key.string()});
+        ASSERT_EQ(keygen.Status, 0) << keygen.Err;
+        publicKey = keygen.Out;
+        EXPECT_EQ(fs::status(key).permissions() & fs::perms::group_all, fs::perms::none);
+        const test::TToolRun release = RunTool(
+            root, {"release", data.string(), (root.Path() / "build" / "vdp").string(), "99.1.0.2", key.string()});
+        ASSERT_EQ(release.Status, 0) << release.Err;
+        ASSERT_TRUE(server.Start(data, 10));
+    }
+
+    // Check and download as the window's links do; answers the last page.
+    std::string CheckAndDownload(test::TAdminFixture& f) {
+        f.Paths.ProgramDir = Utf8ToUtf16(program.string() + "/");
+        TVdAdmin& admin = f.Start();
+        admin.Setup->FindNode("url", true)->SetValue(server.Url());
+        admin.Setup->FindNode("update_key", true)->SetValue(publicKey);
+        admin.DoCmd("cmd:update=check_latest");
+        EXPECT_NE(LastPage(f).find("<p>The latest version is 99.1.0.2"), std::string::npos) << LastPage(f);
+        admin.DoCmd("cmd:update=download_latest");
+        return LastPage(f);
+    }
+
+    static std::string LastPage(const test::TAdminFixture& f) {
+        for (auto note = f.Notes.rbegin(); note != f.Notes.rend(); ++note)
+            if (note->Code == uiShowPage) return note->Text;
+        return "";
+    }
+};
+
+TEST_F(SelfUpdateCycle, ASignedDownloadReplacesTheProgramThroughTheHandOver) {
+    test::TAdminFixture f;
+    const std::string page = CheckAndDownload(f);
+    ASSERT_NE(page.find("Done! <p>The latest version has been downloaded."), std::string::npos) << page;
+    ASSERT_EQ(ReadAll(program / "vdp.lib"), newBytes);
+
+    // Start the old program: it hands over to "vdp_new", which replaces it and starts it again.
+    const std::string log = root.File("stub.log");
+    setenv("VDP_STUB_LOG", log.c_str(), 1);
+    const pid_t first = StartProgram(program / "vdp", {});
+    ASSERT_GT(first, 0);
+    int status = 0;
+    waitpid(first, &status, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((SortedLines(ReadAll(log)).size() < 3 || fs::exists(program / "vdp_new")) &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    unsetenv("VDP_STUB_LOG");
+
+    EXPECT_EQ(SortedLines(ReadAll(log)),
+              (std::vector<std::string>{"vdp --restart_updated runs new", "vdp ends old", "vdp_new --upgrading ends new"}));
+    EXPECT_EQ(ReadAll(program / "vdp"), newBytes);
+    EXPECT_TRUE((fs::status(program / "vdp").permissions() & fs::perms::owner_exec) != fs::perms::none);
+    for (const char* gone : {"vdp.lib", "vdp_new", "old.dat", "vdp.update"})
+        EXPECT_FALSE(fs::exists(program / gone)) << gone;
+}
+
+TEST_F(SelfUpdateCycle, ATamperedReleaseIsRefusedAndNothingIsHandedOver) {
+    const fs::path released = data / "releases" / "linux" / "VeladrinPlayer_99_1_0_2";
+    std::string bytes = ReadAll(released);
+    bytes[bytes.size() / 2] ^= 0x20;
+    WriteAll(released, bytes);
+
+    test::TAdminFixture f;
+    const std::string page = CheckAndDownload(f);
+    EXPECT_NE(page.find("could not be verified as ours"), std::string::npos) << page;
+    EXPECT_FALSE(fs::exists(program / "vdp.lib"));
+    EXPECT_EQ(ReadAll(program / "vdp"), oldBytes);
+}
+
+} // namespace
+} // namespace vdp

@@ -1,0 +1,76 @@
+#include "tool_release.h"
+
+#include "net/signature.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace vdp {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw std::runtime_error(file.string() + ": cannot read");
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const fs::path& file, const std::string& bytes, mode_t mode = 0644) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    bool ok = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+    if (fd >= 0) ok = ::close(fd) == 0 && ok;
+    if (!ok) throw std::runtime_error(file.string() + ": cannot write");
+}
+
+bool IsVersion(const std::string& version) {
+    return !version.empty() && std::isdigit(static_cast<unsigned char>(version.front())) &&
+           std::isdigit(static_cast<unsigned char>(version.back())) &&
+           std::all_of(version.begin(), version.end(),
+                       [](char c) { return c == '.' || std::isdigit(static_cast<unsigned char>(c)); });
+}
+
+} // namespace
+
+std::string MakeSigningKey(const std::string& keyFile, const std::string& publicFile, bool keep) {
+    std::string pem, publicKey;
+    if (fs::exists(keyFile)) {
+        if (!keep) throw std::runtime_error(keyFile + ": exists already (a key is never overwritten)");
+        pem = ReadFile(keyFile);
+        publicKey = PublicKeyOf(pem);
+    } else {
+        GenerateSigningKey(pem, publicKey);
+        if (fs::path(keyFile).has_parent_path()) fs::create_directories(fs::path(keyFile).parent_path());
+        WriteFile(keyFile, pem, 0600);
+    }
+    if (!publicFile.empty()) WriteFile(publicFile, publicKey + "\n");
+    return publicKey;
+}
+
+void SignFile(const std::string& keyFile, const std::string& file) {
+    WriteFile(file + ".sig", SignData(ReadFile(file), ReadFile(keyFile)) + "\n");
+}
+
+void WriteRelease(const std::string& dir, const std::string& program, const std::string& version,
+                  const std::string& keyFile) {
+    if (!IsVersion(version)) throw std::runtime_error("\"" + version + "\" is not a version like 1.2.3.4");
+    std::string name = "VeladrinPlayer_" + version;
+    std::replace(name.begin(), name.end(), '.', '_');
+    const fs::path releases = fs::path(dir) / "releases";
+    fs::create_directories(releases / "linux");
+    const fs::path target = releases / "linux" / name;
+    WriteFile(target, ReadFile(program), 0755);
+    SignFile(keyFile, target.string());
+    WriteFile(releases / "version.xml",
+              "<vdp_server>\n\t<response>\n\t\t<ver>\n\t\t\t<mac_update>linux/" + name +
+                  "</mac_update>\n\t\t</ver>\n\t</response>\n</vdp_server>\n");
+}
+
+} // namespace vdp
