@@ -1,0 +1,110 @@
+#pragma once
+// The main window: the play bar with the command buttons and the search box across the top, the
+// song list on the left, the song pane in the middle and the playlist pane on the right. It keeps
+// no data of its own: it asks the controller what to show and reloads when notified.
+
+#include "layout/vdsetup.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QListWidget;
+class QProgressBar;
+
+namespace Ui {
+class MainForm;
+}
+
+namespace vdp {
+
+class TAudioLibrary;
+class TGraphicsManager;
+class THtmlView;
+class TVdAdmin;
+struct TVdPaths;
+
+class TMainForm : public QWidget, public TControl {
+    Q_OBJECT
+public:
+    // Builds the window and its controller (FormCreate). `designScale` converts the design
+    // sizes (made at 120 pixels per inch) to pixels; 0 takes it from the screen.
+    TMainForm(const TVdPaths& paths, std::unique_ptr<TAudioLibrary> audio, double designScale = 0);
+    ~TMainForm() override;
+
+    // --- the panes
+    void LoadList(bool showAll);
+    void LoadSongPage(bool head, bool body, bool extra);
+    void LoadHelp(const std::string& text);
+    void LoadPlaylists();
+    void LoadSongHead();
+    void EnableButtons();
+
+    // --- placement
+    void SpaceButtons();
+    void DefaultFormPos();
+
+    // --- play bar and timers
+    void Timer1Timer();
+    void TimerDLTimer();
+    void RepositionBar();
+    void CheckPause();
+    void PlayBarMouseMove(int x, int y);
+    void PlayBarMouseDown(int x, int y);
+
+    // --- notifications and links
+    void OnUpdateUI(int32_t code, int64_t a, int64_t b, const std::string& text);
+    void HVClick(THtmlView& sender, const std::string& link, bool& handled);
+
+    // --- TControl: the window's saved position
+    TKind Kind() const override { return ckForm; }
+    std::string ControlName() const override { return "main_form"; }
+    TFormPlacement GetPlacement() const override;
+    void SetPlacement(const TFormPlacement& placement) override;
+
+    // The controls, for the program's own use and for tests.
+    Ui::MainForm& Form() const { return *FUi; }
+    THtmlView* hvSong = nullptr;
+    THtmlView* hvHead = nullptr;
+    THtmlView* hvPlaylists = nullptr;
+    TGraphicsManager* GraphicsManager = nullptr;
+    QTimer Timer1;
+    QTimer TimerDL;
+    int64_t PauseBlinkAt = 0;
+    // The application title from the last caption notice.
+    std::string AppTitle;
+    // Shows transfer progress while a download or an update runs.
+    QProgressBar* Progress = nullptr;
+
+signals:
+    // The window has been shown and filled (the end of FormShow).
+    void Ready();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    void FormShow();
+    void FormCloseQuery();
+    void ScaleDesign();
+    std::vector<QWidget*> OverlayControls() const;
+    void ConnectControls();
+    THtmlView* CreateHV(QWidget* parent, bool playlistPane);
+    bool FormShortCut(QKeyEvent* event);
+    void ShowProgress(int64_t done, int64_t total, const std::string& what);
+
+    std::unique_ptr<Ui::MainForm> FUi;
+    std::unique_ptr<TVdAdmin> FAdmin;
+    double FScale = 1;
+    bool FShown = false;
+};
+
+} // namespace vdp
