@@ -100,6 +100,163 @@ def plus(cx, cy, size, thick, color):
             (rect(cx - thick, cy - size, cx + thick, cy + size), color)]
 
 
+# --- Pictures with gradients: a colour function per point instead of flat shapes.
+
+def mix(a, b, t):
+    return tuple(a[i] + (b[i] - a[i]) * t for i in range(3))
+
+
+def clamp01(t):
+    return 0.0 if t < 0 else 1.0 if t > 1 else t
+
+
+def smooth(e0, e1, x):
+    t = clamp01((x - e0) / (e1 - e0))
+    return t * t * (3 - 2 * t)
+
+
+def gradient(stops, y):
+    """stops: [(y, (r, g, b))] in increasing y; smooth between neighbours."""
+    for (y0, c0), (y1, c1) in zip(stops, stops[1:]):
+        if y <= y1:
+            return mix(c0, c1, smooth(y0, y1, y) if y >= y0 else 0)
+    return stops[-1][1]
+
+
+def opaque(c):
+    return tuple(int(round(v)) for v in c) + (255,)
+
+
+def render_fn(w, h, colour_at):
+    """Like render, with colour_at(x, y) -> (r, g, b, a) giving the colour of each sample."""
+    rows = []
+    for py in range(h):
+        row = []
+        for px in range(w):
+            acc = [0.0, 0.0, 0.0, 0.0]
+            for sy in range(SS):
+                for sx in range(SS):
+                    r, g, b, a = colour_at(px + (sx + 0.5) / SS, py + (sy + 0.5) / SS)
+                    acc[0] += r * a
+                    acc[1] += g * a
+                    acc[2] += b * a
+                    acc[3] += a
+            if acc[3] > 0:
+                row.append(tuple(int(round(acc[i] / acc[3])) for i in range(3)) + (int(round(acc[3] / (SS * SS))),))
+            else:
+                row.append((0, 0, 0, 0))
+        rows.append(row)
+    return rows
+
+
+def shifted(test, dx, dy):
+    return lambda x, y: test(x + dx, y + dy)
+
+
+def lotus(cx, base, size, petal, tip):
+    """A lotus flower standing on `base` with its leaf below: shapes for render."""
+    shapes = [(poly([(cx - 2.2 * size, base + 1.6), (cx + 2.2 * size, base + 1.6),
+                     (cx + 2.6 * size, base + 3.2), (cx - 2.6 * size, base + 3.2)]), (118, 164, 112, 255))]
+    for angle, colour in ((-62, petal), (62, petal), (-34, tip), (34, tip), (0, petal)):
+        a = math.radians(angle)
+        reach = size * (1.7 if angle == 0 else 1.5)
+        sx, sy = math.sin(a), -math.cos(a)
+        mx, my = cx + sx * reach * 0.5, base + sy * reach * 0.5
+        side = size * 0.42
+        shapes.append((poly([(cx, base), (mx - sy * side, my + sx * side), (cx + sx * reach, base + sy * reach),
+                             (mx + sy * side, my - sx * side)]), colour + (255,)))
+    return shapes
+
+
+# --- The play bar: a sunset over soft hills and still water. The window shows its bottom 74 rows
+# behind the search box and the buttons, so everything below the sky stays pale and calm.
+
+SKY = [(0, (92, 62, 128)), (24, (168, 94, 140)), (44, (234, 134, 120)), (60, (250, 180, 124)),
+       (72, (255, 214, 152))]
+SUN = (700, 67, 19)  # centre x, y and radius
+CLOUDS = [(180, 36, 130, 3.5), (440, 29, 160, 3.0), (860, 42, 120, 3.0), (580, 49, 90, 2.2), (90, 52, 70, 2.0)]
+SHORE = 86
+
+
+def far_hill(x):
+    return 66 + 4 * math.sin(x / 70 + 0.5) + 3 * math.sin(x / 29 + 1.3) + 1.5 * math.sin(x / 13)
+
+
+def near_hill(x):
+    return 76 + 4.5 * math.sin(x / 110 + 2) + 2.5 * math.sin(x / 41 + 0.7)
+
+
+def sky(x, y):
+    c = gradient(SKY, y)
+    d = math.hypot(x - SUN[0], (y - SUN[1]) * 1.6)
+    c = mix(c, (255, 226, 170), 0.55 * math.exp(-(d / 90) ** 2))
+    for cx, cy, rx, ry in CLOUDS:
+        e = ((x - cx) / rx) ** 2 + ((y - cy) / ry) ** 2
+        if e < 1:
+            c = mix(c, (255, 206, 196), 0.38 * (1 - e) ** 1.5)
+    sun = clamp01(SUN[2] - math.hypot(x - SUN[0], y - SUN[1]) + 0.5)
+    return mix(c, (255, 242, 200), sun)
+
+
+def water(x, y):
+    c = mix((247, 200, 160), (252, 226, 186), (y - SHORE) / (100 - SHORE))
+    glint = 0.5 * math.exp(-((x - SUN[0]) / 40) ** 2) * (0.6 + 0.4 * math.sin(y * 1.9))
+    c = mix(c, (255, 238, 196), glint)
+    ripple = 0.5 + 0.5 * math.sin(y * 2.6 + math.sin(x / 37) * 1.5)
+    return mix(c, (255, 236, 210), 0.18 * ripple ** 6)
+
+
+def playbar_pixel(px, py):
+    """One pixel; the hill and shore edges are blended by how much of the pixel they cover."""
+    x = px + 0.5
+    c = sky(x, py + 0.5)
+    h1 = far_hill(x)
+    c = mix(c, mix((206, 140, 150), (222, 160, 150), clamp01((py - h1) / 14)), clamp01(py + 1 - h1))
+    h2 = near_hill(x)
+    c = mix(c, mix((232, 176, 148), (240, 196, 160), clamp01((py - h2) / 10)), clamp01(py + 1 - h2))
+    return mix(c, water(x, py + 0.5), clamp01(py + 1 - SHORE))
+
+
+def draw_playbar():
+    w, h = 1000, 100
+    rows = [[playbar_pixel(px, py) for px in range(w)] for py in range(h)]
+    # Two lotus flowers at the right end, where no button covers them.
+    for cx, base, size in ((932, 93, 7), (968, 96, 4.5)):
+        x0, x1 = int(cx - 3 * size), int(cx + 3 * size) + 1
+        y0, y1 = int(base - 2 * size), min(h, int(base + 4))
+        shapes = [(shifted(test, x0, y0), c) for test, c in lotus(cx, base, size, (236, 138, 162), (248, 196, 206))]
+        for j, row in enumerate(render(x1 - x0, y1 - y0, shapes)):
+            for i, (r, g, b, a) in enumerate(row):
+                rows[y0 + j][x0 + i] = mix(rows[y0 + j][x0 + i], (r, g, b), a / 255)
+    return [[opaque(c) for c in row] for row in rows]
+
+
+def draw_shadow(w, h):
+    """A grey band fading to transparent downwards (the shadow under the play bar)."""
+    return [[(80, 80, 80, int(round(110 * (1 - (py + 0.5) / h) ** 2)))] * w for py in range(h)]
+
+
+def icon_at(x, y):
+    """The program icon: a lotus before the setting sun, on a round sunset sky."""
+    colour = None
+    for test, c in lotus(16, 25, 6.6, (208, 74, 124), (244, 160, 190))[1:]:
+        if test(x, y):
+            colour = c
+    if colour:
+        return colour
+    if (x - 16) ** 2 + (y - 16) ** 2 > 15.2 ** 2:
+        return (0, 0, 0, 0)
+    if y > 22:
+        return opaque(water(SUN[0] + (x - 16) * 3, SHORE + (y - 22) * 2))
+    if (x - 16) ** 2 + (y - 14) ** 2 <= 5.5 ** 2:
+        return (255, 236, 184, 255)
+    return opaque(gradient([(0, (112, 66, 132)), (10, (196, 96, 132)), (22, (250, 170, 118))], y))
+
+
+def stop_at(x, y):
+    return DARK if max(abs(x - 9.5), abs(y - 9.5)) <= 5.5 else (0, 0, 0, 0)
+
+
 def draw_all():
     pictures = {}
     pictures["fav.png"] = (24, 24, [(star(12, 12.5, 11, 4.6), GOLD)])
@@ -141,6 +298,11 @@ def draw_all():
     ])
     for name, (w, h, shapes) in pictures.items():
         write_png(OUT / name, w, h, render(w, h, shapes))
+    # The main window's play bar, the shadow below it, the stop button and the program icon.
+    write_png(OUT / "playbar.png", 1000, 100, draw_playbar())
+    write_png(OUT / "shadow.png", 887, 17, draw_shadow(887, 17))
+    write_png(OUT / "stop.png", 19, 19, render_fn(19, 19, stop_at))
+    write_png(OUT / "vdp.png", 32, 32, render_fn(32, 32, icon_at))
 
 
 if __name__ == "__main__":

@@ -48,6 +48,8 @@ public:
     // --- placement
     void SpaceButtons();
     void DefaultFormPos();
+    // A twentieth of the work area free on each side, one more twentieth at the bottom.
+    static QRect DefaultBounds(const QRect& workArea);
 
     // --- play bar and timers
     void Timer1Timer();
@@ -58,7 +60,7 @@ public:
     void PlayBarMouseDown(int x, int y);
 
     // --- notifications and links
-    void OnUpdateUI(int32_t code, int64_t a, int64_t b, const std::string& text);
+    void OnUpdateUI(int32_t code, int64_t a = 0, int64_t b = 0, const std::string& text = "");
     void HVClick(THtmlView& sender, const std::string& link, bool& handled);
 
     // --- TControl: the window's saved position

@@ -118,12 +118,14 @@ void TMainForm::SpaceButtons() {
     }
 }
 
+QRect TMainForm::DefaultBounds(const QRect& workArea) {
+    const int dx = workArea.width() / 20, dy = workArea.height() / 20;
+    return {workArea.left() + dx, workArea.top() + dy, workArea.width() - 2 * dx, workArea.height() - 3 * dy};
+}
+
 void TMainForm::DefaultFormPos() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen) return;
-    const QRect area = screen->availableGeometry();
-    const int dx = area.width() / 20, dy = area.height() / 20;
-    setGeometry(area.left() + dx, area.top() + dy, area.width() - 2 * dx, area.height() - 3 * dy);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        setGeometry(DefaultBounds(screen->availableGeometry()));
 }
 
 TFormPlacement TMainForm::GetPlacement() const {
