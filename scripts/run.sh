@@ -1,5 +1,9 @@
 #!/usr/bin/env bash
-# Sets up, builds and starts the program.
+# Sets up, builds and starts the program. When nothing listens on 127.0.0.1:8080 yet, the demo
+# update server (vdp-server with the demo data built alongside the program) is started there for
+# the run and stopped afterwards, so searching, downloading, playing, the song-data update and
+# the program update all work without a network. Without a display the program runs under Xvfb
+# and a screenshot of its window is saved instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -7,9 +11,53 @@ scripts/setup.sh
 cmake --preset dev >/dev/null
 cmake --build --preset dev
 
-program=build/dev/bin/vdp
-if [ ! -x "$program" ]; then
-  echo "Veladrin Player: the core library and its tests are built; the main window is not built yet."
-  exit 0
+bin=build/dev/bin
+demo=build/dev/share/veladrin-player/demo
+
+listening() { (exec 3<>/dev/tcp/127.0.0.1/8080) 2>/dev/null; }
+
+server=""
+stop_server() {
+  if [ -n "$server" ]; then
+    kill -TERM "$server" 2>/dev/null || true
+    wait "$server" 2>/dev/null || true
+  fi
+}
+trap stop_server EXIT
+
+if listening; then
+  echo "Something already listens on 127.0.0.1:8080; using it as the update server."
+else
+  "$bin/vdp-server" --data "$demo" --port 8080 2>build/dev/vdp-server.log &
+  server=$!
+  for _ in $(seq 100); do
+    listening && break
+    kill -0 "$server" 2>/dev/null || { echo "vdp-server did not start; see build/dev/vdp-server.log" >&2; exit 1; }
+    sleep 0.1
+  done
+  echo "Demo update server: http://127.0.0.1:8080 (log: build/dev/vdp-server.log)"
 fi
-exec "$program" "$@"
+
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  "$bin/vdp" "$@"
+  exit $?
+fi
+
+# No display: run the window on a virtual one, wait until it has painted, take a screenshot.
+shot="$PWD/build/dev/screenshot.png"
+ready="$(mktemp -u /tmp/vdp-ready.XXXXXX)"
+xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
+  VDP_READY_FILE="$1" "$2" & pid=$!
+  for _ in $(seq 600); do
+    [ -f "$1" ] && break
+    kill -0 "$pid" 2>/dev/null || { echo "the program ended before its window was ready" >&2; exit 1; }
+    sleep 0.1
+  done
+  [ -f "$1" ] || { echo "the window did not become ready" >&2; kill -TERM "$pid"; exit 1; }
+  sleep 0.5
+  import -window root "$3"
+  kill -TERM "$pid"
+  wait "$pid"
+' _ "$ready" "$bin/vdp" "$shot"
+rm -f "$ready"
+echo "No display here: the program ran under Xvfb. Screenshot of its window: $shot"

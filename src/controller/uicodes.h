@@ -33,7 +33,7 @@ enum TUICode : int32_t {
     uiButtons = 48,
     uiDownload = 49,
     // Transfer progress for the window's progress bar: a = bytes done, b = total (-1 unknown),
-    // text = what is being fetched.
+    // text = what is being fetched. a = -1 when the transfer has ended.
     uiProgress = 60,
 };
 

@@ -107,6 +107,8 @@ int RunTransfer(TGetJob& job) {
         }
     }
     progress.Tick(job, true);
+    // The transfer is over, however it ended: the window can put its progress away.
+    if (Admin) Admin->UpdateUI(uiProgress, -1, -1, job.Url);
     if (job.Error) std::rethrow_exception(job.Error);
     return result;
 }

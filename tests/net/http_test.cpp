@@ -174,7 +174,10 @@ TEST_F(HttpAdminTest, ProgressReachesTheWindow) {
     std::vector<TNote> progress;
     for (const TNote& note : F.Notes)
         if (note.Code == uiProgress) progress.push_back(note);
-    ASSERT_FALSE(progress.empty());
+    ASSERT_GE(progress.size(), 2u);
+    // The last notice says the transfer is over; the one before it reports the whole body.
+    EXPECT_EQ(progress.back(), (TNote{uiProgress, -1, -1, S.Url("/slow")}));
+    progress.pop_back();
     EXPECT_EQ(progress.back(), (TNote{uiProgress, 1 << 20, 1 << 20, S.Url("/slow")}));
     for (size_t i = 1; i < progress.size(); ++i)
         EXPECT_GT(progress[i].A, progress[i - 1].A);

@@ -30,7 +30,8 @@ struct MainFormTest : ::testing::Test {
     std::unique_ptr<TMainForm> window;
 
     void Open(bool show = true) {
-        window = std::make_unique<TMainForm>(f.Paths, std::make_unique<test::TFakeAudioLibrary>(f.Audio), 1.0);
+        window =
+            std::make_unique<TMainForm>(f.Paths, std::make_unique<test::TFakeAudioLibrary>(f.Audio), 1.0);
         if (show) window->show();
     }
     void TearDown() override {
@@ -77,7 +78,8 @@ TEST(MainFormSample, StartsOnTheIntroWithEverySongListed) {
     EXPECT_TRUE(window.Form().btnHelp->isEnabled());
     EXPECT_TRUE(window.Form().edSearch->isEnabled());
     EXPECT_FALSE(window.Form().pnlSongTop->isVisible());
-    EXPECT_NE(window.hvSong->DocumentText().indexOf(QString::fromStdString(Admin->Intro().substr(0, 200))), -1);
+    EXPECT_NE(window.hvSong->DocumentText().indexOf(QString::fromStdString(Admin->Intro().substr(0, 200))),
+              -1);
     EXPECT_EQ(Admin->AppStatus, asReady);
     EXPECT_FALSE(Admin->IsBusy());
     window.close();
@@ -136,14 +138,15 @@ TEST_F(MainFormTest, LinksReachTheControllerUnlessBusyExceptTheStopLink) {
     Open();
     ClickListRow(0);
     bool handled = false;
-    window->HVClick(*window->hvSong, "cmd:layout=font+", handled);
+    const int fontBefore = Admin->Setup->GetFontDelta();
+    window->HVClick(*window->hvSong, "cmd:layout=font+1", handled);
     EXPECT_TRUE(handled);
     const int fontDelta = Admin->Setup->GetFontDelta();
-    EXPECT_NE(fontDelta, 0);
+    EXPECT_EQ(fontDelta, fontBefore + 1);
 
     Admin->Busy(true);
     handled = false;
-    window->HVClick(*window->hvSong, "cmd:layout=font+", handled);
+    window->HVClick(*window->hvSong, "cmd:layout=font+1", handled);
     EXPECT_FALSE(handled);
     EXPECT_EQ(Admin->Setup->GetFontDelta(), fontDelta);
     Admin->SetAppStatus(asUpdating);
@@ -216,9 +219,10 @@ TEST_F(MainFormTest, ButtonRowAndDefaultPlaceFollowTheDesign) {
     Open(false);
     window->SpaceButtons();
     const Ui::MainForm& f = Form();
-    const std::vector<int> lefts = {f.btnSearch->x(), f.btnShowAll->x(), f.btnHelp->x(),    f.btnOpenSong->x(),
-                                    f.btnAddPlaylist->x(), f.btnBack->x(), f.btnFwrd->x(),  f.btnPlStart->x(),
-                                    f.btnPlPrev->x(), f.btnPlNext->x(), f.BtnPause->x(),    f.btnStop->x()};
+    const std::vector<int> lefts = {f.btnSearch->x(),   f.btnShowAll->x(),     f.btnHelp->x(),
+                                    f.btnOpenSong->x(), f.btnAddPlaylist->x(), f.btnBack->x(),
+                                    f.btnFwrd->x(),     f.btnPlStart->x(),     f.btnPlPrev->x(),
+                                    f.btnPlNext->x(),   f.BtnPause->x(),       f.btnStop->x()};
     EXPECT_EQ(lefts, (std::vector<int>{305, 409, 517, 629, 731, 833, 889, 949, 1022, 1095, 1168, 1223}));
     EXPECT_EQ(TMainForm::DefaultBounds(QRect(0, 0, 1920, 1080)), QRect(96, 54, 1728, 918));
     EXPECT_EQ(TMainForm::DefaultBounds(QRect(100, 30, 1000, 800)), QRect(150, 70, 900, 680));
