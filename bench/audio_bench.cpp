@@ -123,6 +123,7 @@ int Main(int argc, char** argv) {
     UseNullDevice(dir);
     const std::string file = argc > 1 ? argv[1] : MakeInput(dir);
     TPortAudioMpg123Library lib;
+    lib.SetPacing(false); // the null device has no clock: measure as fast as audio is taken
     if (file.empty() || lib.LoadLib("libportaudio.so.2", "libmpg123.so.0") != 0) {
         std::fprintf(stderr, "audio_bench: no input file or the audio libraries did not load\n");
         return 1;

@@ -86,11 +86,12 @@ void Run(const std::vector<std::string>& args) {
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(args[0] + " failed");
 }
 
-// Two seconds of a 440 Hz tone as MP3: one short recording stands in for all.
+// Forty seconds of a soft chord that swells and fades, as MP3: one recording stands in for all,
+// long enough to watch the player at work.
 void WriteTone(const fs::path& dir) {
     const fs::path wav = dir / "tone.wav", mp3 = dir / "tone.mp3";
-    Run({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", wav.string(), "synth", "2", "sine", "440", "vol",
-         "0.5"});
+    Run({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", wav.string(), "synth", "40", "sine", "220", "sine",
+         "277", "sine", "330", "remix", "-", "tremolo", "0.2", "40", "fade", "q", "3", "40", "5", "vol", "0.3"});
     Run({"lame", "--quiet", "-b", "64", wav.string(), mp3.string()});
     fs::remove(wav);
 }

@@ -44,6 +44,7 @@ bool TPortAudioMpg123Library::CreatePlayer(int32_t player) {
     EndPlayer();
     if (player != 0 || !Loaded()) return false;
     FPlayer = std::make_unique<TPlayback>(FMpg123, FPortAudio);
+    FPlayer->SetPacing(FPacing);
     return true;
 }
 

@@ -45,12 +45,15 @@ public:
     // device, and its playback thread's kernel id (0 until known).
     std::chrono::nanoseconds FirstBufferDelay() const;
     int PlaybackThreadId() const;
+    // Real-time pacing of players created from now on (see TPlayback::SetPacing).
+    void SetPacing(bool on) { FPacing = on; }
 
 private:
     TMpg123Api FMpg123;
     TPortAudioApi FPortAudio;
     std::unique_ptr<TPlayback> FPlayer;
     bool FHasOutput = false;
+    bool FPacing = true;
     bool FLoadReported = false;
     bool FNoDeviceReported = false;
 

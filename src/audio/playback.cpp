@@ -139,6 +139,8 @@ bool TPlayback::WriteBuffer(size_t frames, bool& streamRunning) {
     if (!streamRunning) {
         if (FPa.StartStream(FStream) != paNoError) return false;
         streamRunning = true;
+        FPaceTime = std::chrono::steady_clock::now();
+        FPaceFrames = FPosition.load();
     }
     if (FFirstBufferNs.load() == 0) {
         const auto delay = std::chrono::steady_clock::now() - FStartTime;
@@ -148,7 +150,20 @@ bool TPlayback::WriteBuffer(size_t frames, bool& streamRunning) {
     const PaError e = FPa.WriteStream(FStream, FBuffer.data(), frames);
     if (e != paNoError && e != paOutputUnderflowed) return false;
     FPosition += static_cast<int64_t>(frames);
+    if (FPacing) KeepToRealTime();
     return true;
+}
+
+void TPlayback::KeepToRealTime() {
+    using namespace std::chrono;
+    constexpr auto MaxAhead = seconds(1); // more than any real device holds
+    const auto written = duration_cast<steady_clock::duration>(
+        duration<double>(double(FPosition.load() - FPaceFrames) / double(FDecoder.SampleRate())));
+    const auto due = FPaceTime + written - MaxAhead / 2;
+    if (written - (steady_clock::now() - FPaceTime) <= MaxAhead) return;
+    // Wait, but give way at once to a stop, a seek or a pause.
+    std::unique_lock<std::mutex> lock(FLock);
+    FWake.wait_until(lock, due, [this] { return FStopAsked || FSeekTo >= 0 || FPaused; });
 }
 
 // Called by whichever thread owns the stream at that moment; `drain` lets queued audio finish.

@@ -47,6 +47,11 @@ public:
     int64_t LengthFrames() const { return FDecoder.LengthFrames(); }
     int64_t PositionFrames();
 
+    // A device without a clock of its own (a null sink) takes audio as fast as it comes; the
+    // thread then keeps the position within a second of real time, so a recording still takes
+    // its length. Off only for measuring the decoder's speed. Set before Start.
+    void SetPacing(bool on) { FPacing = on; }
+
     // For measurements: the time from Start to the first buffer handed to the device (0 until
     // then) and the playback thread's kernel id (0 until it runs).
     std::chrono::nanoseconds FirstBufferDelay() const {
@@ -63,6 +68,10 @@ private:
     std::function<void()> FOnEnd;
     TPlatform* FPlatform = nullptr;
     std::chrono::steady_clock::time_point FStartTime;
+    bool FPacing = true;
+    // Playback thread only: where real time and the position were when the stream last started.
+    std::chrono::steady_clock::time_point FPaceTime;
+    int64_t FPaceFrames = 0;
 
     // Shared with the playback thread, guarded by FLock (FWake signals a change).
     std::mutex FLock;
@@ -83,6 +92,7 @@ private:
     // Waits while paused; applies a pending seek. False when asked to stop.
     bool WaitForTurn(bool& streamRunning);
     bool WriteBuffer(size_t frames, bool& streamRunning);
+    void KeepToRealTime();
     void CloseStream(bool drain, bool streamRunning);
     void PostEnd();
 };

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <filesystem>
 #include <vector>
 
@@ -56,6 +59,24 @@ TEST_F(RealUosTest, PlaysAToneToItsEnd) {
     EXPECT_EQ(Uos.LengthMs, 0);
     EXPECT_EQ(Uos.InputIndex, -1);
     EXPECT_TRUE(P.Messages.empty());
+}
+
+// The null device takes audio as fast as it comes; the recording still plays in real time
+// (within the second the player may run ahead), so positions and playlists behave as with a
+// sound card.
+TEST_F(RealUosTest, ADeviceWithoutAClockStillPlaysInRealTime) {
+    const std::string longer = test::ToneMp3(4.0);
+    ASSERT_FALSE(longer.empty());
+    const auto start = std::chrono::steady_clock::now();
+    Uos.Play(longer);
+    ASSERT_EQ(Uos.Status, usPlaying);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const int32_t position = Uos.PositionMsec();
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LE(position, elapsed + 1000 + 100); // one buffer of slack
+    EXPECT_GT(position, 0);
+    Uos.Stop();
 }
 
 TEST_F(RealUosTest, SeekingMovesThePosition) {

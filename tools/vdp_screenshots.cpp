@@ -1,0 +1,130 @@
+// vdp-screenshots DIR: starts the window in a fresh home and walks through the program as a
+// user would, saving a picture of the screen at each stop: the intro page, a song page with the
+// layout editor open, a recording playing from a playlist, the add-to-playlist window and the
+// song-data update's result page. Meant to run on a virtual display (scripts/screenshots.sh),
+// with the demo update server on 127.0.0.1:8080 and a silent sound device.
+
+#include "audio/mpg123lib.h"
+#include "controller/vdadmin.h"
+#include "playlists/vdplaylists.h"
+#include "ui/mainform.h"
+#include "ui/qtplatform.h"
+#include "util/delay.h"
+#include "util/exepath.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QTimer>
+
+#include <clocale>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace vdp {
+namespace {
+
+class TTour {
+public:
+    explicit TTour(std::string dir) : FDir(std::move(dir)) {}
+
+    int Run() {
+        Delay(800);
+        Shot("1-intro.png");
+
+        TVdSong* song = Admin->FindSong("n0001");
+        if (!song || song->MediaCount() == 0) return Fail("song 1 has no recordings");
+        Admin->ViewSong(song);
+        Admin->DoCmd("cmd:layout=toggle");
+        Delay(500);
+        Shot("2-song-layout-editor.png");
+        Admin->DoCmd("cmd:layout=toggle");
+
+        TVdMedia* media = song->GetMedia(0);
+        Admin->DoCmd("cmd:Download=" + media->MyInstance());
+        if (!WaitFor([&] { return media->HasFile(); }, 30000)) return Fail("the recording was not downloaded");
+        TVdPlaylist* playlist = Admin->Setup->Playlists()->GetPlaylist(0);
+        if (!playlist) return Fail("no playlist");
+        const std::string token = playlist->MyInstance();
+        Admin->DoCmd("cmd:pl=random@" + token); // the one recording on disk
+        Admin->DoCmd("cmd:pl=open@" + token);
+        Admin->DoCmd("cmd:pl=playall@" + token);
+        if (!WaitFor([] { return Admin->PlayStatus == plPlaying; }, 10000)) return Fail("playback did not start");
+        // The play bar takes thirty seconds to come into full colour.
+        Delay(31000);
+        Shot("3-playing-from-playlist.png");
+
+        // The window is modal: the picture is taken from inside it, then it is closed.
+        QTimer::singleShot(1000, [this] {
+            Shot("4-add-to-playlist.png");
+            if (QWidget* dialog = QApplication::activeModalWidget()) dialog->close();
+        });
+        Admin->AddToPlaylist(nullptr);
+        Admin->Stop(true);
+
+        Admin->DoCmd("cmd:update=vd.xml");
+        if (!WaitFor([] { return Admin->AppStatus == asReady; }, 60000)) return Fail("the update did not end");
+        Delay(500);
+        Shot("5-update-result.png");
+        return FFailed ? 1 : 0;
+    }
+
+private:
+    void Shot(const std::string& name) {
+        QApplication::processEvents();
+        const std::string path = FDir + "/" + name;
+        const bool saved = QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(path));
+        std::printf("%s %s\n", saved ? "saved" : "could not save", path.c_str());
+        FFailed = FFailed || !saved;
+    }
+
+    static bool WaitFor(const std::function<bool()>& done, int64_t ms) {
+        for (int64_t waited = 0; waited < ms; waited += 100) {
+            if (done()) return true;
+            Delay(100);
+        }
+        return done();
+    }
+
+    int Fail(const std::string& why) {
+        std::fprintf(stderr, "vdp-screenshots: %s\n", why.c_str());
+        Shot("failed.png");
+        return 1;
+    }
+
+    std::string FDir;
+    bool FFailed = false;
+};
+
+} // namespace
+} // namespace vdp
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: vdp-screenshots DIR\n");
+        return 2;
+    }
+    vdp::SetProgramArgs(argc, argv);
+    QApplication::setApplicationName("Veladrin Player");
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    vdp::TQtPlatform platform;
+    vdp::SetPlatform(&platform);
+    int result = 1;
+    {
+        vdp::TMainForm window(vdp::DefaultPaths(), std::make_unique<vdp::TPortAudioMpg123Library>());
+        platform.SetMainWindow(&window);
+        vdp::TTour tour(argv[1]);
+        QObject::connect(&window, &vdp::TMainForm::Ready, &window, [&] {
+            QTimer::singleShot(0, &window, [&] {
+                result = tour.Run();
+                window.close();
+            });
+        });
+        window.show();
+        app.exec();
+    }
+    vdp::SetPlatform(nullptr);
+    return result;
+}
