@@ -68,9 +68,9 @@ void WriteRelease(const std::string& dir, const std::string& program, const std:
     const fs::path target = releases / "linux" / name;
     WriteFile(target, ReadFile(program), 0755);
     SignFile(keyFile, target.string());
-    WriteFile(releases / "version.xml",
-              "<vdp_server>\n\t<response>\n\t\t<ver>\n\t\t\t<mac_update>linux/" + name +
-                  "</mac_update>\n\t\t</ver>\n\t</response>\n</vdp_server>\n");
+    WriteFile(releases / "version.xml", "<vdp_server>\n\t<response>\n\t\t<ver>\n\t\t\t<mac_update>linux/" +
+                                            name +
+                                            "</mac_update>\n\t\t</ver>\n\t</response>\n</vdp_server>\n");
 }
 
 } // namespace vdp

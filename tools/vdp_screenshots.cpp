@@ -43,14 +43,16 @@ public:
 
         TVdMedia* media = song->GetMedia(0);
         Admin->DoCmd("cmd:Download=" + media->MyInstance());
-        if (!WaitFor([&] { return media->HasFile(); }, 30000)) return Fail("the recording was not downloaded");
+        if (!WaitFor([&] { return media->HasFile(); }, 30000))
+            return Fail("the recording was not downloaded");
         TVdPlaylist* playlist = Admin->Setup->Playlists()->GetPlaylist(0);
         if (!playlist) return Fail("no playlist");
         const std::string token = playlist->MyInstance();
         Admin->DoCmd("cmd:pl=random@" + token); // the one recording on disk
         Admin->DoCmd("cmd:pl=open@" + token);
         Admin->DoCmd("cmd:pl=playall@" + token);
-        if (!WaitFor([] { return Admin->PlayStatus == plPlaying; }, 10000)) return Fail("playback did not start");
+        if (!WaitFor([] { return Admin->PlayStatus == plPlaying; }, 10000))
+            return Fail("playback did not start");
         // The play bar takes thirty seconds to come into full colour.
         Delay(31000);
         Shot("3-playing-from-playlist.png");
@@ -64,7 +66,8 @@ public:
         Admin->Stop(true);
 
         Admin->DoCmd("cmd:update=vd.xml");
-        if (!WaitFor([] { return Admin->AppStatus == asReady; }, 60000)) return Fail("the update did not end");
+        if (!WaitFor([] { return Admin->AppStatus == asReady; }, 60000))
+            return Fail("the update did not end");
         Delay(500);
         Shot("5-update-result.png");
         return FFailed ? 1 : 0;

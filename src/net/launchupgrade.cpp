@@ -21,7 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path PathOf(const std::u16string& name) { return fs::path(Utf16ToUtf8(name)); }
+fs::path PathOf(const std::u16string& name) {
+    return fs::path(Utf16ToUtf8(name));
+}
 
 bool Exists(const fs::path& path) {
     std::error_code ec;
@@ -33,7 +35,9 @@ void Remove(const fs::path& path) {
     fs::remove(path, ec);
 }
 
-void Sleep(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+void Sleep(int milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
 
 // A copy of `from` at `to`, executable by its owner. False (and nothing at `to`) on failure.
 bool CopyExecutable(const fs::path& from, const fs::path& to) {
@@ -90,7 +94,9 @@ void FinishHandOver(const std::u16string& oldDat, const std::u16string& exeFile)
 
 } // namespace
 
-bool LaunchUpgrade() { return LaunchUpgrade(ExeDir(), ExeFile()); }
+bool LaunchUpgrade() {
+    return LaunchUpgrade(ExeDir(), ExeFile());
+}
 
 bool LaunchUpgrade(const std::u16string& programDir, const std::u16string& exeFile) {
     const fs::path lib = PathOf(programDir + UpdaterLib);

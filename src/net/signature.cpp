@@ -45,13 +45,16 @@ bool FromBase64(const std::string& text, size_t expected, std::string& bytes) {
     const std::string clean = Trim(text);
     if (clean.empty() || clean.size() % 4 != 0 || clean.size() > 4 * ((expected + 2) / 3)) return false;
     std::string out(clean.size() / 4 * 3, '\0');
-    const int decoded = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                        reinterpret_cast<const unsigned char*>(clean.data()), int(clean.size()));
+    const int decoded =
+        EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                        reinterpret_cast<const unsigned char*>(clean.data()), int(clean.size()));
     if (decoded < 0) return false;
     // EVP_DecodeBlock counts the padding bytes as zeros.
     size_t length = size_t(decoded);
-    if (clean.ends_with("==")) length -= 2;
-    else if (clean.ends_with("=")) length -= 1;
+    if (clean.ends_with("=="))
+        length -= 2;
+    else if (clean.ends_with("="))
+        length -= 1;
     if (length != expected) return false;
     bytes = out.substr(0, length);
     return true;
@@ -74,15 +77,18 @@ bool VerifySignature(const std::string& data, const std::string& signature, cons
     TKey key(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
                                          reinterpret_cast<const unsigned char*>(keyBytes.data()), KeyBytes));
     TMdCtx ctx(EVP_MD_CTX_new());
-    if (!key || !ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1) return false;
-    return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(sigBytes.data()), SignatureBytes,
-                            reinterpret_cast<const unsigned char*>(data.data()), data.size()) == 1;
+    if (!key || !ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1)
+        return false;
+    return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(sigBytes.data()),
+                            SignatureBytes, reinterpret_cast<const unsigned char*>(data.data()),
+                            data.size()) == 1;
 }
 
 void GenerateSigningKey(std::string& privatePem, std::string& publicKey) {
     TKey key(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"));
     TBio bio(BIO_new(BIO_s_mem()));
-    if (!key || !bio || PEM_write_bio_PrivateKey(bio.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1)
+    if (!key || !bio ||
+        PEM_write_bio_PrivateKey(bio.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1)
         throw std::runtime_error("cannot make an Ed25519 key");
     char* pem = nullptr;
     const long length = BIO_get_mem_data(bio.get(), &pem);

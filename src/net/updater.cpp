@@ -31,7 +31,9 @@ std::string MsgTitle(int kind) {
     return std::string("<font size=+2><h2>Updating: ") + what[kind] + "</h2>";
 }
 
-bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+bool IsDigit(char c) {
+    return std::isdigit(static_cast<unsigned char>(c)) != 0;
+}
 
 } // namespace
 
@@ -51,11 +53,21 @@ std::string ExtractVersion(const std::string& text) {
     return version;
 }
 
-std::string TVdUpdater::VerNow() const { return AppVersion(); }
-std::string TVdUpdater::UpdateInfo() const { return Val("response > ver > mac_update", ""); }
-std::string TVdUpdater::VerNew() const { return ExtractVersion(UpdateInfo()); }
-bool TVdUpdater::HasNewVer() const { return CompareVersionStr(VerNow(), VerNew()) < 0; }
-bool TVdUpdater::HasErrors() const { return BVal("error", false); }
+std::string TVdUpdater::VerNow() const {
+    return AppVersion();
+}
+std::string TVdUpdater::UpdateInfo() const {
+    return Val("response > ver > mac_update", "");
+}
+std::string TVdUpdater::VerNew() const {
+    return ExtractVersion(UpdateInfo());
+}
+bool TVdUpdater::HasNewVer() const {
+    return CompareVersionStr(VerNow(), VerNew()) < 0;
+}
+bool TVdUpdater::HasErrors() const {
+    return BVal("error", false);
+}
 
 std::string TVdUpdater::DownloadURL() const {
     const std::string info = UpdateInfo();
@@ -75,10 +87,12 @@ void TVdUpdater::AnalyzeGetVer(const std::string& response, bool failed) {
 
 void TVdUpdater::AddError(const std::string& response) {
     FindNode("error", true)
-        ->SetValue("There was a problem checking the latest version. <p>Check your internet connection, or try "
-                   "again later. <p>If you think the problem on our side, contact " VDP_SUPPORT_EMAIL " for help.");
+        ->SetValue(
+            "There was a problem checking the latest version. <p>Check your internet connection, or try "
+            "again later. <p>If you think the problem on our side, contact " VDP_SUPPORT_EMAIL " for help.");
     if (Admin)
-        StringToFile(YYYYMMDDHHMMSS("-") + " API response:\r\n" + response, Admin->DirData() + u"LastError.txt");
+        StringToFile(YYYYMMDDHHMMSS("-") + " API response:\r\n" + response,
+                     Admin->DirData() + u"LastError.txt");
 }
 
 void TVdUpdater::SaveDownload(TMemoryStream& stream, const std::u16string& fileName) {
@@ -93,7 +107,9 @@ TVdUpdater& TVdAdmin::Updater() {
     return *FUpdater;
 }
 
-std::u16string TVdAdmin::UpdaterFileName() const { return FPaths.ProgramDir + UpdaterLib; }
+std::u16string TVdAdmin::UpdaterFileName() const {
+    return FPaths.ProgramDir + UpdaterLib;
+}
 
 void TVdAdmin::CheckLatest() {
     UpdateUI(uiShowPage, 0, 0, MsgTitle(2) + "Checking if there's a new version...");
@@ -106,11 +122,12 @@ void TVdAdmin::CheckLatest() {
     if (updater.HasErrors())
         page += updater.Val("error", "") + BackLink;
     else if (updater.HasNewVer())
-        page += "There is a new version of this software available:<p>You are running version " + updater.VerNow() +
-                "<p>The latest version is " + updater.VerNew() +
-                "<h3><a href=\"cmd:update=download_latest\">Click here to start the automatic update</a></h3>"
-                "(The latest version will be downloaded now and installed automatically the next time you start "
-                "the program)";
+        page +=
+            "There is a new version of this software available:<p>You are running version " +
+            updater.VerNow() + "<p>The latest version is " + updater.VerNew() +
+            "<h3><a href=\"cmd:update=download_latest\">Click here to start the automatic update</a></h3>"
+            "(The latest version will be downloaded now and installed automatically the next time you start "
+            "the program)";
     else
         page += "It's all good, you are running the latest version: " + updater.VerNow() + BackLink;
     UpdateUI(uiShowPage, 0, 0, page);
@@ -125,36 +142,41 @@ void TVdAdmin::DownloadLatest() {
     bool failed = true;
     std::unique_ptr<TMemoryStream> body = FetchURL(url, failed);
     if (failed || size_t(body->Size()) < MinProgramSize) {
-        UpdateUI(uiShowPage, 0, 0,
-                 MsgTitle(3) +
-                     "Sorry, there was a problem with the download, check your internet connection or try later.");
+        UpdateUI(
+            uiShowPage, 0, 0,
+            MsgTitle(3) +
+                "Sorry, there was a problem with the download, check your internet connection or try later.");
         return;
     }
     bool sigFailed = true;
     const std::string signature = FetchURLAsString(url + ".sig", sigFailed);
     if (sigFailed || !VerifySignature(body->Data(), signature, Setup->UpdateKey())) {
-        UpdateUI(uiShowPage, 0, 0,
-                 MsgTitle(3) +
-                     "Sorry, the downloaded program could not be verified as ours (its signature is missing or "
-                     "does not match), so it was not saved. <p>Please try again later, or contact " VDP_SUPPORT_EMAIL
-                     " if the problem stays." +
-                     BackLink);
+        UpdateUI(
+            uiShowPage, 0, 0,
+            MsgTitle(3) +
+                "Sorry, the downloaded program could not be verified as ours (its signature is missing or "
+                "does not match), so it was not saved. <p>Please try again later, or "
+                "contact " VDP_SUPPORT_EMAIL " if the problem stays." +
+                BackLink);
         return;
     }
     try {
         Updater().SaveDownload(*body, UpdaterFileName());
     } catch (const std::exception& e) {
         UpdateUI(uiShowPage, 0, 0,
-                 MsgTitle(3) + "Sorry, the new version could not be saved in the program folder (" + e.what() +
+                 MsgTitle(3) + "Sorry, the new version could not be saved in the program folder (" +
+                     e.what() +
                      "). <p>Please check that the folder is writable, or install the new version by hand." +
                      BackLink);
         return;
     }
-    UpdateUI(uiShowPage, 0, 0,
-             MsgTitle(3) +
-                 "Done! <p>The latest version has been downloaded. <p>The program will update itself  automatically "
-                 "the next time you start it.<h3><a href=\"cmd:reload_song\">Back to the player</a></h3><h3><a "
-                 "href=\"cmd:upgrade_now\">Restart the program and update immediately</a>.</h3>");
+    UpdateUI(
+        uiShowPage, 0, 0,
+        MsgTitle(3) +
+            "Done! <p>The latest version has been downloaded. <p>The program will update itself  "
+            "automatically "
+            "the next time you start it.<h3><a href=\"cmd:reload_song\">Back to the player</a></h3><h3><a "
+            "href=\"cmd:upgrade_now\">Restart the program and update immediately</a>.</h3>");
 }
 
 } // namespace vdp

@@ -123,8 +123,8 @@ THtmlView* TMainForm::CreateHV(QWidget* parent, bool playlistPane) {
 
 std::vector<QWidget*> TMainForm::OverlayControls() const {
     const Ui::MainForm& f = *FUi;
-    return {f.edSearch,  f.btnSearch,  f.btnShowAll, f.btnHelp,  f.btnOpenSong, f.btnAddPlaylist, f.btnBack,
-            f.btnFwrd,   f.btnPlStart, f.btnPlPrev,  f.btnPlNext, f.BtnPause,   f.btnStop,        f.PosBar};
+    return {f.edSearch, f.btnSearch,  f.btnShowAll, f.btnHelp,   f.btnOpenSong, f.btnAddPlaylist, f.btnBack,
+            f.btnFwrd,  f.btnPlStart, f.btnPlPrev,  f.btnPlNext, f.BtnPause,    f.btnStop,        f.PosBar};
 }
 
 // Design sizes are for 120 pixels per inch.

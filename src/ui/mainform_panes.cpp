@@ -25,7 +25,9 @@ QString ToQ(const std::u16string& text) {
     return QString::fromUtf16(text.data(), qsizetype(text.size()));
 }
 
-TRect ToRect(const QRect& r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+TRect ToRect(const QRect& r) {
+    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
 
 } // namespace
 
@@ -43,7 +45,8 @@ void TMainForm::LoadList(bool showAll) {
     for (TXMLNode* node : songs.Items()) {
         auto* song = dynamic_cast<TVdSong*>(node);
         if (!song) continue;
-        auto* item = new QListWidgetItem(QString::fromStdString(song->Name.substr(1, 4)) + " " + ToQ(song->TitleW()));
+        auto* item =
+            new QListWidgetItem(QString::fromStdString(song->Name.substr(1, 4)) + " " + ToQ(song->TitleW()));
         item->setData(Qt::UserRole, QString::fromStdString(song->Name));
         list->addItem(item);
         if (!selected.empty() && song->Name == selected) selectedRow = list->count() - 1;
@@ -80,7 +83,9 @@ void TMainForm::LoadPlaylists() {
     LoadSongHead();
 }
 
-void TMainForm::LoadSongHead() { HVLoadFromString(hvHead, Admin->SongHeadHTML()); }
+void TMainForm::LoadSongHead() {
+    HVLoadFromString(hvHead, Admin->SongHeadHTML());
+}
 
 void TMainForm::EnableButtons() {
     Ui::MainForm& f = *FUi;
@@ -107,9 +112,9 @@ void TMainForm::EnableButtons() {
 void TMainForm::SpaceButtons() {
     const Ui::MainForm& f = *FUi;
     const std::pair<QWidget*, int> row[] = {
-        {f.btnSearch, 8}, {f.btnShowAll, 4}, {f.btnHelp, 8},   {f.btnOpenSong, 8}, {f.btnAddPlaylist, 8},
-        {f.btnBack, 8},   {f.btnFwrd, 4},    {f.btnPlStart, 8}, {f.btnPlPrev, 4},   {f.btnPlNext, 4},
-        {f.BtnPause, 4},  {f.btnStop, 4},
+        {f.btnSearch, 8},      {f.btnShowAll, 4}, {f.btnHelp, 8},  {f.btnOpenSong, 8},
+        {f.btnAddPlaylist, 8}, {f.btnBack, 8},    {f.btnFwrd, 4},  {f.btnPlStart, 8},
+        {f.btnPlPrev, 4},      {f.btnPlNext, 4},  {f.BtnPause, 4}, {f.btnStop, 4},
     };
     int x = f.edSearch->x() + f.edSearch->width();
     for (const auto& [button, gap] : row) {
@@ -198,6 +203,8 @@ void TMainForm::PlayBarMouseMove(int x, int y) {
     if (FUi->PlayBar->cursor().shape() != shape) FUi->PlayBar->setCursor(shape);
 }
 
-void TMainForm::PlayBarMouseDown(int x, int y) { GraphicsManager->Click(x, y, FUi->PosBar->width()); }
+void TMainForm::PlayBarMouseDown(int x, int y) {
+    GraphicsManager->Click(x, y, FUi->PosBar->width());
+}
 
 } // namespace vdp

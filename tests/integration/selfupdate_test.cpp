@@ -67,8 +67,9 @@ struct SelfUpdateCycle : ::testing::Test {
         ASSERT_EQ(keygen.Status, 0) << keygen.Err;
         publicKey = keygen.Out;
         EXPECT_EQ(fs::status(key).permissions() & fs::perms::group_all, fs::perms::none);
-        const test::TToolRun release = RunTool(
-            root, {"release", data.string(), (root.Path() / "build" / "vdp").string(), "99.1.0.2", key.string()});
+        const test::TToolRun release =
+            RunTool(root, {"release", data.string(), (root.Path() / "build" / "vdp").string(), "99.1.0.2",
+                           key.string()});
         ASSERT_EQ(release.Status, 0) << release.Err;
         ASSERT_TRUE(server.Start(data, 10));
     }
@@ -112,7 +113,8 @@ TEST_F(SelfUpdateCycle, ASignedDownloadReplacesTheProgramThroughTheHandOver) {
     unsetenv("VDP_STUB_LOG");
 
     EXPECT_EQ(SortedLines(ReadAll(log)),
-              (std::vector<std::string>{"vdp --restart_updated runs new", "vdp ends old", "vdp_new --upgrading ends new"}));
+              (std::vector<std::string>{"vdp --restart_updated runs new", "vdp ends old",
+                                        "vdp_new --upgrading ends new"}));
     EXPECT_EQ(ReadAll(program / "vdp"), newBytes);
     EXPECT_TRUE((fs::status(program / "vdp").permissions() & fs::perms::owner_exec) != fs::perms::none);
     for (const char* gone : {"vdp.lib", "vdp_new", "old.dat", "vdp.update"})

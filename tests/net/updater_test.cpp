@@ -103,7 +103,8 @@ struct ProgramUpdateTest : ::testing::Test {
         TVdAdmin& admin = f.Start();
         admin.Setup->FindNode("url", true)->SetValue(server.Url(""));
         admin.Setup->FindNode("update_key", true)->SetValue(publicKey);
-        version = "<vdp_server><response><ver><mac_update>linux/App_99_0</mac_update></ver></response></vdp_server>";
+        version = "<vdp_server><response><ver><mac_update>linux/App_99_0</mac_update></ver></response></"
+                  "vdp_server>";
         Offer(std::string(MinProgramSize, 'p'));
     }
 
@@ -129,16 +130,19 @@ struct ProgramUpdateTest : ::testing::Test {
 };
 
 TEST_F(ProgramUpdateTest, CheckPagesForNewerSameAndFailedAnswers) {
-    EXPECT_EQ(Run("check_latest"),
-              CheckTitle + "There is a new version of this software available:<p>You are running version " +
-                  AppVersion() + "<p>The latest version is 99.0" +
-                  "<h3><a href=\"cmd:update=download_latest\">Click here to start the automatic update</a></h3>"
-                  "(The latest version will be downloaded now and installed automatically the next time you "
-                  "start the program)");
+    EXPECT_EQ(
+        Run("check_latest"),
+        CheckTitle + "There is a new version of this software available:<p>You are running version " +
+            AppVersion() + "<p>The latest version is 99.0" +
+            "<h3><a href=\"cmd:update=download_latest\">Click here to start the automatic update</a></h3>"
+            "(The latest version will be downloaded now and installed automatically the next time you "
+            "start the program)");
     EXPECT_EQ(asked, std::vector<std::string>{"op=get_ver"});
 
-    version = "<vdp_server><response><ver><mac_update>linux/App_0_0_1</mac_update></ver></response></vdp_server>";
-    EXPECT_EQ(Run("exe"), CheckTitle + "It's all good, you are running the latest version: " + AppVersion() + BackLink);
+    version =
+        "<vdp_server><response><ver><mac_update>linux/App_0_0_1</mac_update></ver></response></vdp_server>";
+    EXPECT_EQ(Run("exe"),
+              CheckTitle + "It's all good, you are running the latest version: " + AppVersion() + BackLink);
 
     version = "<vdp_server><error>Server is resting</error></vdp_server>";
     EXPECT_EQ(Run("check_latest"), CheckTitle + "Server is resting" + BackLink);
@@ -148,7 +152,8 @@ TEST_F(ProgramUpdateTest, CheckPagesForNewerSameAndFailedAnswers) {
                                 "connection, or try again later. <p>If you think the problem on our side, "
                                 "contact support@veladrin.example for help." +
                                 BackLink;
-    for (const std::string& answer : {std::string("<?xml version=\"1.0\"?><vdp_server/>"), std::string("oops")}) {
+    for (const std::string& answer :
+         {std::string("<?xml version=\"1.0\"?><vdp_server/>"), std::string("oops")}) {
         version = answer;
         EXPECT_EQ(Run("check_latest"), failure) << answer;
         const std::string saved = FileToString(f.Admin->DirData() + u"LastError.txt");
@@ -160,10 +165,12 @@ TEST_F(ProgramUpdateTest, CheckPagesForNewerSameAndFailedAnswers) {
 TEST_F(ProgramUpdateTest, SignedProgramIsSavedAndOffersTheRestart) {
     Run("check_latest");
     const std::string page = Run("download_latest");
-    EXPECT_EQ(page, DownloadTitle +
-                        "Done! <p>The latest version has been downloaded. <p>The program will update itself  "
-                        "automatically the next time you start it." +
-                        BackLink + "<h3><a href=\"cmd:upgrade_now\">Restart the program and update immediately</a>.</h3>");
+    EXPECT_EQ(page,
+              DownloadTitle +
+                  "Done! <p>The latest version has been downloaded. <p>The program will update itself  "
+                  "automatically the next time you start it." +
+                  BackLink +
+                  "<h3><a href=\"cmd:upgrade_now\">Restart the program and update immediately</a>.</h3>");
     EXPECT_EQ(FileToString(Lib().u16string()), program);
     EXPECT_EQ(asked, (std::vector<std::string>{"op=get_ver", "linux/App_99_0", "linux/App_99_0.sig"}));
 

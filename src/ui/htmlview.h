@@ -1,0 +1,83 @@
+#pragma once
+// The program's HTML view: a QTextBrowser that never follows links itself (each click goes to
+// OnHotSpotClick with the href as written), takes its pictures from the program's resources,
+// and remembers the exact text it last loaded so unchanged pages are not reloaded.
+
+#include <QTextBrowser>
+
+#include <functional>
+#include <string>
+
+namespace vdp {
+
+class TStream;
+
+// Options of HVLoadFromString (a set of these bits).
+enum THVOption : int {
+    hvoKeepScroll = 1,
+    hvoFocus = 4,
+    hvoForceReload = 8,
+    hvoSelectable = 512,
+    hvoNoSelect = 1024,
+};
+using THVOptions = int;
+
+class THtmlView : public QTextBrowser {
+    Q_OBJECT
+public:
+    static constexpr const char* DefaultFontName = "Helvetica";
+    static constexpr int DefaultFontPoints = 10;
+    static constexpr int DefaultMargin = 2;
+
+    using THotSpotClickEvent = std::function<void(THtmlView& sender, const std::string& link, bool& handled)>;
+    // Answers a picture by name with a stream readable until the next request; false when missing.
+    using TImageRequestEvent = std::function<bool(const std::u16string& name, TStream*& stream)>;
+
+    explicit THtmlView(QWidget* parent = nullptr);
+
+    // A link click, with the href exactly as the page wrote it (UTF-8). The view never navigates.
+    THotSpotClickEvent OnHotSpotClick;
+    // Pictures named by <img src>; the program's resources unless replaced.
+    TImageRequestEvent OnImageRequest;
+
+    // Loads `html` as it stands; HVLoadFromString prepares the text and skips unchanged pages.
+    void LoadHtml(const QString& html);
+    // The exact text of the last load.
+    const QString& DocumentText() const { return FDocumentText; }
+
+    int VScrollPos() const;
+    void SetVScrollPos(int pos);
+
+    // The selected text as plain UTF-8 (empty when nothing is selected).
+    std::string SelText() const;
+    bool Selectable() const;
+    void SetSelectable(bool selectable);
+
+    // Blank space around the page, in pixels: left and right, top and bottom.
+    int MarginWidth() const { return FMarginWidth; }
+    void SetMarginWidth(int width);
+    int MarginHeight() const { return FMarginHeight; }
+    void SetMarginHeight(int height);
+
+    // The default font's size in points.
+    int DefaultFontSize() const;
+
+protected:
+    QVariant loadResource(int type, const QUrl& name) override;
+
+private:
+    void AnchorClicked(const QUrl& url);
+    std::string LinkText(const QUrl& url) const;
+    void ApplyMargins();
+
+    QString FDocumentText;
+    int FMarginWidth = DefaultMargin;
+    int FMarginHeight = DefaultMargin;
+};
+
+// Fills a view with a page: wraps a fragment into a document, names its panels, appends the
+// font-size comment and reloads only when the result differs from what the view shows.
+void HVLoadFromString(THtmlView* view, const std::string& text, THVOptions options = 0);
+void HVLoadFromString(THtmlView* view, const std::string& text, bool keepScroll);
+
+} // namespace vdp
