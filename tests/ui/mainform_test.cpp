@@ -254,6 +254,21 @@ TEST_F(MainFormTest, PauseBlinksUntilResumed) {
     EXPECT_EQ(window->PauseBlinkAt, 0);
 }
 
+TEST_F(MainFormTest, EscapeStopsThePlayer) {
+    Open();
+    auto pressEscape = [this] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(Form().LB, &press);
+    };
+    PlayRecording("n0001");
+    ASSERT_TRUE(f.Audio->IsPlaying());
+    pressEscape();
+    EXPECT_FALSE(f.Audio->IsPlaying());
+    EXPECT_EQ(Admin->PlayStatus, plStoppedByUser);
+    window->Timer1Timer();
+    EXPECT_FALSE(Form().PosBar->isVisible());
+}
+
 TEST_F(MainFormTest, ClosingWhilePlayingStopsAndKeepsTheShownSong) {
     Open();
     PlayRecording("n0001");
