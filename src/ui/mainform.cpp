@@ -59,6 +59,13 @@ TMainForm::TMainForm(const TVdPaths& paths, std::unique_ptr<TAudioLibrary> audio
     numberFont.setBold(true);
     numberFont.setPixelSize(40);
     FUi->pnlSongNumber->setFont(numberFont);
+    // Disabled captions stay readable on the light play-bar picture.
+    for (QWidget* overlay : OverlayControls()) {
+        QPalette palette = overlay->palette();
+        palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x8c, 0x8c, 0x8c));
+        overlay->setPalette(palette);
+    }
+    FUi->edSearch->setPlaceholderText(FUi->edSearch->toolTip());
     QPalette posPalette = FUi->PosBar->palette();
     posPalette.setColor(QPalette::Window, Qt::white);
     posPalette.setColor(QPalette::WindowText, QColor(0x40, 0x40, 0x40));
