@@ -2,6 +2,8 @@
 // check and download by a controller, then the hand-over cycle run by a stand-in program.
 
 #include "controller/vdadmin.h"
+#include "net/signature.h"
+#include "net/updater.h"
 #include "programs.h"
 #include "songs/vddata.h"
 #include "support/adminfixture.h"
@@ -132,6 +134,21 @@ TEST_F(SelfUpdateCycle, ATamperedReleaseIsRefusedAndNothingIsHandedOver) {
     EXPECT_NE(page.find("could not be verified as ours"), std::string::npos) << page;
     EXPECT_FALSE(fs::exists(program / "vdp.lib"));
     EXPECT_EQ(ReadAll(program / "vdp"), oldBytes);
+}
+
+// The demo server offers the built program as the next version, signed with the key the build's
+// programs trust.
+TEST(DemoRelease, IsTheNextVersionSignedWithTheBuildsKey) {
+    const fs::path releases = test::ShareDir() / "demo" / "releases";
+    if (!fs::exists(releases / "version.xml")) GTEST_SKIP() << "built without the window";
+    TVdUpdater updater;
+    updater.AnalyzeGetVer(ReadAll(releases / "version.xml"), false);
+    ASSERT_FALSE(updater.HasErrors());
+    EXPECT_TRUE(updater.HasNewVer());
+    const fs::path program = releases / updater.UpdateInfo();
+    EXPECT_GE(fs::file_size(program), MinProgramSize);
+    EXPECT_TRUE(VerifySignature(ReadAll(program), ReadAll(program.string() + ".sig"),
+                                ReadAll(test::ShareDir() / "update-key.pub")));
 }
 
 } // namespace
