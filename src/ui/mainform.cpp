@@ -164,9 +164,8 @@ void TMainForm::ConnectControls() {
     connect(f.LB, &QListWidget::itemClicked, this, [this] {
         if (Admin->AppStatus == asUpdating) return;
         const int index = FUi->LB->currentRow();
-        if (index < 0 || index >= FUi->LB->count()) return;
-        const std::string id = FUi->LB->item(index)->data(Qt::UserRole).toString().toStdString();
-        Admin->ViewSong(Admin->FindSong(id));
+        if (index < 0 || index >= FUi->LB->count() || size_t(index) >= ListedSongs.size()) return;
+        Admin->ViewSong(Admin->FindSong(ListedSongs[size_t(index)]));
     });
     connect(f.btnHelp, &QToolButton::clicked, this, [] { Admin->ShowHelp(); });
     connect(f.btnOpenSong, &QToolButton::clicked, this, [] { Admin->ViewPlayingSong(); });

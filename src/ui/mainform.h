@@ -78,6 +78,8 @@ public:
     QTimer Timer1;
     QTimer TimerDL;
     int64_t PauseBlinkAt = 0;
+    // The songs of the list's rows, by name (never pointers: an update may replace songs).
+    std::vector<std::string> ListedSongs;
     // The application title from the last caption notice.
     std::string AppTitle;
     // Shows transfer progress while a download or an update runs.

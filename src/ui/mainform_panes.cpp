@@ -38,19 +38,22 @@ void TMainForm::LoadList(bool showAll) {
     Admin->Busy(true);
     const std::string query = showAll ? std::string() : FUi->edSearch->text().toStdString();
     TXMLNodeList songs = Admin->Data->Search(query);
-    QListWidget* list = FUi->LB;
-    list->clear();
+    QStringList texts;
+    texts.reserve(songs.Count());
+    ListedSongs.clear();
     int selectedRow = -1;
-    list->setUpdatesEnabled(false);
     for (TXMLNode* node : songs.Items()) {
         auto* song = dynamic_cast<TVdSong*>(node);
         if (!song) continue;
-        auto* item =
-            new QListWidgetItem(QString::fromStdString(song->Name.substr(1, 4)) + " " + ToQ(song->TitleW()));
-        item->setData(Qt::UserRole, QString::fromStdString(song->Name));
-        list->addItem(item);
-        if (!selected.empty() && song->Name == selected) selectedRow = list->count() - 1;
+        if (!selected.empty() && song->Name == selected) selectedRow = int(ListedSongs.size());
+        texts.append(QString::fromStdString(song->Name.substr(1, 4)) + " " + ToQ(song->TitleW()));
+        ListedSongs.push_back(song->Name);
     }
+    // One bulk insert: the list lays itself out once.
+    QListWidget* list = FUi->LB;
+    list->setUpdatesEnabled(false);
+    list->clear();
+    list->addItems(texts);
     list->setUpdatesEnabled(true);
     // Selecting shows which song is open without opening it again.
     if (selectedRow >= 0) {
