@@ -39,8 +39,14 @@ else
 fi
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-  "$bin/vdp" "$@"
-  exit $?
+  status=0
+  "$bin/vdp" "$@" || status=$?
+  # After "Restart the program and update immediately" the updated program starts again by
+  # itself; the demo server stays up until it has ended too.
+  # The hand-over's copy "vdp_new" exists until the restarted program has removed it.
+  program="$(realpath "$bin")/vdp"
+  while [ -e "$bin/vdp_new" ] || pgrep -f "^$program( |\$)" >/dev/null; do sleep 1; done
+  exit $status
 fi
 
 # No display: run the window on a virtual one, wait until it has painted, take a screenshot.
