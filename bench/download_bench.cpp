@@ -9,13 +9,11 @@
 // and the peak resident memory (VmHWM) after a small and after the large download.
 
 #include "net/http.h"
+#include "support/ports.h"
 #include "util/strutil.h"
 #include "xmlstore/streams.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,29 +57,6 @@ int64_t VmHWMKiB() {
     return -1;
 }
 
-int FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
-
-bool Answers(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    ::close(fd);
-    return ok;
-}
-
 pid_t StartNginx(const fs::path& dir, int port) {
     const std::string d = dir.string() + "/";
     std::ofstream(dir / "nginx.conf")
@@ -97,7 +72,7 @@ pid_t StartNginx(const fs::path& dir, int port) {
                 static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    for (int i = 0; i < 500 && !Answers(port); ++i)
+    for (int i = 0; i < 500 && !test::CanConnect(port); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return pid;
 }
@@ -162,7 +137,7 @@ int main(int argc, char** argv) {
     fs::create_directories(dir / "www");
     MakeFile(dir / "www" / "small.bin", 8);
     MakeFile(dir / "www" / "big.bin", megabytes);
-    const int port = FreePort();
+    const int port = test::FreeLoopbackPort();
     const pid_t nginx = StartNginx(dir, port);
     const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/";
     const int64_t bytes = megabytes << 20;

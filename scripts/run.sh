@@ -12,31 +12,9 @@ cmake --preset dev >/dev/null
 cmake --build --preset dev
 
 bin=build/dev/bin
-demo=build/dev/share/veladrin-player/demo
-
-listening() { (exec 3<>/dev/tcp/127.0.0.1/8080) 2>/dev/null; }
-
-server=""
-stop_server() {
-  if [ -n "$server" ]; then
-    kill -TERM "$server" 2>/dev/null || true
-    wait "$server" 2>/dev/null || true
-  fi
-}
-trap stop_server EXIT
-
-if listening; then
-  echo "Something already listens on 127.0.0.1:8080; using it as the update server."
-else
-  "$bin/vdp-server" --data "$demo" --port 8080 2>build/dev/vdp-server.log &
-  server=$!
-  for _ in $(seq 100); do
-    listening && break
-    kill -0 "$server" 2>/dev/null || { echo "vdp-server did not start; see build/dev/vdp-server.log" >&2; exit 1; }
-    sleep 0.1
-  done
-  echo "Demo update server: http://127.0.0.1:8080 (log: build/dev/vdp-server.log)"
-fi
+. scripts/demo_server.sh
+trap stop_demo_server EXIT
+start_demo_server build/dev/vdp-server.log
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   status=0

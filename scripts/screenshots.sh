@@ -14,19 +14,13 @@ cmake --build --preset dev --target vdp-screenshots vdp-server vdp-demo-data
 
 bin=build/dev/bin
 home="$(mktemp -d /tmp/vdp-shots.XXXXXX)"
-server=""
+. scripts/demo_server.sh
 cleanup() {
-  [ -n "$server" ] && { kill -TERM "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; }
+  stop_demo_server
   rm -rf "$home"
 }
 trap cleanup EXIT
-
-listening() { (exec 3<>/dev/tcp/127.0.0.1/8080) 2>/dev/null; }
-if ! listening; then
-  "$bin/vdp-server" --data build/dev/share/veladrin-player/demo --port 8080 2>"$home/server.log" &
-  server=$!
-  for _ in $(seq 100); do listening && break; sleep 0.1; done
-fi
+start_demo_server "$home/server.log"
 
 # A silent sound device, so playback runs without a sound card.
 cat >"$home/asound.conf" <<'ALSA'

@@ -1,6 +1,8 @@
 #include "tool_release.h"
 
 #include "net/signature.h"
+#include "util/files.h"
+#include "util/strutil.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,8 +10,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 namespace vdp {
@@ -17,10 +17,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error(file.string() + ": cannot read");
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+std::string ReadFile(const std::string& file) {
+    std::string bytes;
+    if (!FileToStringEx(Utf8ToUtf16(file), bytes, false, false))
+        throw std::runtime_error(file + ": cannot read");
+    return bytes;
 }
 
 void WriteFile(const fs::path& file, const std::string& bytes, mode_t mode = 0644) {

@@ -4,6 +4,7 @@
 #include "controller/vdadmin.h"
 
 #include "net/fetch.h"
+#include "net/msgtitle.h"
 #include "platform/platform.h"
 #include "util/delay.h"
 
@@ -30,12 +31,12 @@ struct TUpdateRun {
     }
 };
 
-namespace {
-
 std::string MsgTitle(int kind) {
     static const char* const what[] = {"", "translations", "software version", "software download"};
     return std::string("<font size=+2><h2>Updating: ") + what[kind] + "</h2>";
 }
+
+namespace {
 
 // One answer of the server: merged into the database as far as it reads.
 void ProcessUpdate(TVdData& data, TUpdateRun& run) {

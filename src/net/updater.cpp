@@ -4,6 +4,7 @@
 
 #include "controller/vdadmin.h"
 #include "net/fetch.h"
+#include "net/msgtitle.h"
 #include "net/signature.h"
 #include "util/appversion.h"
 #include "util/dates.h"
@@ -25,11 +26,6 @@ bool UpgradeAfterClose = false;
 namespace {
 
 const char* const BackLink = "<h3><a href=\"cmd:reload_song\">Back to the player</a></h3>";
-
-std::string MsgTitle(int kind) {
-    static const char* const what[] = {"", "translations", "software version", "software download"};
-    return std::string("<font size=+2><h2>Updating: ") + what[kind] + "</h2>";
-}
 
 bool IsDigit(char c) {
     return std::isdigit(static_cast<unsigned char>(c)) != 0;

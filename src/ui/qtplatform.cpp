@@ -1,6 +1,7 @@
 #include "ui/qtplatform.h"
 
 #include "ui/addplaylistdialog.h"
+#include "util/delay.h"
 #include "util/process.h"
 
 #include <QApplication>
@@ -17,11 +18,6 @@ namespace {
 
 QString ToQ(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-bool IsWebLink(const QString& url) {
-    return url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
-           url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
 }
 
 } // namespace
@@ -65,7 +61,7 @@ std::string TQtPlatform::GetClipboardText() {
 
 void TQtPlatform::OpenURL(const std::string& url) {
     // A page must not be able to open local files or run programs through the opener.
-    if (!IsWebLink(ToQ(url))) return;
+    if (!IsWebLink(url)) return;
     StartDetached("xdg-open", {url});
 }
 

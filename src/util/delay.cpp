@@ -19,12 +19,12 @@ struct TQuickClicks {
 };
 TQuickClicks GQuickClicks;
 
+} // namespace
+
 bool IsWebLink(const std::string& url) {
     return SameText(std::string_view(url).substr(0, 7), "http://") ||
            SameText(std::string_view(url).substr(0, 8), "https://");
 }
-
-} // namespace
 
 int64_t GetTickCount64() {
     return Platform().TickCount();

@@ -26,6 +26,9 @@ void ResetQuickClicks();
 bool ShiftPressed();
 bool CtrlPressed();
 
+// Begins with "http://" or "https://", in any letter case.
+bool IsWebLink(const std::string& url);
+
 // Hands an http:// or https:// link to the desktop's browser, unchanged; any other link is
 // ignored, and so is a repeat of the same link within the quick-click interval.
 void OpenURL(const std::string& url);

@@ -45,7 +45,8 @@ inline void WriteAll(const fs::path& file, const std::string& bytes) {
     std::ofstream(file, std::ios::binary) << bytes;
 }
 
-// Starts bin/`program` with `args`, its output and errors going to `out` and `err`.
+// Starts bin/`program` (or `program` itself when its path is absolute) with `args`, its output
+// and errors going to `out` and `err`.
 inline pid_t Spawn(const std::string& program, const std::vector<std::string>& args, const std::string& out,
                    const std::string& err) {
     const std::string path = (BinDir() / program).string();

@@ -35,15 +35,6 @@ std::vector<std::string> SortedLines(const std::string& text) {
     return lines;
 }
 
-pid_t StartProgram(const fs::path& program, const std::vector<std::string>& args) {
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    return posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
-}
-
 struct SelfUpdateCycle : ::testing::Test {
     test::TTempDir root;
     fs::path program = root.Path() / "program";
@@ -104,7 +95,8 @@ TEST_F(SelfUpdateCycle, ASignedDownloadReplacesTheProgramThroughTheHandOver) {
     // Start the old program: it hands over to "vdp_new", which replaces it and starts it again.
     const std::string log = root.File("stub.log");
     setenv("VDP_STUB_LOG", log.c_str(), 1);
-    const pid_t first = StartProgram(program / "vdp", {});
+    const pid_t first =
+        test::Spawn((program / "vdp").string(), {}, root.File("vdp.out"), root.File("vdp.err"));
     ASSERT_GT(first, 0);
     int status = 0;
     waitpid(first, &status, 0);

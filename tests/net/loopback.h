@@ -2,6 +2,7 @@
 // Loopback peers for the network tests: a scripted cpp-httplib server in this process, and
 // nginx started on a free port with everything it writes inside a temporary folder.
 
+#include "support/ports.h"
 #include "support/tempdir.h"
 
 #include <httplib.h>
@@ -54,30 +55,6 @@ public:
 private:
     std::thread FThread;
 };
-
-// A port on 127.0.0.1 that nothing listened on a moment ago.
-inline int FreeLoopbackPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
-
-inline bool CanConnect(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    ::close(fd);
-    return ok;
-}
 
 inline const char* NginxBinary() {
     for (const char* path : {"/usr/sbin/nginx", "/usr/bin/nginx"})
