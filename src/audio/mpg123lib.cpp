@@ -1,6 +1,6 @@
 #include "audio/mpg123lib.h"
 
-#include "audio/playback.h"
+#include "audio/decodethread.h"
 #include "platform/platform.h"
 
 namespace vdp {

@@ -1,17 +1,11 @@
-// Command links from the pages ("cmd:word=value") and notifications to the window.
+// Command links from the pages ("cmd:word=value").
 
 #include "controller/vdadmin.h"
 
+#include "platform/delay.h"
 #include "platform/platform.h"
-#include "util/delay.h"
-#include "util/files.h"
+#include "util/buildconfig.h"
 #include "util/strutil.h"
-
-#include <algorithm>
-
-#ifndef VDP_SUPPORT_EMAIL
-#define VDP_SUPPORT_EMAIL "support@veladrin.example"
-#endif
 
 namespace vdp {
 
@@ -46,57 +40,34 @@ int32_t TVdAdmin::DoCmd(const std::string& link) {
     }
 
     if (word == "reload_song") {
-        ViewSong(LastSong);
+        ViewSong(FLastSong);
     } else if (word == "export") {
         ExportToFile(value);
     } else if (word == "email") {
-        Platform().SetClipboardText(VDP_SUPPORT_EMAIL);
+        Platform().SetClipboardText(config::SupportEmail);
         Platform().ShowMessage(std::string("For your convenience, I have put the email address:\n\n") +
-                               VDP_SUPPORT_EMAIL + "\n\nin the clipboard");
+                               config::SupportEmail + "\n\nin the clipboard");
     } else if (word == "upgrade_now") {
-        UpdateUI(uiUpgradeNow);
+        FView.UpgradeNow();
     } else if (word == "layout") {
-        Setup->LayoutOperation(value);
-        UpdateUI(uiSongPage);
+        FSetup->LayoutOperation(value);
+        FView.SongPageChanged();
     } else if (word == "Download") {
         if (TVdMedia* media = MediaByToken(value)) DownloadSong(media, ctrl);
     } else if (word == "Play") {
-        if (TVdMedia* media = MediaByToken(value)) {
-            ClearMediaList();
-            NextMedia = media;
-            Play();
-        }
+        if (TVdMedia* media = MediaByToken(value)) FPlayback->PlayAlone(media);
     } else if (word == "pl") {
         DoPlaylistOperation(value);
-        UpdateUI(uiPlaylists);
+        FView.PlaylistsChanged();
     } else if (word == "update") {
-        UseTestServer = ctrl && shift;
+        FServer->UseTestServer = ctrl && shift;
         DoUpdate(value);
     } else if (word == "stop_update") {
-        if (AppStatus == asUpdating) SetAppStatus(asStopUpdate);
+        if (FAppStatus == asUpdating) SetAppStatus(asStopUpdate);
     } else {
         return 0;
     }
     return 1;
-}
-
-void TVdAdmin::UpdateUI(int32_t code, int64_t a, int64_t b, const std::string& text) {
-    if (OnUpdateUI && !Closing) OnUpdateUI(code, a, b, text);
-}
-
-void TVdAdmin::SetAppStatus(TAppStatus status) {
-    if (status == AppStatus) return;
-    AppStatus = status;
-    UpdateUI(uiAppStatus, status);
-}
-
-void TVdAdmin::Busy(bool on) {
-    if (on) {
-        if (BusyCount == 0) UpdateUI(uiBusy, 1);
-        ++BusyCount;
-    } else if (BusyCount > 0) {
-        if (--BusyCount == 0) UpdateUI(uiBusy, 0);
-    }
 }
 
 bool TVdAdmin::OnEsc() {
@@ -109,35 +80,12 @@ bool TVdAdmin::Confirm(const std::string& message) {
     return Platform().Confirm(message);
 }
 
-int32_t TVdAdmin::CmdErrorList(TVdMedia* media, int op) {
-    const int index = ErrorList.IndexOf(media);
-    switch (op) {
-    case 0:
-        if (index >= 0) ErrorList.Delete(index);
-        return 0;
-    case 1:
-        if (index < 0) ErrorList.Add(media);
-        return 0;
-    case 2:
-        return index;
-    default:
-        return 0;
-    }
-}
-
-void TVdAdmin::UpdateFormCaption() {
-    std::string caption = " Veladrin Player", title = "Veladrin Player";
-    const TVdSong* song = nullptr;
-    if (IsPlaying(true) && PlayingMedia)
-        song = PlayingMedia->Song();
-    else if (SelSong)
-        song = SelSong;
-    if (song) {
-        const std::string t = song->Titles();
-        caption = t + " - " + caption;
-        title = "VDP - " + t;
-    }
-    UpdateUI(uiCaption, 0, 0, caption + "|" + title);
+void TVdAdmin::DownloadSong(TVdMedia* media, bool openInBrowser) {
+    if (!media) return;
+    if (openInBrowser)
+        OpenURL(media->URL());
+    else
+        FDownloads->Add(media);
 }
 
 } // namespace vdp

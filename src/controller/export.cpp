@@ -37,8 +37,8 @@ std::string FieldText(const TVdSong& song, const char* field) {
 } // namespace
 
 void TVdAdmin::ExportToFile(const std::string& name) {
-    if (!SelSong) return;
-    const TVdSong& song = *SelSong;
+    if (!FSelSong) return;
+    const TVdSong& song = *FSelSong;
     std::string text = song.Name.substr(1) + " - " + song.Titles() + "\r\n";
     for (const std::string& line : {song.Date(), song.Place(), song.Info()})
         if (!line.empty()) text += line + "\r\n";

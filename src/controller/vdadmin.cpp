@@ -1,9 +1,11 @@
-// The controller's life cycle: folders, documents, player; start-up checks and shutdown order.
+// The controller's life cycle (folders, documents, parts; start-up checks and shutdown order),
+// its status, and the pages it builds for the window.
 
 #include "controller/vdadmin.h"
 
-#include "net/updater.h"
+#include "audio/audiolib.h"
 #include "platform/platform.h"
+#include "util/buildconfig.h"
 #include "util/dates.h"
 #include "util/exepath.h"
 #include "util/files.h"
@@ -12,8 +14,6 @@
 #include <cstdlib>
 
 namespace vdp {
-
-TVdAdmin* Admin = nullptr;
 
 namespace {
 
@@ -45,67 +45,82 @@ TVdPaths DefaultPaths() {
     }
     paths.ShippedDb = ExeDir() + u"../share/veladrin-player/vd.db";
     paths.ProgramDir = ExeDir();
+    paths.UpdateServer = config::UpdateUrl;
     return paths;
 }
 
 TVdAdmin::TVdAdmin(const TVdPaths& paths, std::unique_ptr<TAudioLibrary> audio) : FPaths(paths) {
-    Player = std::make_unique<TUos>(std::move(audio));
-    InitStuff();
-    Admin = this;
+    for (const std::u16string& dir : {DirVdp(), DirData(), DirMedia()})
+        if (!DirExists_W(dir)) ForceDirectories_W(dir);
+    SetMediaDir(DirMedia());
+    const std::u16string db = DataFileName();
+    if (GetFileSize_W(db) < MinDataFileSize) DeleteFile_W(db);
+    if (!FileExists_W(db)) CopyFile_W(FPaths.ShippedDb, db);
+    LoadDocuments();
 
-    Data = std::make_unique<TVdData>();
+    FServer = std::make_unique<TServer>(*FSetup, FView, FPaths.UpdateServer, [this] { return FClosing; });
+    FPlayback = std::make_unique<TPlaybackSession>(std::move(audio), FView, *FSetup);
+    FPlayback->OnShowSong = [this](TVdSong* song) { ViewSong(song); };
+    FPlayback->OnCaption = [this] { UpdateFormCaption(); };
+    FDownloads = std::make_unique<TDownloadQueue>(FView, *FServer, DirData() + u"_last_error.dat");
+    FSongDataUpdate = std::make_unique<TSongDataUpdate>(*FData, FView, *FServer);
+    FSongDataUpdate->Stopped = [this] { return FClosing || FAppStatus != asUpdating; };
+    FSongDataUpdate->BeforeMerge = [this] { ForgetRecordings(); };
+    FProgramUpdate =
+        std::make_unique<TProgramUpdate>(FView, *FServer, *FSetup, FPaths.ProgramDir, DirData() + u"LastError.txt");
+    FHistory.Load(FSetup->Val("History", ""));
+}
+
+// A document that cannot be read is set aside and the program starts with the shipped database
+// or default settings.
+void TVdAdmin::LoadDocuments() {
+    FData = std::make_unique<TVdData>();
     try {
-        Data->Load(DataFileName());
+        FData->Load(DataFileName());
     } catch (const std::exception&) {
         SetAside(DataFileName(), "song database");
         CopyFile_W(FPaths.ShippedDb, DataFileName());
         try {
-            Data->Load(DataFileName());
+            FData->Load(DataFileName());
         } catch (const std::exception&) {
-            Data->ClearData();
+            FData->ClearData();
         }
     }
 
-    Setup = std::make_unique<TVdSetup>();
+    FSetup = std::make_unique<TVdSetup>();
     try {
-        Setup->Load(SetupFileName());
+        FSetup->Load(SetupFileName());
     } catch (const std::exception&) {
         SetAside(SetupFileName(), "settings file");
-        Setup->ClearData();
+        FSetup->ClearData();
     }
-    Setup->Admin = this;
-    Setup->Name = "VdpSetup";
-    Setup->Playlists()->Ensure1();
-    HistoryLoad();
+    FSetup->SongsSource = [this] { return FData->Songs(); };
+    FSetup->OnPlaylistsChanged = [this] { FView.PlaylistsChanged(); };
+    FSetup->Name = "VdpSetup";
+    FSetup->Playlists()->Ensure1();
 }
 
 TVdAdmin::~TVdAdmin() {
-    ErrorList.Clear();
+    FDownloads->ForgetFailures();
     SessionSave();
-    PlaylistItems.Clear();
-    Setup->SaveQuiet();
-    Setup.reset();
-    Data.reset();
-    Player.reset();
-    if (Admin == this) Admin = nullptr;
-}
-
-void TVdAdmin::InitStuff() {
-    for (const std::u16string& dir : {DirVdp(), DirData(), DirMedia()})
-        if (!DirExists_W(dir)) ForceDirectories_W(dir);
-    SetMediaDir(DirMedia());
-    Player->OnStatus = [this](TUos& sender) { UOSOnStatus(sender); };
-
-    const std::u16string db = DataFileName();
-    if (GetFileSize_W(db) < MinDataFileSize) DeleteFile_W(db);
-    if (!FileExists_W(db)) CopyFile_W(FPaths.ShippedDb, db);
+    FPlayback->ClearMediaList();
+    FSetup->SaveQuiet();
+    // The parts point into the documents: they go first.
+    FProgramUpdate.reset();
+    FSongDataUpdate.reset();
+    FDownloads.reset();
+    FPlayback.reset();
+    FServer.reset();
+    FSetup.reset();
+    FData.reset();
 }
 
 void TVdAdmin::CloseQuery() {
-    Setup->ControlsSave();
+    FSetup->ControlsSave();
     Stop(true);
-    Closing = true;
-    AppStatus = asClosing;
+    FClosing = true;
+    FView.Mute();
+    FAppStatus = asClosing;
 }
 
 std::u16string TVdAdmin::DirVdp() const {
@@ -122,6 +137,83 @@ std::u16string TVdAdmin::DataFileName() const {
 }
 std::u16string TVdAdmin::SetupFileName() const {
     return DirData() + u"setup.db";
+}
+
+// ---------------------------------------------------------------- status
+
+void TVdAdmin::SetAppStatus(TAppStatus status) {
+    if (status == FAppStatus) return;
+    FAppStatus = status;
+    FView.AppStatusChanged(status);
+}
+
+void TVdAdmin::Busy(bool on) {
+    if (on) {
+        if (FBusyCount == 0) FView.BusyChanged(true);
+        ++FBusyCount;
+    } else if (FBusyCount > 0) {
+        if (--FBusyCount == 0) FView.BusyChanged(false);
+    }
+}
+
+void TVdAdmin::UpdateFormCaption() {
+    std::string caption = " Veladrin Player", title = "Veladrin Player";
+    const TVdSong* song = nullptr;
+    if (IsPlaying(true) && FPlayback->PlayingMedia())
+        song = FPlayback->PlayingMedia()->Song();
+    else if (FSelSong)
+        song = FSelSong;
+    if (song) {
+        const std::string t = song->Titles();
+        caption = t + " - " + caption;
+        title = "VDP - " + t;
+    }
+    FView.CaptionChanged(caption, title);
+}
+
+bool TVdAdmin::CanOpenMediaSong() const {
+    return !IsBusy() && FPlayback->PlayingMedia() && FPlayback->PlayingMedia()->Song() != FSelSong;
+}
+
+bool TVdAdmin::CanPlaylistMediaSong() const {
+    return !IsBusy() && FPlayback->PlayingMedia();
+}
+
+// ---------------------------------------------------------------- pages
+
+std::string TVdAdmin::SongHeadHTML() {
+    return FSelSong ? FSelSong->HTMLHead(FSetup->PageLayout(), *this) : std::string();
+}
+
+std::string TVdAdmin::SongBodyHTML() {
+    return FSelSong ? FSelSong->HTMLBody(FSetup->PageLayout()) : std::string();
+}
+
+std::string TVdAdmin::PlaylistHTMLA() {
+    TPlaylistPaneState state;
+    state.PlayingPlaylist = FPlayback->PlayingPlaylist();
+    state.PlayingMedia = FPlayback->PlayingMedia();
+    state.Playing = FPlayback->IsPlaying(true);
+    state.Loop = FSetup->GetLoopPlaylist();
+    state.Focus = FSetup->GetFocusPlaylist();
+    std::vector<std::string> lines;
+    FSetup->Playlists()->AddHTML(lines, state);
+    std::string html;
+    for (const std::string& line : lines)
+        html += line + "\n";
+    return html;
+}
+
+TDownloadStatus TVdAdmin::DownloadStatus(const TVdMedia& media) const {
+    return FDownloads->Status(media);
+}
+
+bool TVdAdmin::DownloadFailed(const TVdMedia& media) const {
+    return FDownloads->HasFailed(&media);
+}
+
+TPlayStatus TVdAdmin::PlayStatusOf(const TVdMedia& media) const {
+    return FPlayback->MediaIsPlaying(&media, true) ? FPlayback->PlayStatus() : plNone;
 }
 
 } // namespace vdp

@@ -1,159 +1,145 @@
 #pragma once
-// The one controller: owns the song database, the settings, the player and the download queue;
-// carries out command links; tells the window what to reload through OnUpdateUI.
+// The one controller and composition root: owns the song database, the settings and the parts
+// that do the work (download queue, playback session, history, song-data and program update);
+// carries out command links and user actions; tells the window what to reload through TVdView.
 // Everything here runs on the main thread.
 
-#include "audio/uos.h"
-#include "controller/uicodes.h"
-#include "layout/vdsetup.h"
-#include "playlists/vdplaylists.h"
+#include "controller/downloadqueue.h"
+#include "controller/history.h"
+#include "controller/playbacksession.h"
+#include "controller/programupdate.h"
+#include "controller/server.h"
+#include "controller/songdataupdate.h"
+#include "controller/view.h"
+#include "settings/vdsetup.h"
 #include "songs/vddata.h"
 
-#include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace vdp {
 
-class TVdUpdater;
-struct TUpdateRun;
+class TAudioLibrary;
 
-// Where the controller keeps its files; filled from the environment by default, or by tests.
+// Where the controller keeps its files and which server it asks; filled from the environment
+// and the build by default, or by tests.
 struct TVdPaths {
     std::u16string AppSupport; // per-user application data folder, with a trailing "/"
     std::u16string ShippedDb;  // the database shipped with the program
     std::u16string ProgramDir; // the running program's folder (downloads of a new version), with "/"
+    std::string UpdateServer;  // the update server's base URL, without a trailing "/"
 };
 TVdPaths DefaultPaths();
 
-class TVdAdmin {
+class TVdAdmin : public TRecordingMarks {
 public:
-    using TOnUpdateUI = std::function<void(int32_t code, int64_t a, int64_t b, const std::string& text)>;
-
-    // Creates folders, player (over `audio`) and documents; see InitStuff.
+    // Creates folders, player (over `audio`) and documents, loads both documents.
     TVdAdmin(const TVdPaths& paths, std::unique_ptr<TAudioLibrary> audio);
-    ~TVdAdmin();
+    ~TVdAdmin() override;
     TVdAdmin(const TVdAdmin&) = delete;
     TVdAdmin& operator=(const TVdAdmin&) = delete;
 
+    // The window that hears the notifications (not owned); nullptr for none.
+    void SetView(TVdView* view) { FView.SetTarget(view); }
+
     // --- life cycle and folders (vdadmin.cpp)
-    void InitStuff();
+    // The window closes: keep its controls' state, stop playback, say nothing more.
     void CloseQuery();
+    bool IsClosing() const { return FClosing; }
     std::u16string DirVdp() const;
     std::u16string DirData() const;
     std::u16string DirMedia() const;
     std::u16string DataFileName() const;
     std::u16string SetupFileName() const;
 
-    // --- commands and notifications (commands.cpp)
-    int32_t DoCmd(const std::string& link);
-    void UpdateUI(int32_t code, int64_t a = 0, int64_t b = 0, const std::string& text = "");
+    TVdData& Data() { return *FData; }
+    TVdSetup& Setup() { return *FSetup; }
+    TPlaybackSession& Playback() { return *FPlayback; }
+    TDownloadQueue& Downloads() { return *FDownloads; }
+    const THistory& History() const { return FHistory; }
+    TProgramUpdate& ProgramUpdate() { return *FProgramUpdate; }
+    TServer& Server() { return *FServer; }
+
+    // --- status (vdadmin.cpp)
+    TAppStatus AppStatus() const { return FAppStatus; }
     void SetAppStatus(TAppStatus status);
+    // Brackets every user-level operation; while busy, link clicks are ignored.
     void Busy(bool on);
-    bool IsBusy() const { return BusyCount > 0; }
-    bool Loading() const { return LoadingCount > 0; }
+    bool IsBusy() const { return FBusyCount > 0; }
+    void UpdateFormCaption();
+
+    // --- commands (commands.cpp, playlistcommands.cpp, updates.cpp, export.cpp)
+    // Carries out a link ("cmd:word=value", with "CTRL+"/"SHIFT+" in front); 1 when it was one.
+    int32_t DoCmd(const std::string& link);
+    // Escape: stops playback; false when nothing played.
     bool OnEsc();
     bool Confirm(const std::string& message);
-    // op 0: remove, 1: add once, 2: index or -1.
-    int32_t CmdErrorList(TVdMedia* media, int op);
-    void UpdateFormCaption();
+    void DownloadSong(TVdMedia* media, bool openInBrowser);
+    void DoPlaylistOperation(const std::string& op);
+    // Shows the add-to-playlist window for `media` (or the recording that plays).
+    void AddToPlaylist(TVdMedia* media);
+    // The "update" command: the song-data update or a step of the program update.
+    void DoUpdate(const std::string& what);
     void ExportToFile(const std::string& name);
 
-    // --- history (history.cpp)
-    void SetSelSong(TVdSong* song);
+    // --- playback, as the window's buttons drive it (vdadmin.cpp)
+    void Stop(bool byUser) { FPlayback->Stop(byUser); }
+    void TogglePause() { FPlayback->TogglePause(); }
+    bool PlaylistNext(int direction) { return FPlayback->PlaylistNext(direction); }
+    bool IsPlaying(bool includePaused) const { return FPlayback->IsPlaying(includePaused); }
+    bool CanNaviPlaylist(int direction) const { return !IsBusy() && FPlayback->CanNaviPlaylist(direction); }
+    bool CanOpenMediaSong() const;
+    bool CanPlaylistMediaSong() const;
+
+    // --- the song on screen and the history (viewing.cpp)
+    TVdSong* SelSong() const { return FSelSong; }
+    // The song shown last (kept when the intro page is shown).
+    TVdSong* LastSong() const { return FLastSong; }
     std::string SelSongID() const;
     void ViewSong(TVdSong* song);
     void ShowHelp() { ViewSong(nullptr); }
     void ViewPlayingSong();
-    void HistoryLoad();
-    void HistoryAdd(TVdSong* song);
     bool HistoryCanBack() const;
     bool HistoryCanSucc() const;
     bool HistoryGoBack();
     bool HistoryGoSucc();
+    // The song on screen is the one shown at the next start.
     void SessionSave();
     void SessionRestore();
     std::string Intro() const;
     TVdSong* FindSong(const std::string& id);
 
-    // --- song page (songs/songpage.cpp)
+    // --- pages (vdadmin.cpp)
     std::string SongHeadHTML();
     std::string SongBodyHTML();
-
-    // --- playlists (playlists/playlistops.cpp)
-    TVdPlaylist* GetOpenPlaylist();
-    void AddToPlaylist(TVdMedia* media);
-    int FindNextPlaylistIndex(int direction);
-    TVdMedia* FindNextPlaylistMedia(int direction);
-    bool PlaylistNext(int direction);
-    bool CanNaviPlaylist(int direction);
-    void DoPlaylistOperation(const std::string& op);
-    void ClearMediaList();
     std::string PlaylistHTMLA();
 
-    // --- playback (playback.cpp)
-    void Play();
-    void TogglePause();
-    void Stop(bool byUser);
-    int32_t GetPlayPos();
-    int32_t SongLen();
-    void TrackClick(double fraction);
-    bool IsPlaying(bool includePaused) const;
-    void SetPlayStatus(TPlayStatus status);
-    void UOSOnStatus(TUos& sender);
-    bool CanOpenMediaSong() const;
-    bool CanPlaylistMediaSong() const;
-    bool MediaIsPlaying(const TVdMedia* media, bool includePaused) const;
-
-    // --- song-data and program updates (net/update.cpp)
-    void DoUpdate(const std::string& what);
-    void UpdateSongData(TUpdateRun& run);
-    void ForgetRecordings();
-
-    // --- program update (net/updater.cpp)
-    TVdUpdater& Updater();
-    std::u16string UpdaterFileName() const;
-    void CheckLatest();
-    void DownloadLatest();
-
-    // --- downloads (downloads.cpp)
-    void DownloadSong(TVdMedia* media, bool openInBrowser);
-    int QueuedDL(const TVdMedia* media) const;
-    bool IsDownloadPending() const;
-    TDownloadStatus DownloadStatus(const TVdMedia* media) const;
-    void DownloadNext();
-
-    // --- fields
-    std::unique_ptr<TXMLNodeList> DownloadQueue;
-    int32_t LoadingCount = 0;
-    bool Closing = false;
-    TAppStatus AppStatus = asStarting;
-    TVdMedia* DownloadingMedia = nullptr;
-    int32_t BusyCount = 0;
-    TXMLNode* PlaylistMedia = nullptr;
-    TXMLNodeList PlaylistItems;
-    TXMLNodeList ErrorList;
-    TVdPlaylist* PlayingPlaylist = nullptr;
-    bool UseTestServer = false;
-    TVdSong* LastSong = nullptr;
-    TVdSong* SelSong = nullptr;
-    TPlayStatus PlayStatus = plNone;
-    std::unique_ptr<TUos> Player;
-    std::unique_ptr<TVdData> Data;
-    std::unique_ptr<TVdSetup> Setup;
-    TVdMedia* PlayingMedia = nullptr;
-    TVdMedia* NextMedia = nullptr;
-    TOnUpdateUI OnUpdateUI;
-    std::vector<std::string> HistoryBack;
-    std::vector<std::string> HistoryForward;
+    // --- TRecordingMarks: what the song page shows of each recording
+    TDownloadStatus DownloadStatus(const TVdMedia& media) const override;
+    bool DownloadFailed(const TVdMedia& media) const override;
+    TPlayStatus PlayStatusOf(const TVdMedia& media) const override;
 
 private:
-    TVdPaths FPaths;
-    std::unique_ptr<TVdUpdater> FUpdater;
-};
+    void LoadDocuments();
+    void SetSelSong(TVdSong* song);
+    // Merged songs replace their recordings: nothing may point at one any more.
+    void ForgetRecordings();
 
-// The one controller while it lives; nullptr before and after.
-extern TVdAdmin* Admin;
+    TVdPaths FPaths;
+    TViewRelay FView;
+    std::unique_ptr<TVdData> FData;
+    std::unique_ptr<TVdSetup> FSetup;
+    std::unique_ptr<TServer> FServer;
+    std::unique_ptr<TPlaybackSession> FPlayback;
+    std::unique_ptr<TDownloadQueue> FDownloads;
+    std::unique_ptr<TSongDataUpdate> FSongDataUpdate;
+    std::unique_ptr<TProgramUpdate> FProgramUpdate;
+    THistory FHistory;
+    TAppStatus FAppStatus = asStarting;
+    int32_t FBusyCount = 0;
+    bool FClosing = false;
+    TVdSong* FSelSong = nullptr;
+    TVdSong* FLastSong = nullptr;
+};
 
 } // namespace vdp

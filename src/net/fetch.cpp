@@ -2,39 +2,20 @@
 
 #include "net/fetch.h"
 
-#include "controller/vdadmin.h"
-#include "net/http.h"
-#include "util/strutil.h"
-
-#ifndef VDP_UPDATE_URL
-#define VDP_UPDATE_URL "http://127.0.0.1:8080"
-#endif
-
 namespace vdp {
 
-std::string& UpdateServerURL() {
-    static std::string url = VDP_UPDATE_URL;
-    return url;
-}
-
-std::string AbsoluteURL(const std::string& url) {
-    if (StartsWith(url, "http")) return url;
-    if (Admin && Admin->Setup) return Admin->Setup->APIURL() + url;
-    return UpdateServerURL() + url;
-}
-
-std::unique_ptr<TMemoryStream> FetchURL(const std::string& url, bool& failed) {
+std::unique_ptr<TMemoryStream> FetchURL(const std::string& url, bool& failed, const TTransferControl& control) {
     failed = true;
     auto stream = std::make_unique<TMemoryStream>();
-    if (DownloadHTTP2Stream(AbsoluteURL(url), *stream) == 200) {
+    if (DownloadHTTP2Stream(url, *stream, control) == 200) {
         failed = false;
         stream->SetPosition(0);
     }
     return stream;
 }
 
-std::string FetchURLAsString(const std::string& url, bool& failed) {
-    std::unique_ptr<TMemoryStream> stream = FetchURL(url, failed);
+std::string FetchURLAsString(const std::string& url, bool& failed, const TTransferControl& control) {
+    std::unique_ptr<TMemoryStream> stream = FetchURL(url, failed, control);
     return failed ? std::string() : stream->Data();
 }
 

@@ -6,6 +6,7 @@
 #include "xmlstore/streams.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace vdp {
@@ -14,8 +15,7 @@ namespace vdp {
 // failed handshake, time-out, body cut short).
 constexpr int HttpClientError = 901;
 
-// Time-outs of every transfer. The settings values "connect_timeout" and "stall_timeout"
-// (seconds) override these when set above 0.
+// Time-outs of a transfer.
 struct THttpOptions {
     int64_t ConnectTimeoutMs = 15000;
     // A transfer that receives no byte for this long fails (counted from the request's start
@@ -25,13 +25,23 @@ struct THttpOptions {
 // The process-wide defaults (main thread only).
 THttpOptions& HttpOptions();
 
+// What the caller decides about one transfer: its time-outs, when to give up, where progress goes.
+struct TTransferControl {
+    THttpOptions Options = HttpOptions();
+    // Asked on the calling thread while the transfer runs; true ends it (as a failed transfer).
+    std::function<bool()> Cancelled;
+    // Called on the calling thread at most every 100 ms with the bytes received and the total
+    // (-1 when unknown), and once more with done = total = -1 when the transfer has ended.
+    std::function<void(int64_t done, int64_t total, const std::string& url)> Progress;
+};
+
 // Sends one GET for `url` and appends the body of a 1xx/2xx answer to `response`, only once the
 // whole answer arrived. Returns the status code, or HttpClientError.
-int DownloadHTTP2Stream(const std::string& url, TStream& response);
+int DownloadHTTP2Stream(const std::string& url, TStream& response, const TTransferControl& control = {});
 
 // The same, but writes the body of a 1xx/2xx answer into `out` as it arrives (on the worker
 // thread; the caller must not touch `out` meanwhile). A failed transfer may leave part of the
 // body in `out`. A failing write of `out` is raised again here after the transfer ends.
-int StreamHTTP(const std::string& url, TStream& out);
+int StreamHTTP(const std::string& url, TStream& out, const TTransferControl& control = {});
 
 } // namespace vdp

@@ -5,7 +5,7 @@
 
 #include "net/updater.h"
 
-#include "util/delay.h"
+#include "platform/delay.h"
 #include "util/exepath.h"
 #include "util/files.h"
 #include "util/process.h"

@@ -1,9 +1,8 @@
-// The main-thread side of a transfer: starts the worker, keeps the window's events running
-// until it ends, and passes throttled progress on to the window.
+// The calling thread's side of a transfer: starts the worker, keeps the window's events running
+// until it ends, and passes throttled progress on to the caller.
 
 #include "net/curlget.h"
 
-#include "controller/vdadmin.h"
 #include "platform/platform.h"
 
 #include <chrono>
@@ -19,10 +18,10 @@ using TClock = std::chrono::steady_clock;
 constexpr auto ProgressInterval = std::chrono::milliseconds(100);
 constexpr auto PumpInterval = std::chrono::milliseconds(10);
 
-// Tells the window how far the transfer got, at most every ProgressInterval.
+// Tells the caller how far the transfer got, at most every ProgressInterval.
 class TProgressReporter {
 public:
-    explicit TProgressReporter(const std::string& url) : FUrl(url) {}
+    TProgressReporter(const std::string& url, const TTransferControl& control) : FUrl(url), FControl(control) {}
 
     void Tick(const TGetJob& job, bool final) {
         const int64_t done = job.Done;
@@ -31,11 +30,16 @@ public:
         if (!final && now - FLastTime < ProgressInterval) return;
         FLastDone = done;
         FLastTime = now;
-        if (Admin) Admin->UpdateUI(uiProgress, done, job.Total, FUrl);
+        if (FControl.Progress) FControl.Progress(done, job.Total, FUrl);
+    }
+
+    void Ended() {
+        if (FControl.Progress) FControl.Progress(-1, -1, FUrl);
     }
 
 private:
     std::string FUrl;
+    const TTransferControl& FControl;
     int64_t FLastDone = 0;
     TClock::time_point FLastTime{};
 };
@@ -77,38 +81,24 @@ private:
     std::thread FThread;
 };
 
-int64_t SettingMs(const char* name, int64_t fallback) {
-    if (!Admin || !Admin->Setup) return fallback;
-    const int32_t seconds = Admin->Setup->IVal(name, 0);
-    return seconds > 0 ? int64_t{seconds} * 1000 : fallback;
-}
-
-THttpOptions EffectiveOptions() {
-    THttpOptions options = HttpOptions();
-    options.ConnectTimeoutMs = SettingMs("connect_timeout", options.ConnectTimeoutMs);
-    options.StallTimeoutMs = SettingMs("stall_timeout", options.StallTimeoutMs);
-    return options;
-}
-
 // Runs `job` on a worker thread while this thread processes events.
-int RunTransfer(TGetJob& job) {
+int RunTransfer(TGetJob& job, const TTransferControl& control) {
     InitCurl();
-    job.Options = EffectiveOptions();
+    job.Options = control.Options;
     int result = HttpClientError;
     TFinish finish;
-    TProgressReporter progress(job.Url);
+    TProgressReporter progress(job.Url, control);
     {
         TWorker worker(job, finish, result);
         while (!finish.Wait(PumpInterval)) {
             Platform().ProcessMessages();
-            // The window is closing: nobody waits for this transfer any more.
-            if (Admin && Admin->Closing) job.Abort = true;
+            if (control.Cancelled && control.Cancelled()) job.Abort = true;
             progress.Tick(job, false);
         }
     }
     progress.Tick(job, true);
-    // The transfer is over, however it ended: the window can put its progress away.
-    if (Admin) Admin->UpdateUI(uiProgress, -1, -1, job.Url);
+    // The transfer is over, however it ended: the caller can put its progress away.
+    progress.Ended();
     if (job.Error) std::rethrow_exception(job.Error);
     return result;
 }
@@ -120,7 +110,7 @@ THttpOptions& HttpOptions() {
     return options;
 }
 
-int DownloadHTTP2Stream(const std::string& url, TStream& response) {
+int DownloadHTTP2Stream(const std::string& url, TStream& response, const TTransferControl& control) {
     std::string body;
     TGetJob job;
     job.Url = url;
@@ -128,19 +118,19 @@ int DownloadHTTP2Stream(const std::string& url, TStream& response) {
         body.append(data, size);
         return true;
     };
-    const int code = RunTransfer(job);
+    const int code = RunTransfer(job, control);
     if (code >= 100 && code <= 299 && !body.empty()) response.WriteString(body);
     return code;
 }
 
-int StreamHTTP(const std::string& url, TStream& out) {
+int StreamHTTP(const std::string& url, TStream& out, const TTransferControl& control) {
     TGetJob job;
     job.Url = url;
     job.Body = [&out](const char* data, size_t size) {
         const auto count = static_cast<int64_t>(size);
         return out.Write(data, count) == count;
     };
-    return RunTransfer(job);
+    return RunTransfer(job, control);
 }
 
 } // namespace vdp

@@ -21,13 +21,16 @@ public:
     std::string VerNew() const;
     bool HasNewVer() const;
     bool HasErrors() const;
-    // Reads a version answer; a failed fetch or an unreadable answer becomes an error message.
+    // Reads a version answer; a failed fetch or an unreadable answer becomes an error message,
+    // and the raw answer is kept in ErrorFile (when set) for a look at what the server said.
     void AnalyzeGetVer(const std::string& response, bool failed);
     // Relative to the update server: "/download/" + UpdateInfo, or empty.
     std::string DownloadURL() const;
     // Writes the whole stream to `fileName` (atomically: the old file stays on failure).
     // Throws EFileStreamError when it cannot be written.
     void SaveDownload(TMemoryStream& stream, const std::u16string& fileName);
+
+    std::u16string ErrorFile;
 
 private:
     void AddError(const std::string& response);

@@ -3,8 +3,6 @@
 
 #include "playlists/vdplaylists.h"
 
-#include "controller/vdadmin.h"
-#include "layout/vdsetup.h"
 #include "songs/vddata.h"
 #include "util/numbers.h"
 
@@ -16,17 +14,6 @@ const std::string Fav = "<img src=fav.png width=24 height=24 />&nbsp;";
 
 std::string YesNo(bool on) {
     return on ? "YES" : "NO";
-}
-
-// The controller's playback state as the pane sees it; nothing plays without a controller.
-TVdPlaylist* PlayingPlaylist() {
-    return Admin ? Admin->PlayingPlaylist : nullptr;
-}
-TVdMedia* PlayingMedia() {
-    return Admin ? Admin->PlayingMedia : nullptr;
-}
-bool IsPlaying() {
-    return Admin && Admin->IsPlaying(true);
 }
 
 void AddLinkPair(std::vector<std::string>& lines, const std::string& word, const TXMLNode& node,
@@ -46,26 +33,26 @@ void AddEntryHead(std::vector<std::string>& lines, int index, const TXMLNode& en
 
 // ---------------------------------------------------------------- the pane
 
-void TVdPlaylists::AddHTML(std::vector<std::string>& lines) {
+void TVdPlaylists::AddHTML(std::vector<std::string>& lines, const TPlaylistPaneState& state) {
     if (TVdPlaylist* open = GetOpenPlaylist()) {
         lines.push_back("<a href=\"cmd:pl=close\">Show all playlists</a>");
-        open->AddHTML(lines);
+        open->AddHTML(lines, state);
     } else {
-        AddListHTML(lines);
+        AddListHTML(lines, state);
     }
-    AddSwitchesHTML(lines);
+    AddSwitchesHTML(lines, state);
 }
 
-void TVdPlaylists::AddListHTML(std::vector<std::string>& lines) {
+void TVdPlaylists::AddListHTML(std::vector<std::string>& lines, const TPlaylistPaneState& state) {
     lines.push_back("<h2>" + Fav + "Playlists [<a href=\"cmd:pl=create\">New</a>]</h2>");
     lines.push_back("<table width=100% cellspacing=0 cellpadding=5>");
     for (int i = 0; i < Count(); ++i) {
         TVdPlaylist* playlist = GetPlaylist(i);
         if (!playlist) continue;
         std::string bg, position;
-        if (playlist == PlayingPlaylist()) {
+        if (playlist == state.PlayingPlaylist) {
             bg = " bgcolor=yellow";
-            position = std::to_string(playlist->FindMediaIndex(PlayingMedia()) + 1) + "/";
+            position = std::to_string(playlist->FindMediaIndex(state.PlayingMedia) + 1) + "/";
         }
         const std::string token = playlist->MyInstance();
         const int count = playlist->EntryCount();
@@ -79,19 +66,16 @@ void TVdPlaylists::AddListHTML(std::vector<std::string>& lines) {
     lines.push_back("</table>");
 }
 
-void TVdPlaylists::AddSwitchesHTML(std::vector<std::string>& lines) {
-    auto* setup = dynamic_cast<TVdSetup*>(Root());
-    const bool focus = setup ? setup->GetFocusPlaylist() : true;
-    const bool loop = setup ? setup->GetLoopPlaylist() : false;
+void TVdPlaylists::AddSwitchesHTML(std::vector<std::string>& lines, const TPlaylistPaneState& state) {
     lines.push_back("<p><li>Auto-view playlist songs: ");
-    lines.push_back("<a href=\"cmd:pl=focus\">" + YesNo(focus) + "</a>");
+    lines.push_back("<a href=\"cmd:pl=focus\">" + YesNo(state.Focus) + "</a>");
     lines.push_back("<p><li>Loop playlist: ");
-    lines.push_back("<a href=\"cmd:pl=loop\">" + YesNo(loop) + "</a>");
+    lines.push_back("<a href=\"cmd:pl=loop\">" + YesNo(state.Loop) + "</a>");
 }
 
 // ---------------------------------------------------------------- the open playlist
 
-void TVdPlaylist::AddHTML(std::vector<std::string>& lines) {
+void TVdPlaylist::AddHTML(std::vector<std::string>& lines, const TPlaylistPaneState& state) {
     const std::string token = MyInstance();
     const int count = EntryCount();
     const std::string play = count > 0 ? " [<a href=\"cmd:pl=playall@" + token + "\">Play</a>]" : "";
@@ -101,7 +85,7 @@ void TVdPlaylist::AddHTML(std::vector<std::string>& lines) {
             "<li>This playlist is empty. Songs can be added to playlists from their own details page.");
     for (int i = 0; i < count; ++i) {
         if (i == 0) lines.push_back("<table width=\"100%\" cellspacing=0 cellpadding=5>");
-        AddEntryHTML(lines, i);
+        AddEntryHTML(lines, i, state);
         if (i == count - 1) lines.push_back("</table>");
     }
     lines.push_back("<p><li><a href=\"cmd:pl=random@" + token + "\">Add a random song to this playlist</a>");
@@ -111,7 +95,7 @@ void TVdPlaylist::AddHTML(std::vector<std::string>& lines) {
     }
 }
 
-void TVdPlaylist::AddEntryHTML(std::vector<std::string>& lines, int index) {
+void TVdPlaylist::AddEntryHTML(std::vector<std::string>& lines, int index, const TPlaylistPaneState& state) {
     TXMLNode& entry = *Entry(index);
     TVdSong* song = GetSong(index);
     TVdMedia* media = song ? song->FindMedia(entry) : nullptr;
@@ -122,7 +106,7 @@ void TVdPlaylist::AddEntryHTML(std::vector<std::string>& lines, int index) {
     std::string bg;
     if (!playable)
         bg = " bgcolor=\"#E0E0E0\" ";
-    else if (media == PlayingMedia() && this == PlayingPlaylist() && IsPlaying())
+    else if (media == state.PlayingMedia && this == state.PlayingPlaylist && state.Playing)
         bg = " bgcolor=\"yellow\" ";
 
     lines.push_back("<tr valign=top" + bg + "><td>");

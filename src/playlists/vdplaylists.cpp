@@ -2,8 +2,6 @@
 
 #include "playlists/vdplaylists.h"
 
-#include "controller/vdadmin.h"
-#include "layout/vdsetup.h"
 #include "platform/platform.h"
 #include "songs/vddata.h"
 #include "util/numbers.h"
@@ -14,11 +12,10 @@ namespace vdp {
 
 namespace {
 
-// The song database's "songs", reached through the settings document that holds `node`.
+// The song database's "songs", reached through the document that holds `node`.
 TXMLNode* DatabaseSongs(TXMLNode* node) {
-    if (auto* setup = dynamic_cast<TVdSetup*>(node->Root()))
-        if (TXMLNode* songs = setup->AllSongs()) return songs;
-    return Admin && Admin->Data ? Admin->Data->Songs() : nullptr;
+    auto* host = dynamic_cast<TPlaylistsHost*>(node->Root());
+    return host ? host->AllSongs() : nullptr;
 }
 
 TVdSong* DatabaseSong(TXMLNode* node, const std::string& name) {
@@ -150,7 +147,7 @@ void TVdPlaylist::AddSong(TVdMedia* media) {
     if (!song || ContainsMedia(media) || !media->HasFile()) return;
     MySongs()->AddNewNode(song->Name, MediaPath(*media));
     Save();
-    if (Admin) Admin->UpdateUI(uiPlaylists);
+    if (auto* host = dynamic_cast<TPlaylistsHost*>(Root())) host->PlaylistsChanged();
 }
 
 void TVdPlaylist::AddRandomSong(TXMLNodeList candidates) {
@@ -181,7 +178,7 @@ void TVdPlaylist::LoadList(TXMLNodeList& list) {
     }
 }
 
-int TVdPlaylist::FindMediaIndex(TVdMedia* media) {
+int TVdPlaylist::FindMediaIndex(const TVdMedia* media) {
     if (!media) return -1;
     for (int i = 0; i < EntryCount(); ++i)
         if (Entry(i)->GetObjNode() == media) return i;

@@ -14,6 +14,26 @@ class TVdMedia;
 class TVdSong;
 class TVdPlaylist;
 
+// The document that holds the playlists: it finds the songs their entries name and hears when
+// an entry is added.
+class TPlaylistsHost {
+public:
+    virtual ~TPlaylistsHost() = default;
+    // The song database's "songs" node; nullptr when there is none.
+    virtual TXMLNode* AllSongs() = 0;
+    virtual void PlaylistsChanged() {}
+};
+
+// What the playlist pane shows besides the playlists: what plays, and the two switches.
+struct TPlaylistPaneState {
+    const TVdPlaylist* PlayingPlaylist = nullptr;
+    const TVdMedia* PlayingMedia = nullptr;
+    // The playing recording plays or is paused.
+    bool Playing = false;
+    bool Loop = false;
+    bool Focus = true;
+};
+
 class TVdPlaylists : public TXMLNode {
 public:
     using TXMLNode::TXMLNode;
@@ -29,13 +49,13 @@ public:
     // Saves the settings document in its plain form.
     void Save();
     // The playlist pane.
-    void AddHTML(std::vector<std::string>& lines);
+    void AddHTML(std::vector<std::string>& lines, const TPlaylistPaneState& state = {});
     // The add-to-playlist window's page for `media`.
     void AddToPlaylistHTML(std::vector<std::string>& lines, TVdMedia* media);
 
 private:
-    void AddListHTML(std::vector<std::string>& lines);
-    void AddSwitchesHTML(std::vector<std::string>& lines);
+    void AddListHTML(std::vector<std::string>& lines, const TPlaylistPaneState& state);
+    void AddSwitchesHTML(std::vector<std::string>& lines, const TPlaylistPaneState& state);
 };
 
 class TVdPlaylist : public TXMLNode {
@@ -56,13 +76,13 @@ public:
     void AddSong(TVdMedia* media);
     void AddRandomSong(TXMLNodeList candidates);
     void LoadList(TXMLNodeList& list);
-    int FindMediaIndex(TVdMedia* media);
+    int FindMediaIndex(const TVdMedia* media);
     bool Rename();
     void Save();
-    void AddHTML(std::vector<std::string>& lines);
+    void AddHTML(std::vector<std::string>& lines, const TPlaylistPaneState& state = {});
 
 private:
-    void AddEntryHTML(std::vector<std::string>& lines, int index);
+    void AddEntryHTML(std::vector<std::string>& lines, int index, const TPlaylistPaneState& state);
 };
 
 // The playlist that holds `entry` below its "songs"; nullptr for any other node.

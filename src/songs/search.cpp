@@ -31,7 +31,7 @@ void SearchNumber(TVdData& data, std::string digits, TXMLNodeList& result) {
     digits = ZFill(digits, 4);
     if (digits.size() != 4) return;
     const int64_t n = StrToInt64(digits, 0);
-    if (n < 1 || n > 5018) return;
+    if (n < 1 || n > SongCount) return;
     if (TXMLNode* song = data.Songs()->FindNode("n" + digits, true)) result.Add(song);
 }
 

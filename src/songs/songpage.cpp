@@ -1,8 +1,10 @@
 // The song page: the head (date, place, recordings strip) and the body (the song's texts in the
 // user's layout, the wiki link and the layout editor). Built afresh on every refresh.
 
-#include "controller/vdadmin.h"
+#include "songs/songpage.h"
+
 #include "songs/vddata.h"
+#include "util/buildconfig.h"
 
 #include <string>
 #include <vector>
@@ -36,20 +38,6 @@ void ReplaceAll(std::string& text, char from, const std::string& to) {
         text.replace(at, 1, to);
 }
 
-// The settings a page is laid out by: those given, else the controller's, else the defaults.
-class TPageSettings {
-public:
-    explicit TPageSettings(const TVdSetup* given) : FGiven(given) {}
-    const TVdSetup& Get() const {
-        if (FGiven) return *FGiven;
-        return Admin && Admin->Setup ? *Admin->Setup : FDefaults;
-    }
-
-private:
-    const TVdSetup* FGiven;
-    TVdSetup FDefaults;
-};
-
 // The field, or its secondary fallback; wrapped either way, so a fallback value ends up
 // inside two wrappers.
 std::string FieldValue(const TVdSong& song, const std::string& name, const std::string& fallback,
@@ -69,10 +57,10 @@ std::string FieldBlock(const TVdSong& song, char letter, const std::string& line
     return block;
 }
 
-void AddFieldBlocks(const TVdSong& song, const TVdSetup& setup, std::vector<std::string>& lines) {
-    const bool vertical = setup.GetStyle() == lsVertical;
-    const std::string lineHeight = LineHeight(setup.GetLineH());
-    const std::string layout = setup.GetLayout();
+void AddFieldBlocks(const TVdSong& song, const TPageLayout& page, std::vector<std::string>& lines) {
+    const bool vertical = page.Style == lsVertical;
+    const std::string lineHeight = LineHeight(page.LineH);
+    const std::string& layout = page.Layout;
     for (size_t i = 0; i < layout.size(); ++i) {
         if (layout[i] == '-') {
             if (!vertical) lines.push_back("</tr></table>");
@@ -96,7 +84,7 @@ std::vector<TVdMedia*> Recordings(const TXMLNode* mm) {
     return list;
 }
 
-void AddRecordingCells(const TVdSong& song, std::vector<std::string>& lines) {
+void AddRecordingCells(const TVdSong& song, const TRecordingMarks& marks, std::vector<std::string>& lines) {
     const std::vector<TVdMedia*> recordings = Recordings(song.ChildByName("mm"));
     if (recordings.empty()) {
         lines.push_back("<td>No audio available</td>");
@@ -106,7 +94,7 @@ void AddRecordingCells(const TVdSong& song, std::vector<std::string>& lines) {
     for (TVdMedia* media : recordings) {
         if (media->IsExtra()) continue;
         if (!first) lines.push_back("<td>&nbsp;</td>");
-        lines.push_back(media->TableTD());
+        lines.push_back(media->TableTD(marks));
         first = false;
     }
 }
@@ -120,9 +108,8 @@ std::string RecordingNumber(const TVdMedia& media) {
     return "";
 }
 
-std::string CellColour(const TVdMedia& media) {
-    if (!Admin || Admin->PlayingMedia != &media) return "";
-    switch (Admin->PlayStatus) {
+std::string CellColour(const TVdMedia& media, const TRecordingMarks& marks) {
+    switch (marks.PlayStatusOf(media)) {
     case plPlaying:
         return " bgcolor=yellow";
     case plOpening:
@@ -133,11 +120,15 @@ std::string CellColour(const TVdMedia& media) {
     }
 }
 
+bool IsPlayingOrPaused(TPlayStatus status) {
+    return status == plOpening || status == plPlaying || status == plPaused;
+}
+
 std::string CommandLink(const std::string& word, const std::string& token, const std::string& picture) {
     return "<a href=\"cmd:" + word + "=" + token + "\">" + picture + word + "</a>";
 }
 
-std::string StatusPart(const TVdMedia& media, TDownloadStatus status) {
+std::string StatusPart(const TVdMedia& media, TDownloadStatus status, const TRecordingMarks& marks) {
     const std::string token = media.MyInstance();
     switch (status) {
     case dsNone:
@@ -151,7 +142,7 @@ std::string StatusPart(const TVdMedia& media, TDownloadStatus status) {
         return "<font color=green>Downloading...</font>";
     case dsDownloaded:
         // A recording that plays already has the play bar.
-        if (media.IsPlaying(true)) return "";
+        if (IsPlayingOrPaused(marks.PlayStatusOf(media))) return "";
         return CommandLink("Play", token,
                            "<img src=\"play.png\" noborder width=36 height=24 border=0 align=middle />");
     }
@@ -167,10 +158,18 @@ std::string FavLink(const TVdMedia& media) {
 
 // ---------------------------------------------------------------- recordings
 
-std::string TVdMedia::CmdHTML() {
-    const TDownloadStatus status = DownloadStatus();
-    std::string html = StatusPart(*this, status);
-    if (Admin && Admin->CmdErrorList(this, 2) >= 0) html += " <font color=red>(!)</font>";
+TDownloadStatus TRecordingMarks::DownloadStatus(const TVdMedia& media) const {
+    return media.HasFile() ? dsDownloaded : dsNone;
+}
+
+std::string FontDeltaTag(int delta) {
+    return "<font size=\"" + std::string(delta >= 0 ? "+" : "") + std::to_string(delta) + "\">";
+}
+
+std::string TVdMedia::CmdHTML(const TRecordingMarks& marks) const {
+    const TDownloadStatus status = marks.DownloadStatus(*this);
+    std::string html = StatusPart(*this, status, marks);
+    if (marks.DownloadFailed(*this)) html += " <font color=red>(!)</font>";
     if (status == dsDownloaded) {
         if (html.find("href") != std::string::npos) html += " &middot; ";
         html += FavLink(*this);
@@ -178,52 +177,39 @@ std::string TVdMedia::CmdHTML() {
     return html + "<br><font size=-1>" + Singers() + "</font>";
 }
 
-std::string TVdMedia::TableTD() {
-    return "<td" + CellColour(*this) + "><nobr>" + RecordingNumber(*this) + CmdHTML() + "</nobr></td>";
+std::string TVdMedia::TableTD(const TRecordingMarks& marks) const {
+    return "<td" + CellColour(*this, marks) + "><nobr>" + RecordingNumber(*this) + CmdHTML(marks) + "</nobr></td>";
 }
 
 // ---------------------------------------------------------------- song
 
-std::string TVdSong::HTMLHead(const TVdSetup* setup) {
-    TPageSettings settings(setup);
+std::string TVdSong::HTMLHead(const TPageLayout& page, const TRecordingMarks& marks) {
     std::vector<std::string> lines;
-    lines.push_back(TVdSetup::FontDeltaTag(settings.Get().GetFontDelta()));
+    lines.push_back(FontDeltaTag(page.FontDelta));
     lines.push_back("<table cellspacing=0 cellpadding=14><tr valign=top>");
     lines.push_back("<td><font size=2>" + Date() + "<br>" + Place());
     const std::string info = Info();
     if (!info.empty()) lines.push_back("<br>" + info);
     lines.push_back("</font></td>");
-    AddRecordingCells(*this, lines);
+    AddRecordingCells(*this, marks, lines);
     lines.push_back("</tr></table>");
     return JoinLines(lines);
 }
 
-std::string TVdSong::HTMLBody(const TVdSetup* given) {
-    TPageSettings settings(given);
-    const TVdSetup& setup = settings.Get();
+std::string TVdSong::HTMLBody(const TPageLayout& page) {
     std::vector<std::string> lines;
-    lines.push_back(TVdSetup::FontDeltaTag(setup.GetFontDelta()));
-    if (setup.GetStyle() != lsVertical)
+    lines.push_back(FontDeltaTag(page.FontDelta));
+    if (page.Style != lsVertical)
         lines.push_back("<table cellspacing=0 cellpadding=20><tr valign=top>");
-    AddFieldBlocks(*this, setup, lines);
+    AddFieldBlocks(*this, page, lines);
     const std::string wikiName = URL();
     if (!wikiName.empty())
-        lines.push_back("<p><a href=\"" VDP_WIKI_SONG_URL + wikiName +
-                        "\">View this song on " VDP_WIKI_NAME "</a></p>");
+        lines.push_back("<p><a href=\"" + std::string(config::WikiSongUrl) + wikiName + "\">View this song on " +
+                        config::WikiName + "</a></p>");
     lines.push_back("</font>");
     lines.push_back("<p><hr>");
-    setup.LayoutHTML(lines);
+    lines.insert(lines.end(), page.Editor.begin(), page.Editor.end());
     return JoinLines(lines);
-}
-
-// ---------------------------------------------------------------- controller
-
-std::string TVdAdmin::SongHeadHTML() {
-    return SelSong ? SelSong->HTMLHead() : std::string();
-}
-
-std::string TVdAdmin::SongBodyHTML() {
-    return SelSong ? SelSong->HTMLBody() : std::string();
 }
 
 } // namespace vdp

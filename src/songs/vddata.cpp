@@ -126,7 +126,7 @@ std::string TVdSong::sHard(bool legacy) const {
     const int n = Number();
     const int low = ((n - 1) / 100) * 100 + 1;
     int high = low + 99;
-    if (high == 5000) high = 5018;
+    if (high == 5000) high = SongCount;
     return ZFill(low, 4) + "-" + ZFill(high, 4);
 }
 

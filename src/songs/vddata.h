@@ -2,7 +2,7 @@
 // The song database: songs ("n" + four digits) below "songs", each with its fields and its
 // recordings ("mf" primary, "mf2" secondary) below "mm".
 
-#include "controller/uicodes.h"
+#include "songs/songpage.h"
 #include "xmlstore/xmlfile.h"
 
 #include <string>
@@ -11,7 +11,9 @@ namespace vdp {
 
 class TVdSong;
 class TVdMedia;
-class TVdSetup;
+
+// The collection's songs are numbered 1 to SongCount.
+constexpr int SongCount = 5018;
 
 // True when `text` is not empty and all decimal digits.
 bool IsNumeric2(std::string_view text);
@@ -96,9 +98,9 @@ public:
     bool MatchConsonants(const std::string& consonantQuery);
 
     // The song page (songpage.cpp): head (date, place, recordings) and body (texts, layout
-    // editor), laid out by `setup`, or by the controller's settings when none is given.
-    std::string HTMLHead(const TVdSetup* setup = nullptr);
-    std::string HTMLBody(const TVdSetup* setup = nullptr);
+    // editor), laid out by `layout`.
+    std::string HTMLHead(const TPageLayout& layout, const TRecordingMarks& marks = {});
+    std::string HTMLBody(const TPageLayout& layout);
 
     std::string RomanKey;
     std::string EnglishKey;
@@ -124,14 +126,10 @@ public:
     // folder scheme over on first use.
     std::u16string FileNameW(bool legacy) const;
     bool HasFile() const;
-    // Downloaded, being downloaded, queued or nothing, from the controller's queue and the disk.
-    TDownloadStatus DownloadStatus() const;
-    // This recording plays (or, with `includePaused`, is paused).
-    bool IsPlaying(bool includePaused) const;
 
     // One cell of the song page's recordings table, and its contents (songpage.cpp).
-    std::string TableTD();
-    std::string CmdHTML();
+    std::string TableTD(const TRecordingMarks& marks) const;
+    std::string CmdHTML(const TRecordingMarks& marks) const;
 };
 
 } // namespace vdp

@@ -3,7 +3,7 @@
 // song list on the left, the song pane in the middle and the playlist pane on the right. It keeps
 // no data of its own: it asks the controller what to show and reloads when notified.
 
-#include "layout/vdsetup.h"
+#include "settings/vdsetup.h"
 
 #include <QPointer>
 #include <QTimer>

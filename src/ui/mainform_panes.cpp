@@ -7,7 +7,7 @@
 #include "platform/platform.h"
 #include "ui/graphicsmanager.h"
 #include "ui/htmlview.h"
-#include "util/delay.h"
+#include "platform/delay.h"
 #include "util/strutil.h"
 
 #include "ui_mainform.h"

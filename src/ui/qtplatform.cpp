@@ -1,7 +1,7 @@
 #include "ui/qtplatform.h"
 
 #include "ui/addplaylistdialog.h"
-#include "util/delay.h"
+#include "platform/delay.h"
 #include "util/process.h"
 
 #include <QApplication>

@@ -1,11 +1,9 @@
 #include "util/appversion.h"
 
-#ifndef VDP_FILE_VERSION
-#define VDP_FILE_VERSION "N/A"
-#endif
+#include "util/buildconfig.h"
 
 namespace vdp {
 
-std::string AppVersion() { return VDP_FILE_VERSION; }
+std::string AppVersion() { return config::FileVersion; }
 
 } // namespace vdp

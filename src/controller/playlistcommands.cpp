@@ -1,5 +1,4 @@
-// The controller's playlist operations: the "pl=word@token" commands of the pane, playlist
-// play and the step from one entry to the next.
+// The "pl=word@token" commands of the playlist pane and the add-to-playlist window.
 
 #include "controller/vdadmin.h"
 
@@ -14,18 +13,6 @@ namespace {
 
 // A token may be at most this long; the rest of the link is ignored.
 constexpr size_t MaxTokenLength = 100;
-
-// Keeps the controller's loading count raised while it lives, so player reports are ignored.
-class TLoadingGuard {
-public:
-    explicit TLoadingGuard(int32_t& count) : FCount(count) { ++FCount; }
-    ~TLoadingGuard() { --FCount; }
-    TLoadingGuard(const TLoadingGuard&) = delete;
-    TLoadingGuard& operator=(const TLoadingGuard&) = delete;
-
-private:
-    int32_t& FCount;
-};
 
 // Busy for as long as it lives.
 class TBusyGuard {
@@ -43,7 +30,7 @@ private:
 // each answers nullptr then and the command does nothing.
 TVdPlaylist* AsPlaylist(TVdAdmin& admin, TXMLNode* node) {
     auto* playlist = dynamic_cast<TVdPlaylist*>(node);
-    return playlist && playlist->Parent == admin.Setup->Playlists() ? playlist : nullptr;
+    return playlist && playlist->Parent == admin.Setup().Playlists() ? playlist : nullptr;
 }
 
 TXMLNode* AsEntry(TVdAdmin& admin, TXMLNode* node) {
@@ -58,7 +45,7 @@ TVdSong* AsSong(TXMLNode* node) {
 }
 
 TVdPlaylists& Playlists(TVdAdmin& admin) {
-    return *admin.Setup->Playlists();
+    return *admin.Setup().Playlists();
 }
 
 void OpCreate(TVdAdmin& admin, TXMLNode*) {
@@ -81,9 +68,7 @@ void OpView(TVdAdmin& admin, TXMLNode* node) {
 void OpPlay(TVdAdmin& admin, TXMLNode* node) {
     TVdMedia* media = AsMedia(node);
     if (!media) return;
-    admin.ClearMediaList();
-    admin.NextMedia = media;
-    admin.UpdateUI(uiButtons);
+    admin.Playback().ChooseNext(media);
 }
 
 // Plays one entry; a playlist already playing stays the one that continues.
@@ -91,34 +76,29 @@ void OpPlayN(TVdAdmin& admin, TXMLNode* node) {
     TVdMedia* media = AsMedia(node);
     if (!media) return;
     TBusyGuard busy(admin);
-    if (!admin.PlayingPlaylist) {
-        admin.PlayingPlaylist = admin.GetOpenPlaylist();
-        Playlists(admin).OpenPL(admin.PlayingPlaylist);
+    TVdPlaylist* open = nullptr;
+    if (!admin.Playback().PlayingPlaylist()) {
+        open = Playlists(admin).GetOpenPlaylist();
+        Playlists(admin).OpenPL(open);
     }
-    admin.NextMedia = media;
-    admin.PlaylistMedia = media;
-    admin.Play();
-    admin.UpdateUI(uiPlaylists);
-    admin.UpdateUI(uiButtons);
+    admin.Playback().PlayEntry(media, open);
 }
 
 void OpPlayAll(TVdAdmin& admin, TXMLNode* node) {
     TVdPlaylist* playlist = AsPlaylist(admin, node);
     if (!playlist) return;
-    admin.PlaylistMedia = nullptr;
     TBusyGuard busy(admin);
-    admin.PlayingPlaylist = playlist;
-    admin.PlaylistNext(0);
+    admin.Playback().PlayAll(playlist);
 }
 
 void OpLoop(TVdAdmin& admin, TXMLNode*) {
-    admin.Setup->SetLoopPlaylist(!admin.Setup->GetLoopPlaylist());
-    admin.UpdateUI(uiPlaylists);
+    admin.Setup().SetLoopPlaylist(!admin.Setup().GetLoopPlaylist());
+    admin.Setup().PlaylistsChanged();
 }
 
 void OpFocus(TVdAdmin& admin, TXMLNode*) {
-    admin.Setup->SetFocusPlaylist(!admin.Setup->GetFocusPlaylist());
-    admin.UpdateUI(uiPlaylists);
+    admin.Setup().SetFocusPlaylist(!admin.Setup().GetFocusPlaylist());
+    admin.Setup().PlaylistsChanged();
 }
 
 void OpAdd(TVdAdmin& admin, TXMLNode* node) {
@@ -127,7 +107,7 @@ void OpAdd(TVdAdmin& admin, TXMLNode* node) {
 
 void OpRandom(TVdAdmin& admin, TXMLNode* node) {
     if (TVdPlaylist* playlist = AsPlaylist(admin, node))
-        playlist->AddRandomSong(admin.Data->GetLocalMediaList());
+        playlist->AddRandomSong(admin.Data().GetLocalMediaList());
 }
 
 void OpRemove(TVdAdmin& admin, TXMLNode* node) {
@@ -139,22 +119,22 @@ void OpRemove(TVdAdmin& admin, TXMLNode* node) {
     if (!admin.Confirm(entry->Name.substr(1, 4) + " - " + song->Titles() + "\r\n\r\nRemove from playlist?"))
         return;
     entry->DeleteNode();
-    admin.Setup->SaveQuiet();
+    admin.Setup().SaveQuiet();
 }
 
 void OpDelete(TVdAdmin& admin, TXMLNode* node) {
     TVdPlaylist* playlist = AsPlaylist(admin, node);
     if (!playlist || !admin.Confirm("Delete this playlist?")) return;
     // The recording that plays goes on alone: nothing may point at the playlist once it is gone.
-    if (playlist == admin.PlayingPlaylist) admin.ClearMediaList();
+    if (playlist == admin.Playback().PlayingPlaylist()) admin.Playback().ClearMediaList();
     playlist->DeleteNode();
     Playlists(admin).OpenPL(nullptr);
-    admin.Setup->SaveQuiet();
+    admin.Setup().SaveQuiet();
 }
 
 void OpRename(TVdAdmin& admin, TXMLNode* node) {
     TVdPlaylist* playlist = AsPlaylist(admin, node);
-    if (playlist && playlist->Rename()) admin.Setup->SaveQuiet();
+    if (playlist && playlist->Rename()) admin.Setup().SaveQuiet();
 }
 
 void OpUp(TVdAdmin& admin, TXMLNode* node) {
@@ -180,54 +160,14 @@ const std::map<std::string, TPlaylistOp, std::less<>>& PlaylistOps() {
 
 } // namespace
 
-TVdPlaylist* TVdAdmin::GetOpenPlaylist() {
-    return Setup->Playlists()->GetOpenPlaylist();
-}
-
 void TVdAdmin::AddToPlaylist(TVdMedia* media) {
     if (IsBusy()) return;
-    if (!media) media = PlayingMedia;
+    if (!media) media = FPlayback->PlayingMedia();
     if (!media) return;
     TAddToPlaylistWindow window;
-    window.Load(media, Setup->Playlists());
+    window.Load(media, FSetup->Playlists());
     Platform().ShowAddToPlaylist(window);
-    UpdateUI(uiPlaylists);
-}
-
-int TVdAdmin::FindNextPlaylistIndex(int direction) {
-    if (!PlayingPlaylist) return -1;
-    if (!PlayingMedia) direction = 0;
-    PlayingPlaylist->LoadList(PlaylistItems);
-    const int count = PlaylistItems.Count();
-    if (count == 0) return -1;
-    if (direction == 0 || count == 1 || !PlaylistMedia) return 0;
-    const int at = PlaylistItems.IndexOf(PlaylistMedia);
-    const bool loop = Setup->GetLoopPlaylist();
-    if (direction > 0) return at < count - 1 ? at + 1 : (loop ? 0 : -1);
-    return at > 0 ? at - 1 : (loop ? count - 1 : -1);
-}
-
-TVdMedia* TVdAdmin::FindNextPlaylistMedia(int direction) {
-    const int index = FindNextPlaylistIndex(direction);
-    return index < 0 ? nullptr : dynamic_cast<TVdMedia*>(PlaylistItems.Get(index));
-}
-
-bool TVdAdmin::PlaylistNext(int direction) {
-    TLoadingGuard loading(LoadingCount);
-    TVdMedia* next = FindNextPlaylistMedia(direction);
-    NextMedia = next;
-    PlaylistMedia = next;
-    if (next)
-        Play();
-    else
-        Stop(true);
-    UpdateUI(uiPlaylists);
-    UpdateUI(uiButtons);
-    return next != nullptr;
-}
-
-bool TVdAdmin::CanNaviPlaylist(int direction) {
-    return !IsBusy() && PlayingPlaylist && FindNextPlaylistIndex(direction) >= 0;
+    FView.PlaylistsChanged();
 }
 
 void TVdAdmin::DoPlaylistOperation(const std::string& op) {
@@ -239,21 +179,6 @@ void TVdAdmin::DoPlaylistOperation(const std::string& op) {
     if (found == ops.end()) return;
     TXMLNode* target = token.empty() ? nullptr : TXMLNode::Instance2TXMLNode(token);
     found->second(*this, target);
-}
-
-void TVdAdmin::ClearMediaList() {
-    PlaylistItems.Clear();
-    PlaylistMedia = nullptr;
-    PlayingPlaylist = nullptr;
-}
-
-std::string TVdAdmin::PlaylistHTMLA() {
-    std::vector<std::string> lines;
-    Setup->Playlists()->AddHTML(lines);
-    std::string html;
-    for (const std::string& line : lines)
-        html += line + "\n";
-    return html;
 }
 
 } // namespace vdp

@@ -3,18 +3,16 @@
 // playlist switches, window placement, last song, update server address; and the layout
 // editor shown at the foot of the song page.
 
+#include "playlists/vdplaylists.h"
+#include "songs/songpage.h"
 #include "util/geometry.h"
 #include "xmlstore/xmlfile.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace vdp {
-
-class TVdAdmin;
-class TVdPlaylists;
-
-enum TLayoutStyle { lsHorizontal = 0, lsVertical = 1 };
 
 // A window control whose state the settings keep. The window implements it for itself (a
 // form), its check boxes and its search box (an edit box).
@@ -33,16 +31,19 @@ public:
     virtual void SetChecked(bool) {}
     // Edit boxes (UTF-8).
     virtual std::string GetText() const { return {}; }
+    virtual void SetText(const std::string&) {}
 };
 
-class TVdSetup : public TCompressedXmlFile {
+class TVdSetup : public TCompressedXmlFile, public TPlaylistsHost {
 public:
     using TCompressedXmlFile::TCompressedXmlFile;
 
     TXMLNode* CreateNode(const std::string& name) override;
 
-    // Back-reference to the controller (reaches the song database).
-    TVdAdmin* Admin = nullptr;
+    // Where AllSongs finds the song database's "songs" node (set by the controller).
+    std::function<TXMLNode*()> SongsSource;
+    // Called when an entry was added to a playlist (set by the controller).
+    std::function<void()> OnPlaylistsChanged;
 
     TLayoutStyle GetStyle() const;
     void SetStyle(TLayoutStyle style);
@@ -55,7 +56,6 @@ public:
     int GetFontDelta() const;
     void SetFontDelta(int delta);
     void IncFontDelta(int step);
-    static std::string FontDeltaTag(int delta);
     int GetLineH() const;
     bool GetShowLayout() const;
     void SetShowLayout(bool show);
@@ -65,11 +65,14 @@ public:
     void SetFocusPlaylist(bool on);
 
     TVdPlaylists* Playlists();
-    // The song database's "songs" node, through the controller; nullptr without one.
-    TXMLNode* AllSongs();
+    // The song database's "songs" node, through SongsSource; nullptr without one.
+    TXMLNode* AllSongs() override;
+    void PlaylistsChanged() override;
 
     void LayoutOperation(const std::string& op);
     void LayoutHTML(std::vector<std::string>& lines) const;
+    // What a song page is laid out by: style, fields, text size, line height and the editor.
+    TPageLayout PageLayout() const;
 
     // Restores the controls' saved state and keeps them for ControlsSave.
     void ControlsLoad(const std::vector<TControl*>& controls);
@@ -84,9 +87,9 @@ public:
     // Saves compressed; failures are reported to the user once, never raised.
     void SaveQuiet();
 
-    // The base URL that relative server requests go to: the local test server when the
-    // controller asks for it, else the "url" value when set, else the built-in update server.
-    std::string APIURL() const;
+    // The base URL that relative server requests go to: the local test server when asked for,
+    // else the "url" value when set, else `builtIn` (the update server).
+    std::string APIURL(bool useTestServer, const std::string& builtIn) const;
     // The public key (base64 Ed25519) that downloaded programs must be signed with: the
     // "update_key" value when set, else the build's key, else the key file shipped beside the
     // program's data ("update-key.pub").
@@ -100,8 +103,7 @@ private:
     bool FSaveFailureShown = false;
 };
 
-// One control against its own node (the child named like the control). Edit boxes are only
-// saved: ControlLoad leaves them alone.
+// One control against its own node (the child named like the control).
 void ControlLoad(TControl& control, TXMLNode& node);
 void ControlSave(TControl& control, TXMLNode& node);
 

@@ -1,12 +1,10 @@
 // The settings document: typed access with defaults and clamps, the "layout=" commands, the
 // layout editor's HTML, window controls and the last song.
 
-#include "layout/vdsetup.h"
+#include "settings/vdsetup.h"
 
-#include "controller/vdadmin.h"
-#include "net/fetch.h"
 #include "platform/platform.h"
-#include "playlists/vdplaylists.h"
+#include "util/buildconfig.h"
 #include "util/exepath.h"
 #include "util/files.h"
 #include "util/numbers.h"
@@ -14,10 +12,6 @@
 
 #include <algorithm>
 #include <utility>
-
-#ifndef VDP_UPDATE_KEY
-#define VDP_UPDATE_KEY ""
-#endif
 
 namespace vdp {
 
@@ -127,9 +121,9 @@ void FieldTable(const std::string& layout, bool vertical, std::vector<std::strin
 std::string TextSizeLine(int delta) {
     std::string line = "<p>Text size: ";
     if (delta >= 0)
-        line += "<a href=\"cmd:layout=font-1\">" + TVdSetup::FontDeltaTag(delta - 1) + "Smaller</font></a> ";
+        line += "<a href=\"cmd:layout=font-1\">" + FontDeltaTag(delta - 1) + "Smaller</font></a> ";
     if (delta < MaxFontDelta)
-        line += "<a href=\"cmd:layout=font+1\">" + TVdSetup::FontDeltaTag(delta + 1) + "Larger</font></a> ";
+        line += "<a href=\"cmd:layout=font+1\">" + FontDeltaTag(delta + 1) + "Larger</font></a> ";
     return line + "</p>";
 }
 
@@ -234,10 +228,6 @@ void TVdSetup::IncFontDelta(int step) {
     SetFontDelta(GetFontDelta() + step);
 }
 
-std::string TVdSetup::FontDeltaTag(int delta) {
-    return "<font size=\"" + std::string(delta >= 0 ? "+" : "") + std::to_string(delta) + "\">";
-}
-
 int TVdSetup::GetLineH() const {
     return IVal("line_h", 0);
 }
@@ -276,7 +266,11 @@ TVdPlaylists* TVdSetup::Playlists() {
 }
 
 TXMLNode* TVdSetup::AllSongs() {
-    return Admin && Admin->Data ? Admin->Data->Songs() : nullptr;
+    return SongsSource ? SongsSource() : nullptr;
+}
+
+void TVdSetup::PlaylistsChanged() {
+    if (OnPlaylistsChanged) OnPlaylistsChanged();
 }
 
 // ---------------------------------------------------------------- layout commands
@@ -324,6 +318,16 @@ void TVdSetup::LayoutHTML(std::vector<std::string>& lines) const {
     lines.push_back("<p>Note: Some fields, especially Purport, are not present in all songs.");
 }
 
+TPageLayout TVdSetup::PageLayout() const {
+    TPageLayout page;
+    page.Style = GetStyle();
+    page.Layout = GetLayout();
+    page.FontDelta = GetFontDelta();
+    page.LineH = GetLineH();
+    LayoutHTML(page.Editor);
+    return page;
+}
+
 // ---------------------------------------------------------------- window controls
 
 void ControlLoad(TControl& control, TXMLNode& node) {
@@ -337,7 +341,8 @@ void ControlLoad(TControl& control, TXMLNode& node) {
         control.SetChecked(node.BVal());
         break;
     case TControl::ckEdit:
-        break; // the search box starts empty
+        control.SetText(node.Value);
+        break;
     }
 }
 
@@ -385,15 +390,15 @@ TXMLNode* TVdSetup::SongRecover() {
     return id.empty() || !songs ? nullptr : songs->ChildByName(id);
 }
 
-std::string TVdSetup::APIURL() const {
-    if (Admin && Admin->UseTestServer) return "http://127.0.0.1:8080";
+std::string TVdSetup::APIURL(bool useTestServer, const std::string& builtIn) const {
+    if (useTestServer) return config::TestServerUrl;
     if (BVal("url", false)) return Val("url", "");
-    return UpdateServerURL();
+    return builtIn;
 }
 
 std::string TVdSetup::UpdateKey() const {
     if (BVal("update_key", false)) return Val("update_key", "");
-    if (*VDP_UPDATE_KEY) return VDP_UPDATE_KEY;
+    if (*config::UpdateKey) return config::UpdateKey;
     return FileToString(ExeDir() + u"../share/veladrin-player/update-key.pub");
 }
 

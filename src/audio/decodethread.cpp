@@ -1,4 +1,4 @@
-#include "audio/playback.h"
+#include "audio/decodethread.h"
 
 #include "platform/platform.h"
 

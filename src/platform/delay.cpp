@@ -1,4 +1,4 @@
-#include "util/delay.h"
+#include "platform/delay.h"
 
 #include "platform/platform.h"
 #include "util/strutil.h"

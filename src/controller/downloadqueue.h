@@ -1,0 +1,50 @@
+#pragma once
+// The recording download queue: what is queued, what is being fetched, what failed; one
+// recording off the queue per call of DownloadNext.
+
+#include "songs/songpage.h"
+#include "xmlstore/xmlnode.h"
+
+#include <string>
+
+namespace vdp {
+
+class TServer;
+class TVdMedia;
+class TVdView;
+
+class TDownloadQueue {
+public:
+    // `errorFile` keeps the body of an unexpected answer for a look at what the server said.
+    TDownloadQueue(TVdView& view, const TServer& server, std::u16string errorFile);
+
+    void Add(TVdMedia* media);
+    // The position in the queue; -1 when not queued.
+    int IndexOf(const TVdMedia* media) const;
+    int Count() const { return FQueue.Count(); }
+    bool IsPending() const { return FQueue.Count() > 0; }
+    const TVdMedia* Downloading() const { return FDownloading; }
+    TDownloadStatus Status(const TVdMedia& media) const;
+    // Empties the queue (not the transfer in progress).
+    void Clear();
+
+    // Recordings whose last download failed (marked on the song page).
+    bool HasFailed(const TVdMedia* media) const;
+    void MarkFailed(TVdMedia* media);
+    void ForgetFailure(const TVdMedia* media);
+    void ForgetFailures() { FFailed.Clear(); }
+
+    // Downloads the first queued recording into a temporary file beside its final name, renamed
+    // into place only when the whole body arrived. Nothing while a download runs.
+    void DownloadNext();
+
+private:
+    TVdView& FView;
+    const TServer& FServer;
+    std::u16string FErrorFile;
+    TXMLNodeList FQueue;
+    TXMLNodeList FFailed;
+    TVdMedia* FDownloading = nullptr;
+};
+
+} // namespace vdp

@@ -1,0 +1,195 @@
+// Playback as the rest of the program sees it: which recording plays, its status, what happens
+// when it ends, and playlist play.
+
+#include "controller/playbacksession.h"
+
+#include "controller/view.h"
+#include "playlists/vdplaylists.h"
+#include "settings/vdsetup.h"
+#include "songs/vddata.h"
+#include "util/strutil.h"
+
+namespace vdp {
+
+namespace {
+
+// Raises the loading count for as long as it lives, so player reports are ignored meanwhile.
+class TLoading {
+public:
+    explicit TLoading(int32_t& count) : FCount(count) { ++FCount; }
+    ~TLoading() { --FCount; }
+    TLoading(const TLoading&) = delete;
+    TLoading& operator=(const TLoading&) = delete;
+
+private:
+    int32_t& FCount;
+};
+
+} // namespace
+
+TPlaybackSession::TPlaybackSession(std::unique_ptr<TAudioLibrary> audio, TVdView& view, TVdSetup& setup)
+    : FView(view), FSetup(setup), FPlayer(std::make_unique<TUos>(std::move(audio))) {
+    FPlayer->OnStatus = [this](TUos& sender) { UOSOnStatus(sender); };
+}
+
+TPlaybackSession::~TPlaybackSession() {
+    FPlaylistItems.Clear();
+    FPlayer.reset();
+}
+
+void TPlaybackSession::Play() {
+    TVdSong* show = nullptr;
+    if (FNextMedia) {
+        FPlayingMedia = FNextMedia;
+        if (FSetup.GetFocusPlaylist()) show = FNextMedia->Song();
+        FNextMedia = nullptr;
+    }
+    if (!FPlayingMedia || !FPlayingMedia->HasFile()) return;
+    TLoading loading(FLoadingCount);
+    SetPlayStatus(plOpening);
+    FPlayer->Stop();
+    FPlayer->Play(Utf16ToUtf8(FPlayingMedia->FileNameW(false)));
+    if (FPlayer->Status != usPlaying) {
+        // The file could not be opened (damaged, not an MP3, no sound device): say so on the
+        // page instead of showing a recording that plays while nothing sounds.
+        SetPlayStatus(plFinished);
+        if (OnCaption) OnCaption();
+        return;
+    }
+    FPlayStatus = plStarted;
+    SetPlayStatus(plPlaying);
+    if (show && OnShowSong) OnShowSong(show);
+    if (OnCaption) OnCaption();
+}
+
+void TPlaybackSession::PlayAlone(TVdMedia* media) {
+    ClearMediaList();
+    FNextMedia = media;
+    Play();
+}
+
+void TPlaybackSession::ChooseNext(TVdMedia* media) {
+    ClearMediaList();
+    FNextMedia = media;
+    FView.ButtonsChanged();
+}
+
+void TPlaybackSession::TogglePause() {
+    if (FPlayStatus == plPlaying) {
+        FPlayer->Pause();
+        SetPlayStatus(plPaused);
+    } else if (FPlayStatus == plPaused) {
+        FPlayer->Unpause();
+        SetPlayStatus(plPlaying);
+    }
+}
+
+void TPlaybackSession::Stop(bool byUser) {
+    if (byUser) FPlayingPlaylist = nullptr;
+    FNextMedia = nullptr;
+    FPlayingMedia = nullptr;
+    FPlayer->Stop();
+    SetPlayStatus(byUser ? plStoppedByUser : plStopped);
+}
+
+int32_t TPlaybackSession::GetPlayPos() {
+    return FPlayer->PositionMsec();
+}
+
+int32_t TPlaybackSession::SongLen() {
+    return FPlayer->LengthMs;
+}
+
+void TPlaybackSession::TrackClick(double fraction) {
+    if (FPlayStatus == plPlaying) FPlayer->PlayFrom(fraction);
+}
+
+bool TPlaybackSession::IsPlaying(bool includePaused) const {
+    return FPlayStatus == plOpening || FPlayStatus == plPlaying || (includePaused && FPlayStatus == plPaused);
+}
+
+bool TPlaybackSession::MediaIsPlaying(const TVdMedia* media, bool includePaused) const {
+    return media && media == FPlayingMedia && IsPlaying(includePaused);
+}
+
+void TPlaybackSession::SetPlayStatus(TPlayStatus status) {
+    if (status == FPlayStatus) return;
+    FPlayStatus = status;
+    FView.PlayStatusChanged(status);
+    FView.ButtonsChanged();
+}
+
+void TPlaybackSession::UOSOnStatus(TUos& sender) {
+    if (FPlayStatus == plOpening || Loading()) return;
+    if (IsAvailableStatus(sender.Status)) {
+        if (FPlayingPlaylist)
+            PlaylistNext(1);
+        else
+            SetPlayStatus(plFinished);
+    } else if (sender.Status == usPlaying) {
+        SetPlayStatus(plPlaying);
+    } else if (sender.Status == usPaused) {
+        SetPlayStatus(plPaused);
+    }
+}
+
+// ---------------------------------------------------------------- playlist play
+
+void TPlaybackSession::PlayAll(TVdPlaylist* playlist) {
+    FPlaylistMedia = nullptr;
+    FPlayingPlaylist = playlist;
+    PlaylistNext(0);
+}
+
+void TPlaybackSession::PlayEntry(TVdMedia* media, TVdPlaylist* open) {
+    if (!FPlayingPlaylist) FPlayingPlaylist = open;
+    FNextMedia = media;
+    FPlaylistMedia = media;
+    Play();
+    FView.PlaylistsChanged();
+    FView.ButtonsChanged();
+}
+
+int TPlaybackSession::FindNextPlaylistIndex(int direction) {
+    if (!FPlayingPlaylist) return -1;
+    if (!FPlayingMedia) direction = 0;
+    FPlayingPlaylist->LoadList(FPlaylistItems);
+    const int count = FPlaylistItems.Count();
+    if (count == 0) return -1;
+    if (direction == 0 || count == 1 || !FPlaylistMedia) return 0;
+    const int at = FPlaylistItems.IndexOf(FPlaylistMedia);
+    const bool loop = FSetup.GetLoopPlaylist();
+    if (direction > 0) return at < count - 1 ? at + 1 : (loop ? 0 : -1);
+    return at > 0 ? at - 1 : (loop ? count - 1 : -1);
+}
+
+TVdMedia* TPlaybackSession::FindNextPlaylistMedia(int direction) {
+    const int index = FindNextPlaylistIndex(direction);
+    return index < 0 ? nullptr : dynamic_cast<TVdMedia*>(FPlaylistItems.Get(index));
+}
+
+bool TPlaybackSession::PlaylistNext(int direction) {
+    TLoading loading(FLoadingCount);
+    TVdMedia* next = FindNextPlaylistMedia(direction);
+    FNextMedia = next;
+    FPlaylistMedia = next;
+    if (next)
+        Play();
+    else
+        Stop(true);
+    FView.PlaylistsChanged();
+    FView.ButtonsChanged();
+    return next != nullptr;
+}
+
+bool TPlaybackSession::CanNaviPlaylist(int direction) {
+    return FPlayingPlaylist && FindNextPlaylistIndex(direction) >= 0;
+}
+
+void TPlaybackSession::ClearMediaList() {
+    FPlaylistItems.Clear();
+    FPlaylistMedia = nullptr;
+    FPlayingPlaylist = nullptr;
+}
+
+} // namespace vdp

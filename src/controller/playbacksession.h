@@ -1,0 +1,90 @@
+#pragma once
+// The playback session: the player, which recording plays and which comes next, its status, and
+// playlist play (the playlist that plays, its loaded entries, the step from one to the next).
+
+#include "audio/uos.h"
+#include "songs/songpage.h"
+#include "xmlstore/xmlnode.h"
+
+#include <functional>
+#include <memory>
+
+namespace vdp {
+
+class TAudioLibrary;
+class TVdMedia;
+class TVdPlaylist;
+class TVdSetup;
+class TVdSong;
+class TVdView;
+
+class TPlaybackSession {
+public:
+    TPlaybackSession(std::unique_ptr<TAudioLibrary> audio, TVdView& view, TVdSetup& setup);
+    ~TPlaybackSession();
+    TPlaybackSession(const TPlaybackSession&) = delete;
+    TPlaybackSession& operator=(const TPlaybackSession&) = delete;
+
+    // A playlist recording that starts while "Auto-view playlist songs" is on shows its song.
+    std::function<void(TVdSong* song)> OnShowSong;
+    // What plays changed: the window caption follows.
+    std::function<void()> OnCaption;
+
+    // Starts the chosen next recording (or the current one again) when its file is on disk.
+    void Play();
+    // Plays `media` alone, outside any playlist.
+    void PlayAlone(TVdMedia* media);
+    void TogglePause();
+    // Stops playback; a stop by the user also ends playlist play.
+    void Stop(bool byUser);
+    int32_t GetPlayPos();
+    int32_t SongLen();
+    // Seeks to `fraction` of the recording while it plays.
+    void TrackClick(double fraction);
+
+    TPlayStatus PlayStatus() const { return FPlayStatus; }
+    bool IsPlaying(bool includePaused) const;
+    // `media` is the recording that plays (or, with `includePaused`, is paused).
+    bool MediaIsPlaying(const TVdMedia* media, bool includePaused) const;
+    TVdMedia* PlayingMedia() const { return FPlayingMedia; }
+    TVdMedia* NextMedia() const { return FNextMedia; }
+    // Chooses what the next Play starts, outside any playlist; does not start it.
+    void ChooseNext(TVdMedia* media);
+    // Player reports are ignored while a recording is being opened.
+    bool Loading() const { return FLoadingCount > 0; }
+    TUos& Player() { return *FPlayer; }
+
+    // --- playlist play
+    TVdPlaylist* PlayingPlaylist() const { return FPlayingPlaylist; }
+    // The playlist entry's recording that plays or played last.
+    TXMLNode* PlaylistMedia() const { return FPlaylistMedia; }
+    // Plays `playlist` from its first playable entry.
+    void PlayAll(TVdPlaylist* playlist);
+    // Plays one entry of `open` (the open playlist); a playlist already playing stays the one
+    // that continues.
+    void PlayEntry(TVdMedia* media, TVdPlaylist* open);
+    // Steps through the playing playlist: 1 next, -1 previous, 0 first; stops at its end.
+    bool PlaylistNext(int direction);
+    int FindNextPlaylistIndex(int direction);
+    TVdMedia* FindNextPlaylistMedia(int direction);
+    bool CanNaviPlaylist(int direction);
+    // Ends playlist play; the recording that plays goes on alone.
+    void ClearMediaList();
+
+private:
+    void SetPlayStatus(TPlayStatus status);
+    void UOSOnStatus(TUos& sender);
+
+    TVdView& FView;
+    TVdSetup& FSetup;
+    std::unique_ptr<TUos> FPlayer;
+    TPlayStatus FPlayStatus = plNone;
+    TVdMedia* FPlayingMedia = nullptr;
+    TVdMedia* FNextMedia = nullptr;
+    int32_t FLoadingCount = 0;
+    TVdPlaylist* FPlayingPlaylist = nullptr;
+    TXMLNode* FPlaylistMedia = nullptr;
+    TXMLNodeList FPlaylistItems;
+};
+
+} // namespace vdp

@@ -1,0 +1,91 @@
+#include "controller/programupdate.h"
+
+#include "controller/server.h"
+#include "controller/updatepages.h"
+#include "controller/view.h"
+#include "net/signature.h"
+#include "platform/delay.h"
+#include "settings/vdsetup.h"
+#include "util/buildconfig.h"
+#include "xmlstore/streams.h"
+
+namespace vdp {
+
+TProgramUpdate::TProgramUpdate(TVdView& view, const TServer& server, const TVdSetup& setup,
+                               std::u16string programDir, std::u16string errorFile)
+    : FView(view), FServer(server), FSetup(setup), FProgramDir(std::move(programDir)),
+      FErrorFile(std::move(errorFile)) {}
+
+TVdUpdater& TProgramUpdate::Updater() {
+    if (!FUpdater) {
+        FUpdater = std::make_unique<TVdUpdater>();
+        FUpdater->ErrorFile = FErrorFile;
+    }
+    return *FUpdater;
+}
+
+std::u16string TProgramUpdate::UpdaterFileName() const {
+    return FProgramDir + UpdaterLib;
+}
+
+void TProgramUpdate::ShowPage(int kind, const std::string& text) {
+    FView.ShowPage(MsgTitle(kind) + text);
+}
+
+void TProgramUpdate::CheckLatest() {
+    ShowPage(2, "Checking if there's a new version...");
+    Delay(100);
+    bool failed = true;
+    const std::string response = FServer.FetchString("/?op=get_ver", failed);
+    TVdUpdater& updater = Updater();
+    updater.AnalyzeGetVer(response, failed);
+    std::string page = MsgTitle(2);
+    if (updater.HasErrors())
+        page += updater.Val("error", "") + BackLink;
+    else if (updater.HasNewVer())
+        page +=
+            "There is a new version of this software available:<p>You are running version " +
+            updater.VerNow() + "<p>The latest version is " + updater.VerNew() +
+            "<h3><a href=\"cmd:update=download_latest\">Click here to start the automatic update</a></h3>"
+            "(The latest version will be downloaded now and installed automatically the next time you start "
+            "the program)";
+    else
+        page += "It's all good, you are running the latest version: " + updater.VerNow() + BackLink;
+    FView.ShowPage(page);
+}
+
+// A program from anyone else is never written.
+void TProgramUpdate::DownloadLatest() {
+    ShowPage(3, "Downloading...");
+    Delay(100);
+    const std::string url = Updater().DownloadURL();
+    bool failed = true;
+    std::unique_ptr<TMemoryStream> body = FServer.Fetch(url, failed);
+    if (failed || size_t(body->Size()) < MinProgramSize) {
+        ShowPage(3, "Sorry, there was a problem with the download, check your internet connection or try later.");
+        return;
+    }
+    bool sigFailed = true;
+    const std::string signature = FServer.FetchString(url + ".sig", sigFailed);
+    if (sigFailed || !VerifySignature(body->Data(), signature, FSetup.UpdateKey())) {
+        ShowPage(3, "Sorry, the downloaded program could not be verified as ours (its signature is missing or "
+                    "does not match), so it was not saved. <p>Please try again later, or contact " +
+                        std::string(config::SupportEmail) + " if the problem stays." + BackLink);
+        return;
+    }
+    try {
+        Updater().SaveDownload(*body, UpdaterFileName());
+    } catch (const std::exception& e) {
+        ShowPage(3, "Sorry, the new version could not be saved in the program folder (" + std::string(e.what()) +
+                        "). <p>Please check that the folder is writable, or install the new version by hand." +
+                        BackLink);
+        return;
+    }
+    ShowPage(3,
+             "Done! <p>The latest version has been downloaded. <p>The program will update itself  "
+            "automatically "
+            "the next time you start it.<h3><a href=\"cmd:reload_song\">Back to the player</a></h3><h3><a "
+            "href=\"cmd:upgrade_now\">Restart the program and update immediately</a>.</h3>");
+}
+
+} // namespace vdp

@@ -1,0 +1,52 @@
+#include "controller/server.h"
+
+#include "controller/view.h"
+#include "settings/vdsetup.h"
+#include "util/strutil.h"
+
+namespace vdp {
+
+namespace {
+
+int64_t SettingMs(const TVdSetup& setup, const char* name, int64_t fallback) {
+    const int32_t seconds = setup.IVal(name, 0);
+    return seconds > 0 ? int64_t{seconds} * 1000 : fallback;
+}
+
+} // namespace
+
+TServer::TServer(const TVdSetup& setup, TVdView& view, std::string updateServer, std::function<bool()> cancelled)
+    : FSetup(setup), FView(view), FUpdateServer(std::move(updateServer)), FCancelled(std::move(cancelled)) {}
+
+std::string TServer::BaseURL() const {
+    return FSetup.APIURL(UseTestServer, FUpdateServer);
+}
+
+std::string TServer::AbsoluteURL(const std::string& url) const {
+    return StartsWith(url, "http") ? url : BaseURL() + url;
+}
+
+TTransferControl TServer::Control() const {
+    TTransferControl control;
+    control.Options.ConnectTimeoutMs = SettingMs(FSetup, "connect_timeout", control.Options.ConnectTimeoutMs);
+    control.Options.StallTimeoutMs = SettingMs(FSetup, "stall_timeout", control.Options.StallTimeoutMs);
+    control.Cancelled = FCancelled;
+    TVdView* view = &FView;
+    control.Progress = [view](int64_t done, int64_t total, const std::string& what) {
+        if (done < 0)
+            view->TransferEnded(what);
+        else
+            view->TransferProgress(done, total, what);
+    };
+    return control;
+}
+
+std::unique_ptr<TMemoryStream> TServer::Fetch(const std::string& url, bool& failed) const {
+    return FetchURL(AbsoluteURL(url), failed, Control());
+}
+
+std::string TServer::FetchString(const std::string& url, bool& failed) const {
+    return FetchURLAsString(AbsoluteURL(url), failed, Control());
+}
+
+} // namespace vdp

@@ -1,0 +1,48 @@
+#pragma once
+// The update server as the controller's parts reach it: which base URL relative requests go to,
+// and the time-outs, cancel check and progress reports every transfer runs with.
+
+#include "net/fetch.h"
+#include "net/http.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace vdp {
+
+class TVdSetup;
+class TVdView;
+
+class TServer {
+public:
+    // `updateServer`: the update server's base URL (no trailing "/"); `cancelled` ends a running
+    // transfer (the window is closing).
+    TServer(const TVdSetup& setup, TVdView& view, std::string updateServer, std::function<bool()> cancelled);
+
+    // Set by the command that starts an update: Ctrl+Shift on its link asks the local test server.
+    bool UseTestServer = false;
+
+    // The update server's own base URL (the song-data update always asks it).
+    const std::string& UpdateServer() const { return FUpdateServer; }
+    // The base URL of the version check and the downloads: the test server, the "url" setting
+    // or the update server.
+    std::string BaseURL() const;
+    // `url` unchanged when it begins with "http", else prefixed with BaseURL().
+    std::string AbsoluteURL(const std::string& url) const;
+
+    // Time-outs from the settings ("connect_timeout", "stall_timeout", seconds, above 0), the
+    // cancel check and the progress reports to the window.
+    TTransferControl Control() const;
+
+    std::unique_ptr<TMemoryStream> Fetch(const std::string& url, bool& failed) const;
+    std::string FetchString(const std::string& url, bool& failed) const;
+
+private:
+    const TVdSetup& FSetup;
+    TVdView& FView;
+    std::string FUpdateServer;
+    std::function<bool()> FCancelled;
+};
+
+} // namespace vdp

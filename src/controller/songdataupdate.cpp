@@ -1,0 +1,107 @@
+#include "controller/songdataupdate.h"
+
+#include "controller/server.h"
+#include "controller/updatepages.h"
+#include "controller/view.h"
+#include "platform/delay.h"
+#include "songs/vddata.h"
+#include "util/buildconfig.h"
+
+namespace vdp {
+
+namespace {
+
+// The working state of one run.
+struct TUpdateRun {
+    std::string Response;
+    std::string UpdateURL;
+    std::string ResultHTML;
+    bool Done = false;
+    int32_t LastRN = -1;
+    int32_t StartRN = 0;
+    int Received = 0;
+    int Errors = 0;
+
+    void AddError(const std::string& text) {
+        ++Errors;
+        ResultHTML += "Error: " + text + "<br>";
+    }
+};
+
+// One answer of the server: merged into the database as far as it reads.
+void ProcessUpdate(TVdData& data, TUpdateRun& run) {
+    if (run.Response.rfind("<vdp_server>", 0) != 0) {
+        run.AddError("Did not receive update from server");
+        return;
+    }
+    try {
+        TXMLNode answer("X");
+        run.Done = true;
+        answer.SetSource(run.Response);
+        run.Received += data.UpdateSongs(*answer.FindNode("response > songs", true));
+        if (answer.Val("response > more", "") == "1") run.Done = false;
+    } catch (const std::exception&) {
+        run.AddError("Did not receive usable data from the server");
+    }
+}
+
+} // namespace
+
+TSongDataUpdate::TSongDataUpdate(TVdData& data, TVdView& view, const TServer& server)
+    : FData(data), FView(view), FServer(server) {}
+
+void TSongDataUpdate::Run() {
+    TUpdateRun run;
+    run.UpdateURL = FServer.UpdateServer() + "/?op=update&rn=";
+    run.StartRN = FData.GetRN();
+    try {
+        FView.ShowPage(MsgTitle(1) + "Please wait for a few moments...");
+        Delay(100);
+        do {
+            const int32_t rn = FData.GetRN();
+            if (rn <= run.LastRN && !run.Done) {
+                run.AddError("Internal error RN=" + std::to_string(rn) +
+                             " LastRN=" + std::to_string(run.LastRN));
+                break;
+            }
+            run.LastRN = rn;
+            bool failed = true;
+            run.Response = FServer.FetchString(run.UpdateURL + std::to_string(rn), failed);
+            Delay(100);
+            if (failed) {
+                run.AddError(
+                    "There was a problem getting the latest versions. <p>Check your internet connection, "
+                    "try again later, or contact " +
+                    std::string(config::SupportEmail) + " if it looks like the problem is on our side.");
+                break;
+            }
+            // Commands may have run while the page was fetched; what they point at may go now.
+            if (BeforeMerge) BeforeMerge();
+            ProcessUpdate(FData, run);
+            Delay(100);
+            if (run.Errors == 0 && run.Received > 0 && !run.Done) {
+                FView.ShowPage(MsgTitle(1) + "Received " + std::to_string(run.Received) + " songs..." +
+                             "<br>(Until " + FData.GetLatestDate() + ")" +
+                             "<p>Checking for more, please wait..." +
+                             "<p><a href=\"cmd:stop_update\">Stop update</a>");
+                Delay(1000);
+            }
+            if (run.Done || run.Errors > 0) break;
+        } while (!(Stopped && Stopped()));
+
+        if (run.Errors == 0 && run.Received == 0)
+            run.ResultHTML = "Done: you already have all the latest data";
+        if (run.Received > 0)
+            run.ResultHTML = "Done: received " + std::to_string(run.Received) +
+                             " new or updated translations:<br>" + FData.GetUpdateList(run.StartRN, true) +
+                             "<p>" + run.ResultHTML;
+        run.ResultHTML = "<h2>Update complete</h2>" + run.ResultHTML +
+                         "<h3><a href=\"cmd:reload_song\">Back to the program</a></h3>";
+    } catch (const std::exception&) {
+        run.ResultHTML += "<p>There was an error during the connection, sorry";
+    }
+    if (run.Received > 0) FView.SongsChanged();
+    FView.ShowPage(run.ResultHTML);
+}
+
+} // namespace vdp

@@ -1,0 +1,55 @@
+#pragma once
+// What a song page is built from besides the song: the layout the user arranged (kept by the
+// settings document) and what the controller knows of each recording (queued, downloading,
+// failed, playing).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vdp {
+
+class TVdMedia;
+
+enum TLayoutStyle { lsHorizontal = 0, lsVertical = 1 };
+
+enum TPlayStatus : int32_t {
+    plNone = 0,
+    plFinished = 2,
+    plStarted = 3,
+    plStopped = 4,
+    plStoppedByUser = 5,
+    plOpening = 6,
+    plPlaying = 7,
+    plPaused = 8,
+};
+
+enum TDownloadStatus : int32_t { dsNone = 0, dsQueued = 1, dsNext = 2, dsDownloading = 3, dsDownloaded = 4 };
+
+// The user's page layout, as the settings hold it.
+struct TPageLayout {
+    TLayoutStyle Style = lsHorizontal;
+    // The fields in order ("r", "n", "e", "o"); a "-" ends what is shown.
+    std::string Layout;
+    int FontDelta = 0;
+    int LineH = 0;
+    // The layout editor's lines at the foot of the body.
+    std::vector<std::string> Editor;
+};
+
+// What the page shows of a recording beyond the database. These answers are those of a program
+// with nothing queued and nothing playing; the controller overrides them.
+class TRecordingMarks {
+public:
+    virtual ~TRecordingMarks() = default;
+    virtual TDownloadStatus DownloadStatus(const TVdMedia& media) const;
+    // The last download of this recording failed.
+    virtual bool DownloadFailed(const TVdMedia&) const { return false; }
+    // The player's status when this recording is the one playing (or paused); plNone otherwise.
+    virtual TPlayStatus PlayStatusOf(const TVdMedia&) const { return plNone; }
+};
+
+// "<font size=\"+1\">" for 1: the page's text size step.
+std::string FontDeltaTag(int delta);
+
+} // namespace vdp
