@@ -1,6 +1,6 @@
 #include "ui/graphicsmanager.h"
 
-#include "controller/vdadmin.h"
+#include "controller/playbacksession.h"
 #include "platform/platform.h"
 
 #include <QEvent>
@@ -33,10 +33,6 @@ bool IsWordPixelFormat(QImage::Format format) {
     }
 }
 
-TPlayStatus CurrentStatus() {
-    return Admin ? Admin->PlayStatus : plNone;
-}
-
 } // namespace
 
 void DoGray(QImage& bitmap, int level) {
@@ -58,6 +54,10 @@ void DoGray(QImage& bitmap, int level) {
 }
 
 TGraphicsManager::TGraphicsManager(QObject* owner) : QObject(owner) {}
+
+TPlayStatus TGraphicsManager::CurrentStatus() const {
+    return Playback ? Playback->PlayStatus() : plNone;
+}
 
 TGraphicsManager::~TGraphicsManager() = default;
 
@@ -96,12 +96,12 @@ void TGraphicsManager::Click(int x, int y, int w) {
     // A track no wider than the panel has only one place to go.
     double f = span > 0 ? double(x - TrackRect.left() - w / 2) / double(span) : 0.0;
     f = std::clamp(f, 0.0, 1.0);
-    if (Admin) Admin->TrackClick(f);
+    if (Playback) Playback->TrackClick(f);
 }
 
 void TGraphicsManager::CalcPos(int w, int& x, int& top, int& bottom) const {
-    int64_t p = Admin ? Admin->GetPlayPos() : 0;
-    int64_t n = Admin ? Admin->SongLen() : 0;
+    int64_t p = Playback ? Playback->GetPlayPos() : 0;
+    int64_t n = Playback ? Playback->SongLen() : 0;
     // A recording of unknown length puts the panel at the end once it has begun.
     if (n < 1) n = 1;
     if (p > n) p = n;
@@ -117,7 +117,7 @@ void TGraphicsManager::PaintPlayBar(QWidget* sender) {
     QPainter painter(sender);
     const QRect area(0, 0, sender->width(), sender->height());
     painter.drawImage(area, ColourLevel == 100 ? BmpOrig : BmpGray, area);
-    if (!Admin || !Admin->IsPlaying(true)) return;
+    if (!Playback || !Playback->IsPlaying(true)) return;
     CalcTR();
     painter.setPen(QPen(QColor(0xC0, 0xC0, 0xC0), 1));
     const QPoint outline[] = {TrackRect.topLeft(), TrackRect.topRight(), TrackRect.bottomRight(),

@@ -3,7 +3,7 @@
 // slowly takes on colour while a recording plays, with the outline of the track along which the
 // window's position panel slides. A click on the track seeks.
 
-#include "controller/uicodes.h"
+#include "songs/songpage.h"
 
 #include <QImage>
 #include <QObject>
@@ -19,6 +19,8 @@ namespace vdp {
 // Blends `bitmap` towards grey in place: level 100 keeps the colours, 0 leaves only grey.
 // The alpha channel is left alone; images that are not 32 bits per pixel are converted first.
 void DoGray(QImage& bitmap, int level);
+
+class TPlaybackSession;
 
 class TGraphicsManager : public QObject {
     Q_OBJECT
@@ -49,6 +51,8 @@ public:
     void UpdateB1();
     void UpdateB2();
 
+    // The playback the bar shows and seeks in (not owned); none: nothing plays.
+    TPlaybackSession* Playback = nullptr;
     int32_t ColourLevel = 0; // 0 grey .. 100 full colour; always even
     int32_t LevelFrom = 0;
     int32_t LevelTo = 0;
@@ -67,6 +71,7 @@ public:
     bool Fading = false;
 
 protected:
+    TPlayStatus CurrentStatus() const;
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
 

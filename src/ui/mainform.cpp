@@ -6,10 +6,10 @@
 #include "controller/resources.h"
 #include "controller/vdadmin.h"
 #include "net/updater.h"
+#include "platform/delay.h"
 #include "platform/platform.h"
 #include "ui/graphicsmanager.h"
 #include "ui/htmlview.h"
-#include "platform/delay.h"
 #include "util/strutil.h"
 
 #include "ui_mainform.h"
@@ -40,6 +40,19 @@ void PaintWhite(QWidget* widget) {
 }
 
 } // namespace
+
+// The search box as the settings keep it: its text is saved at close and put back at start.
+class TMainForm::TSearchBox : public TControl {
+public:
+    explicit TSearchBox(QLineEdit* edit) : FEdit(edit) {}
+    TKind Kind() const override { return ckEdit; }
+    std::string ControlName() const override { return "edSearch"; }
+    std::string GetText() const override { return FEdit->text().toStdString(); }
+    void SetText(const std::string& text) override { FEdit->setText(QString::fromStdString(text)); }
+
+private:
+    QLineEdit* FEdit;
+};
 
 TMainForm::TMainForm(const TVdPaths& paths, std::unique_ptr<TAudioLibrary> audio, double designScale)
     : FUi(std::make_unique<Ui::MainForm>()) {
@@ -79,10 +92,10 @@ TMainForm::TMainForm(const TVdPaths& paths, std::unique_ptr<TAudioLibrary> audio
     FUi->SearchBarLayout->addWidget(Progress);
 
     GraphicsManager = new TGraphicsManager(this);
+    FSearchBox = std::make_unique<TSearchBox>(FUi->edSearch);
     FAdmin = std::make_unique<TVdAdmin>(paths, std::move(audio));
-    FAdmin->OnUpdateUI = [this](int32_t code, int64_t a, int64_t b, const std::string& text) {
-        OnUpdateUI(code, a, b, text);
-    };
+    FAdmin->SetView(this);
+    GraphicsManager->Playback = &FAdmin->Playback();
     hvPlaylists = CreateHV(this, true);
     hvHead = CreateHV(FUi->pnlSongTop, false);
     hvSong = CreateHV(FUi->pnlSong, false);
@@ -107,6 +120,7 @@ TMainForm::~TMainForm() {
     qApp->removeEventFilter(this);
     Timer1.stop();
     TimerDL.stop();
+    GraphicsManager->Playback = nullptr;
     FAdmin.reset();
     if (UpgradeAfterClose) LaunchUpgrade();
 }
@@ -161,22 +175,23 @@ void TMainForm::ConnectControls() {
     connect(f.edSearch, &QLineEdit::textChanged, this, [this] { EnableButtons(); });
     // Enter clicks the Search button, even while it is disabled: blanks then list every song.
     connect(f.edSearch, &QLineEdit::returnPressed, this, [this] { LoadList(false); });
-    connect(f.LB, &QListWidget::itemClicked, this, [this] {
-        if (Admin->AppStatus == asUpdating) return;
-        const int index = FUi->LB->currentRow();
-        if (index < 0 || index >= FUi->LB->count() || size_t(index) >= ListedSongs.size()) return;
-        Admin->ViewSong(Admin->FindSong(ListedSongs[size_t(index)]));
+    connect(f.LB, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { ShowListRow(FUi->LB->row(item)); });
+    // The keyboard moving the selection shows that song as a click does; a mouse press that moves
+    // it waits for its click.
+    connect(f.LB, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (!FListPressed) ShowListRow(row);
     });
-    connect(f.btnHelp, &QToolButton::clicked, this, [] { Admin->ShowHelp(); });
-    connect(f.btnOpenSong, &QToolButton::clicked, this, [] { Admin->ViewPlayingSong(); });
-    connect(f.btnAddPlaylist, &QToolButton::clicked, this, [] { Admin->AddToPlaylist(nullptr); });
-    connect(f.btnBack, &QToolButton::clicked, this, [] { Admin->HistoryGoBack(); });
-    connect(f.btnFwrd, &QToolButton::clicked, this, [] { Admin->HistoryGoSucc(); });
+    TVdAdmin* admin = FAdmin.get();
+    connect(f.btnHelp, &QToolButton::clicked, this, [admin] { admin->ShowHelp(); });
+    connect(f.btnOpenSong, &QToolButton::clicked, this, [admin] { admin->ViewPlayingSong(); });
+    connect(f.btnAddPlaylist, &QToolButton::clicked, this, [admin] { admin->AddToPlaylist(nullptr); });
+    connect(f.btnBack, &QToolButton::clicked, this, [admin] { admin->HistoryGoBack(); });
+    connect(f.btnFwrd, &QToolButton::clicked, this, [admin] { admin->HistoryGoSucc(); });
     for (QToolButton* button : {f.btnPlStart, f.btnPlPrev, f.btnPlNext})
         connect(button, &QToolButton::clicked, this,
-                [button] { Admin->PlaylistNext(button->property("tag").toInt()); });
-    connect(f.BtnPause, &QToolButton::clicked, this, [] { Admin->TogglePause(); });
-    connect(f.btnStop, &QToolButton::clicked, this, [] { Admin->Stop(true); });
+                [admin, button] { admin->PlaylistNext(button->property("tag").toInt()); });
+    connect(f.BtnPause, &QToolButton::clicked, this, [admin] { admin->TogglePause(); });
+    connect(f.btnStop, &QToolButton::clicked, this, [admin] { admin->Stop(true); });
     f.PlayBar->installEventFilter(this);
 }
 
@@ -190,15 +205,15 @@ void TMainForm::showEvent(QShowEvent* event) {
 void TMainForm::FormShow() {
     GraphicsManager->Init(FUi->PlayBar, FUi->Image1);
     SpaceButtons();
-    Admin->Busy(true);
+    FAdmin->Busy(true);
     DefaultFormPos();
-    Admin->Setup->ControlsLoad({this, nullptr});
+    FAdmin->Setup().ControlsLoad({this, FSearchBox.get()});
     LoadPlaylists();
     LoadList(true);
-    Admin->SessionRestore();
-    Admin->Busy(false);
+    FAdmin->SessionRestore();
+    FAdmin->Busy(false);
     FUi->PlayBar->repaint();
-    Admin->SetAppStatus(asReady);
+    FAdmin->SetAppStatus(asReady);
     emit Ready();
 }
 
@@ -208,98 +223,108 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 void TMainForm::FormCloseQuery() {
-    if (Admin && !Admin->Closing) Admin->CloseQuery();
+    if (FAdmin && !FAdmin->IsClosing()) FAdmin->CloseQuery();
 }
 
 // ------------------------------------------------------------------ links and notifications
 
 void TMainForm::HVClick(THtmlView&, const std::string& link, bool& handled) {
-    if (Admin->IsBusy() && link != "cmd:stop_update") return;
+    if (FAdmin->IsBusy() && link != "cmd:stop_update") return;
     handled = true;
     std::string prefix;
     if (CtrlPressed()) prefix += "CTRL+";
     if (ShiftPressed()) prefix += "SHIFT+";
-    Admin->DoCmd(prefix + link);
+    FAdmin->DoCmd(prefix + link);
 }
 
-void TMainForm::OnUpdateUI(int32_t code, int64_t a, int64_t b, const std::string& text) {
-    switch (code) {
-    case uiUpgradeNow:
-        UpgradeAfterClose = true;
-        // Closing from inside the link's own handler would pull the window away under it.
-        QTimer::singleShot(0, this, &QWidget::close);
-        break;
-    case uiAppStatus: {
-        const bool ready = a == asReady;
-        FUi->LB->setEnabled(ready);
-        hvPlaylists->setEnabled(ready);
-        hvHead->setEnabled(ready);
-        EnableButtons();
-        break;
-    }
-    case uiSongsChanged:
-        LoadPlaylists();
-        LoadList(true);
-        break;
-    case uiShowPage:
-        LoadHelp(text);
-        break;
-    case uiCaption: {
-        const size_t bar = text.find('|');
-        setWindowTitle(QString::fromStdString(text.substr(0, bar)));
-        AppTitle = bar == std::string::npos ? std::string() : text.substr(bar + 1, 1000);
-        break;
-    }
-    case uiBusy:
-        Platform().SetBusyCursor(a > 0);
-        EnableButtons();
-        break;
-    case uiPlaylists:
-        LoadPlaylists();
-        LoadSongPage(true, false, false);
-        EnableButtons();
-        break;
-    case uiSongPage:
-        LoadSongPage(true, true, false);
-        EnableButtons();
-        break;
-    case uiPlayStatus:
-        LoadPlaylists();
-        LoadSongPage(true, false, false);
-        EnableButtons();
-        RepositionBar();
-        Platform().ProcessMessages();
-        GraphicsManager->Tick(true);
-        break;
-    case uiButtons:
-        EnableButtons();
-        break;
-    case uiDownload:
-        if (a == dlQueueLength) {
-            if (b > 0)
-                TimerDL.start();
-            else
-                TimerDL.stop();
-        } else if (a == dlStarted) {
-            TimerDL.stop();
-            LoadSongPage(true, false, false);
-        } else if (a == dlDone || a == dlFailed || a == dlQueued) {
-            LoadSongPage(true, false, false);
-        }
-        break;
-    case uiProgress:
-        ShowProgress(a, b, text);
-        break;
-    default:
-        break;
-    }
+void TMainForm::ShowListRow(int row) {
+    if (FAdmin->AppStatus() == asUpdating) return;
+    if (row < 0 || row >= FUi->LB->count() || size_t(row) >= ListedSongs.size()) return;
+    FAdmin->ViewSong(FAdmin->FindSong(ListedSongs[size_t(row)]));
 }
 
-void TMainForm::ShowProgress(int64_t done, int64_t total, const std::string& what) {
-    if (done < 0) {
-        Progress->setVisible(false);
-        return;
-    }
+void TMainForm::UpgradeNow() {
+    UpgradeAfterClose = true;
+    // Closing from inside the link's own handler would pull the window away under it.
+    QTimer::singleShot(0, this, &QWidget::close);
+}
+
+void TMainForm::AppStatusChanged(TAppStatus status) {
+    const bool ready = status == asReady;
+    FUi->LB->setEnabled(ready);
+    hvPlaylists->setEnabled(ready);
+    hvHead->setEnabled(ready);
+    EnableButtons();
+}
+
+void TMainForm::SongsChanged() {
+    LoadPlaylists();
+    LoadList(true);
+}
+
+void TMainForm::ShowPage(const std::string& html) {
+    LoadHelp(html);
+}
+
+void TMainForm::CaptionChanged(const std::string& caption, const std::string& appTitle) {
+    setWindowTitle(QString::fromStdString(caption));
+    AppTitle = appTitle;
+}
+
+void TMainForm::BusyChanged(bool busy) {
+    Platform().SetBusyCursor(busy);
+    EnableButtons();
+}
+
+void TMainForm::PlaylistsChanged() {
+    LoadPlaylists();
+    LoadSongPage(true, false);
+    EnableButtons();
+}
+
+void TMainForm::SongPageChanged() {
+    LoadSongPage(true, true);
+    EnableButtons();
+}
+
+void TMainForm::PlayStatusChanged(TPlayStatus) {
+    LoadPlaylists();
+    LoadSongPage(true, false);
+    EnableButtons();
+    RepositionBar();
+    Platform().ProcessMessages();
+    GraphicsManager->Tick(true);
+}
+
+void TMainForm::ButtonsChanged() {
+    EnableButtons();
+}
+
+void TMainForm::DownloadQueueChanged(int length) {
+    if (length > 0)
+        TimerDL.start();
+    else
+        TimerDL.stop();
+}
+
+void TMainForm::DownloadQueued(const TVdMedia&) {
+    LoadSongPage(true, false);
+}
+
+void TMainForm::DownloadStarted(const TVdMedia&) {
+    TimerDL.stop();
+    LoadSongPage(true, false);
+}
+
+void TMainForm::DownloadEnded(const TVdMedia&, bool) {
+    LoadSongPage(true, false);
+}
+
+void TMainForm::TransferEnded(const std::string&) {
+    Progress->setVisible(false);
+}
+
+void TMainForm::TransferProgress(int64_t done, int64_t total, const std::string& what) {
     // Kilobytes keep large files inside the bar's int range.
     Progress->setRange(0, total > 0 ? int(total / 1024) : 0);
     Progress->setValue(int(done / 1024));
@@ -311,6 +336,11 @@ void TMainForm::ShowProgress(int64_t done, int64_t total, const std::string& wha
 // ------------------------------------------------------------------ keys and the mouse
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == FUi->LB->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress) FListPressed = true;
+        if (event->type() == QEvent::MouseButtonRelease) FListPressed = false;
+        return false;
+    }
     if (watched == FUi->PlayBar) {
         if (event->type() == QEvent::MouseMove) {
             const auto* mouse = static_cast<QMouseEvent*>(event);
@@ -336,7 +366,7 @@ void TMainForm::mouseMoveEvent(QMouseEvent* event) {
 }
 
 bool TMainForm::FormShortCut(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) return Admin->OnEsc();
+    if (event->key() == Qt::Key_Escape) return FAdmin->OnEsc();
     if (event->key() == Qt::Key_C && CtrlPressed()) {
         const std::string selected = hvSong->SelText();
         if (!selected.empty()) Platform().SetClipboardText(selected);

@@ -3,6 +3,7 @@
 // song list on the left, the song pane in the middle and the playlist pane on the right. It keeps
 // no data of its own: it asks the controller what to show and reloads when notified.
 
+#include "controller/view.h"
 #include "settings/vdsetup.h"
 
 #include <QPointer>
@@ -29,7 +30,7 @@ class THtmlView;
 class TVdAdmin;
 struct TVdPaths;
 
-class TMainForm : public QWidget, public TControl {
+class TMainForm : public QWidget, public TControl, public TVdView {
     Q_OBJECT
 public:
     // Builds the window and its controller (FormCreate). `designScale` converts the design
@@ -39,7 +40,7 @@ public:
 
     // --- the panes
     void LoadList(bool showAll);
-    void LoadSongPage(bool head, bool body, bool extra);
+    void LoadSongPage(bool head, bool body);
     void LoadHelp(const std::string& text);
     void LoadPlaylists();
     void LoadSongHead();
@@ -59,9 +60,26 @@ public:
     void PlayBarMouseMove(int x, int y);
     void PlayBarMouseDown(int x, int y);
 
-    // --- notifications and links
-    void OnUpdateUI(int32_t code, int64_t a = 0, int64_t b = 0, const std::string& text = "");
+    // --- links
     void HVClick(THtmlView& sender, const std::string& link, bool& handled);
+
+    // --- TVdView: the controller's notifications
+    void UpgradeNow() override;
+    void AppStatusChanged(TAppStatus status) override;
+    void SongsChanged() override;
+    void ShowPage(const std::string& html) override;
+    void CaptionChanged(const std::string& caption, const std::string& appTitle) override;
+    void BusyChanged(bool busy) override;
+    void PlaylistsChanged() override;
+    void SongPageChanged() override;
+    void PlayStatusChanged(TPlayStatus status) override;
+    void ButtonsChanged() override;
+    void DownloadQueueChanged(int length) override;
+    void DownloadQueued(const TVdMedia& media) override;
+    void DownloadStarted(const TVdMedia& media) override;
+    void DownloadEnded(const TVdMedia& media, bool stored) override;
+    void TransferProgress(int64_t done, int64_t total, const std::string& what) override;
+    void TransferEnded(const std::string& what) override;
 
     // --- TControl: the window's saved position
     TKind Kind() const override { return ckForm; }
@@ -71,6 +89,8 @@ public:
 
     // The controls, for the program's own use and for tests.
     Ui::MainForm& Form() const { return *FUi; }
+    // The controller the window owns.
+    TVdAdmin& Admin() const { return *FAdmin; }
     THtmlView* hvSong = nullptr;
     THtmlView* hvHead = nullptr;
     THtmlView* hvPlaylists = nullptr;
@@ -103,10 +123,15 @@ private:
     void ConnectControls();
     THtmlView* CreateHV(QWidget* parent, bool playlistPane);
     bool FormShortCut(QKeyEvent* event);
-    void ShowProgress(int64_t done, int64_t total, const std::string& what);
+    // Shows the song of the list's row (a click, or the keyboard moving the selection).
+    void ShowListRow(int row);
 
+    class TSearchBox;
     std::unique_ptr<Ui::MainForm> FUi;
+    std::unique_ptr<TSearchBox> FSearchBox;
     std::unique_ptr<TVdAdmin> FAdmin;
+    // A mouse button is down on the song list: its click, not the selection change, shows the song.
+    bool FListPressed = false;
     double FScale = 1;
     bool FShown = false;
 };

@@ -19,8 +19,6 @@ namespace vdp {
 
 namespace {
 
-constexpr int AllSongsCount = 5018;
-
 QString ToQ(const std::u16string& text) {
     return QString::fromUtf16(text.data(), qsizetype(text.size()));
 }
@@ -34,10 +32,10 @@ TRect ToRect(const QRect& r) {
 // ------------------------------------------------------------------ panes
 
 void TMainForm::LoadList(bool showAll) {
-    const std::string selected = Admin->SelSongID();
-    Admin->Busy(true);
+    const std::string selected = FAdmin->SelSongID();
+    FAdmin->Busy(true);
     const std::string query = showAll ? std::string() : FUi->edSearch->text().toStdString();
-    TXMLNodeList songs = Admin->Data->Search(query);
+    TXMLNodeList songs = FAdmin->Data().Search(query);
     QStringList texts;
     texts.reserve(songs.Count());
     ListedSongs.clear();
@@ -60,18 +58,18 @@ void TMainForm::LoadList(bool showAll) {
         const QSignalBlocker quiet(list);
         list->setCurrentRow(selectedRow);
     }
-    Admin->Busy(false);
+    FAdmin->Busy(false);
 }
 
-void TMainForm::LoadSongPage(bool head, bool body, bool) {
-    if (!Admin->SelSong) {
-        LoadHelp(Admin->Intro());
+void TMainForm::LoadSongPage(bool head, bool body) {
+    if (!FAdmin->SelSong()) {
+        LoadHelp(FAdmin->Intro());
         return;
     }
     if (body) {
-        FUi->pnlSongNumber->setText(QString::number(Admin->SelSong->Number()));
+        FUi->pnlSongNumber->setText(QString::number(FAdmin->SelSong()->Number()));
         FUi->pnlSongTop->setVisible(true);
-        HVLoadFromString(hvSong, Admin->SongBodyHTML());
+        HVLoadFromString(hvSong, FAdmin->SongBodyHTML());
     }
     if (head) LoadSongHead();
 }
@@ -82,29 +80,29 @@ void TMainForm::LoadHelp(const std::string& text) {
 }
 
 void TMainForm::LoadPlaylists() {
-    HVLoadFromString(hvPlaylists, Admin->PlaylistHTMLA(), hvoKeepScroll);
+    HVLoadFromString(hvPlaylists, FAdmin->PlaylistHTMLA(), hvoKeepScroll);
     LoadSongHead();
 }
 
 void TMainForm::LoadSongHead() {
-    HVLoadFromString(hvHead, Admin->SongHeadHTML());
+    HVLoadFromString(hvHead, FAdmin->SongHeadHTML());
 }
 
 void TMainForm::EnableButtons() {
     Ui::MainForm& f = *FUi;
-    const bool busy = Admin->IsBusy();
+    const bool busy = FAdmin->IsBusy();
     f.btnSearch->setEnabled(!busy && !f.edSearch->text().trimmed().isEmpty());
-    f.btnAddPlaylist->setEnabled(!busy && Admin->PlayingMedia);
-    f.btnOpenSong->setEnabled(Admin->CanOpenMediaSong());
-    f.btnPlStart->setEnabled(Admin->CanNaviPlaylist(0));
-    f.btnPlPrev->setEnabled(Admin->CanNaviPlaylist(-1));
-    f.btnPlNext->setEnabled(Admin->CanNaviPlaylist(1));
-    f.btnShowAll->setEnabled(!busy && f.LB->count() < AllSongsCount);
-    f.btnBack->setEnabled(Admin->HistoryCanBack());
-    f.btnFwrd->setEnabled(Admin->HistoryCanSucc());
+    f.btnAddPlaylist->setEnabled(!busy && FAdmin->Playback().PlayingMedia());
+    f.btnOpenSong->setEnabled(FAdmin->CanOpenMediaSong());
+    f.btnPlStart->setEnabled(FAdmin->CanNaviPlaylist(0));
+    f.btnPlPrev->setEnabled(FAdmin->CanNaviPlaylist(-1));
+    f.btnPlNext->setEnabled(FAdmin->CanNaviPlaylist(1));
+    f.btnShowAll->setEnabled(!busy && f.LB->count() < SongCount);
+    f.btnBack->setEnabled(FAdmin->HistoryCanBack());
+    f.btnFwrd->setEnabled(FAdmin->HistoryCanSucc());
     f.btnHelp->setEnabled(!busy);
-    f.edSearch->setEnabled(Admin->AppStatus == asReady);
-    const bool playing = Admin->IsPlaying(true);
+    f.edSearch->setEnabled(FAdmin->AppStatus() == asReady);
+    const bool playing = FAdmin->IsPlaying(true);
     f.btnStop->setEnabled(playing);
     f.BtnPause->setEnabled(playing);
     CheckPause();
@@ -155,28 +153,28 @@ void TMainForm::SetPlacement(const TFormPlacement& placement) {
 // ------------------------------------------------------------------ timers and the play bar
 
 void TMainForm::Timer1Timer() {
-    if (!Admin) return;
-    if (Admin->IsPlaying(true)) RepositionBar();
+    if (FAdmin->IsPlaying(true)) RepositionBar();
     CheckPause();
     GraphicsManager->Tick(false);
 }
 
 void TMainForm::TimerDLTimer() {
-    if (!Admin || !Admin->IsDownloadPending()) return;
+    if (!FAdmin->Downloads().IsPending()) return;
     Delay(100);
-    if (Admin && !Admin->Closing) Admin->DownloadNext();
+    if (!FAdmin->IsClosing()) FAdmin->Downloads().DownloadNext();
 }
 
 void TMainForm::RepositionBar() {
     QLabel* bar = FUi->PosBar;
-    if (!Admin->IsPlaying(true)) {
+    if (!FAdmin->IsPlaying(true)) {
         bar->setVisible(false);
         return;
     }
     int x = 0, top = 0, bottom = 0;
     GraphicsManager->CalcPos(bar->width(), x, top, bottom);
     bar->move(x, bar->y());
-    const TVdSong* song = Admin->PlayingMedia ? Admin->PlayingMedia->Song() : nullptr;
+    const TVdMedia* playing = FAdmin->Playback().PlayingMedia();
+    const TVdSong* song = playing ? playing->Song() : nullptr;
     bar->setText(song ? QString::number(song->Number()) : QString());
     if (!bar->isVisible()) {
         bar->setGeometry(x, top + 1, bar->width(), bottom - top);
@@ -187,7 +185,7 @@ void TMainForm::RepositionBar() {
 
 void TMainForm::CheckPause() {
     QToolButton* pause = FUi->BtnPause;
-    if (Admin->PlayStatus == plPaused) {
+    if (FAdmin->Playback().PlayStatus() == plPaused) {
         const int64_t now = Platform().TickCount();
         if (now < PauseBlinkAt) return;
         const bool show = pause->text().isEmpty();
@@ -200,7 +198,8 @@ void TMainForm::CheckPause() {
 }
 
 void TMainForm::PlayBarMouseMove(int x, int y) {
-    const bool overTrack = Admin && (Admin->PlayStatus == plOpening || Admin->PlayStatus == plPlaying) &&
+    const TPlayStatus status = FAdmin->Playback().PlayStatus();
+    const bool overTrack = (status == plOpening || status == plPlaying) &&
                            GraphicsManager->PosInRect(x, y, FUi->PosBar->width());
     const Qt::CursorShape shape = overTrack ? Qt::UpArrowCursor : Qt::ArrowCursor;
     if (FUi->PlayBar->cursor().shape() != shape) FUi->PlayBar->setCursor(shape);
