@@ -74,7 +74,8 @@ void BM_ShowSongPage(benchmark::State& state) {
     Window();
     int number = 1;
     for (auto _ : state) {
-        Admin->ViewSong(dynamic_cast<TVdSong*>(Admin->Data->GetSong(number % 5018)));
+        TVdAdmin& admin = Window().window->Admin();
+        admin.ViewSong(admin.Data().GetSong(number % SongCount));
         number += 97; // a different song each time, so no pane is left unchanged
     }
 }
@@ -83,9 +84,10 @@ BENCHMARK(BM_ShowSongPage)->Unit(benchmark::kMillisecond);
 void BM_BaselineSetHtml(benchmark::State& state) {
     Window();
     std::vector<QString> bodies;
-    for (int number = 1; number < 5018; number += 97) {
-        Admin->SetSelSong(dynamic_cast<TVdSong*>(Admin->Data->GetSong(number)));
-        bodies.push_back(QString::fromStdString(Admin->SongBodyHTML()));
+    TVdAdmin& admin = Window().window->Admin();
+    for (int number = 1; number < SongCount; number += 97) {
+        admin.ViewSong(admin.Data().GetSong(number));
+        bodies.push_back(QString::fromStdString(admin.SongBodyHTML()));
     }
     QTextBrowser browser;
     browser.resize(Window().window->hvSong->size());

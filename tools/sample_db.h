@@ -6,8 +6,8 @@
 
 namespace vdp {
 
-// The number of songs in the collection, and so in the sample database.
-constexpr int SampleSongCount = 5018;
+// The sample database holds every song of the collection.
+constexpr int SampleSongCount = SongCount;
 
 // Replaces the content of `db` by the sample songs: root "vd", songs n0001 ... n5018 below
 // "songs", in order. The songs are as the update server would send them, not yet repaired.

@@ -55,6 +55,16 @@ private:
     fs::path FPath;
 };
 
+// Keeps the last page the update showed.
+class TPageKeeper : public TSilentView {
+public:
+    explicit TPageKeeper(std::string& page) : FPage(page) {}
+    void ShowPage(const std::string& html) override { FPage = html; }
+
+private:
+    std::string& FPage;
+};
+
 } // namespace
 
 TUpdateResult RunSongDataUpdate(const std::string& db, const std::string& url) {
@@ -62,24 +72,23 @@ TUpdateResult RunSongDataUpdate(const std::string& db, const std::string& url) {
     if (!fs::is_regular_file(db, error)) throw std::runtime_error(db + ": no such file");
     THome home;
     // The controller starts from a copy of its shipped database, which `db` stands in for.
-    TVdPaths paths{Utf8ToUtf16(home.Dir()), Utf8ToUtf16(fs::absolute(db).string())};
-    UpdateServerURL() = url;
+    TVdPaths paths{Utf8ToUtf16(home.Dir()), Utf8ToUtf16(fs::absolute(db).string()), u"", url};
     TUpdateResult result{"", true};
     {
         TVdAdmin admin(paths, std::make_unique<TNoAudioLibrary>());
-        admin.OnUpdateUI = [&result](int32_t code, int64_t, int64_t, const std::string& text) {
-            if (code == uiShowPage) result.Page = text;
-        };
-        const int32_t startRN = admin.Data->GetRN();
+        TPageKeeper view(result.Page);
+        admin.SetView(&view);
+        const int32_t startRN = admin.Data().GetRN();
         admin.DoCmd("cmd:update=vd.xml");
         result.Failed = result.Page.find("Error:") != std::string::npos ||
                         result.Page.find("<h2>Update complete</h2>") == std::string::npos;
         // Only what arrived is worth writing back (a damaged `db` loads empty). Written through a
         // temporary file: `db` is either the old or the whole new database.
-        if (admin.Data->GetRN() > startRN) {
-            admin.Data->FileName = Utf8ToUtf16(db);
-            admin.Data->TCompressedXmlFile::Save();
+        if (admin.Data().GetRN() > startRN) {
+            admin.Data().FileName = Utf8ToUtf16(db);
+            admin.Data().TCompressedXmlFile::Save();
         }
+        admin.SetView(nullptr);
     }
     return result;
 }

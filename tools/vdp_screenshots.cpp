@@ -9,7 +9,7 @@
 #include "playlists/vdplaylists.h"
 #include "ui/mainform.h"
 #include "ui/qtplatform.h"
-#include "util/delay.h"
+#include "platform/delay.h"
 #include "util/exepath.h"
 
 #include <QApplication>
@@ -27,31 +27,31 @@ namespace {
 
 class TTour {
 public:
-    explicit TTour(std::string dir) : FDir(std::move(dir)) {}
+    TTour(std::string dir, TVdAdmin& admin) : FDir(std::move(dir)), FAdmin(admin) {}
 
     int Run() {
         Delay(800);
         Shot("1-intro.png");
 
-        TVdSong* song = Admin->FindSong("n0001");
+        TVdSong* song = FAdmin.FindSong("n0001");
         if (!song || song->MediaCount() == 0) return Fail("song 1 has no recordings");
-        Admin->ViewSong(song);
-        Admin->DoCmd("cmd:layout=toggle");
+        FAdmin.ViewSong(song);
+        FAdmin.DoCmd("cmd:layout=toggle");
         Delay(500);
         Shot("2-song-layout-editor.png");
-        Admin->DoCmd("cmd:layout=toggle");
+        FAdmin.DoCmd("cmd:layout=toggle");
 
         TVdMedia* media = song->GetMedia(0);
-        Admin->DoCmd("cmd:Download=" + media->MyInstance());
+        FAdmin.DoCmd("cmd:Download=" + media->MyInstance());
         if (!WaitFor([&] { return media->HasFile(); }, 30000))
             return Fail("the recording was not downloaded");
-        TVdPlaylist* playlist = Admin->Setup->Playlists()->GetPlaylist(0);
+        TVdPlaylist* playlist = FAdmin.Setup().Playlists()->GetPlaylist(0);
         if (!playlist) return Fail("no playlist");
         const std::string token = playlist->MyInstance();
-        Admin->DoCmd("cmd:pl=random@" + token); // the one recording on disk
-        Admin->DoCmd("cmd:pl=open@" + token);
-        Admin->DoCmd("cmd:pl=playall@" + token);
-        if (!WaitFor([] { return Admin->PlayStatus == plPlaying; }, 10000))
+        FAdmin.DoCmd("cmd:pl=random@" + token); // the one recording on disk
+        FAdmin.DoCmd("cmd:pl=open@" + token);
+        FAdmin.DoCmd("cmd:pl=playall@" + token);
+        if (!WaitFor([this] { return FAdmin.Playback().PlayStatus() == plPlaying; }, 10000))
             return Fail("playback did not start");
         // The play bar takes thirty seconds to come into full colour.
         Delay(31000);
@@ -62,11 +62,11 @@ public:
             Shot("4-add-to-playlist.png");
             if (QWidget* dialog = QApplication::activeModalWidget()) dialog->close();
         });
-        Admin->AddToPlaylist(nullptr);
-        Admin->Stop(true);
+        FAdmin.AddToPlaylist(nullptr);
+        FAdmin.Stop(true);
 
-        Admin->DoCmd("cmd:update=vd.xml");
-        if (!WaitFor([] { return Admin->AppStatus == asReady; }, 60000))
+        FAdmin.DoCmd("cmd:update=vd.xml");
+        if (!WaitFor([this] { return FAdmin.AppStatus() == asReady; }, 60000))
             return Fail("the update did not end");
         Delay(500);
         Shot("5-update-result.png");
@@ -97,6 +97,7 @@ private:
     }
 
     std::string FDir;
+    TVdAdmin& FAdmin;
     bool FFailed = false;
 };
 
@@ -118,7 +119,7 @@ int main(int argc, char** argv) {
     {
         vdp::TMainForm window(vdp::DefaultPaths(), std::make_unique<vdp::TPortAudioMpg123Library>());
         platform.SetMainWindow(&window);
-        vdp::TTour tour(argv[1]);
+        vdp::TTour tour(argv[1], window.Admin());
         QObject::connect(&window, &vdp::TMainForm::Ready, &window, [&] {
             QTimer::singleShot(0, &window, [&] {
                 result = tour.Run();

@@ -5,7 +5,7 @@
 #include "audio/mpg123lib.h"
 #include "audio/uos.h"
 #include "demo_data.h"
-#include "layout/vdsetup.h"
+#include "settings/vdsetup.h"
 #include "platform/platform.h"
 #include "sample_db.h"
 #include "songs/normalize.h"
@@ -173,7 +173,7 @@ void RunPage(const TArgs& args) {
     const std::string number = ZFill(args[1], 4);
     auto* song = dynamic_cast<TVdSong*>(db.Songs()->ChildByName("n" + number));
     if (!song || !IsNumeric2(args[1])) throw EToolError(args[0] + ": no song " + args[1]);
-    Print(args[2] == "head" ? song->HTMLHead(&setup) : song->HTMLBody(&setup));
+    Print(args[2] == "head" ? song->HTMLHead(setup.PageLayout()) : song->HTMLBody(setup.PageLayout()));
 }
 
 // ------------------------------------------------------------------ audio

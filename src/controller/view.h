@@ -49,6 +49,27 @@ public:
     virtual void TransferEnded(const std::string& what) = 0;
 };
 
+// Hears nothing: for programs without a window, which override what they need.
+class TSilentView : public TVdView {
+public:
+    void UpgradeNow() override {}
+    void AppStatusChanged(TAppStatus) override {}
+    void SongsChanged() override {}
+    void ShowPage(const std::string&) override {}
+    void CaptionChanged(const std::string&, const std::string&) override {}
+    void BusyChanged(bool) override {}
+    void PlaylistsChanged() override {}
+    void SongPageChanged() override {}
+    void PlayStatusChanged(TPlayStatus) override {}
+    void ButtonsChanged() override {}
+    void DownloadQueueChanged(int) override {}
+    void DownloadQueued(const TVdMedia&) override {}
+    void DownloadStarted(const TVdMedia&) override {}
+    void DownloadEnded(const TVdMedia&, bool) override {}
+    void TransferProgress(int64_t, int64_t, const std::string&) override {}
+    void TransferEnded(const std::string&) override {}
+};
+
 // Passes every call on to the window while one is set and the controller is not closing.
 class TViewRelay : public TVdView {
 public:

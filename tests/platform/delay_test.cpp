@@ -1,4 +1,4 @@
-#include "util/delay.h"
+#include "platform/delay.h"
 
 #include "support/fakeplatform.h"
 

@@ -1,4 +1,4 @@
-#include "layout/vdsetup.h"
+#include "settings/vdsetup.h"
 
 #include "controller/vdadmin.h"
 #include "playlists/vdplaylists.h"

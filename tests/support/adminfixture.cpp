@@ -45,9 +45,7 @@ void TAdminFixture::ShipSongs(const std::vector<TSongSpec>& songs) {
 
 TVdAdmin& TAdminFixture::Start() {
     Admin = std::make_unique<TVdAdmin>(Paths, std::make_unique<TFakeAudioLibrary>(Audio));
-    Admin->OnUpdateUI = [this](int32_t code, int64_t a, int64_t b, const std::string& text) {
-        Notes.push_back({code, a, b, text});
-    };
+    Admin->SetView(&View);
     return *Admin;
 }
 
@@ -66,11 +64,5 @@ TVdAdmin& TAdminFixture::Restart() {
 void TAdminFixture::PlaceRecording(TVdMedia* media) { StringToFile("ID3 fake mp3", media->FileNameW(false)); }
 
 TVdSong* TAdminFixture::Song(const std::string& name) { return Admin ? Admin->FindSong(name) : nullptr; }
-
-std::vector<int32_t> TAdminFixture::Codes() const {
-    std::vector<int32_t> codes;
-    for (const auto& n : Notes) codes.push_back(n.Code);
-    return codes;
-}
 
 } // namespace vdp::test

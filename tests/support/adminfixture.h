@@ -5,12 +5,13 @@
 //     TAdminFixture f;                    // the songs of DefaultSongs() are shipped
 //     TVdAdmin& admin = f.Start();        // first start: folders, vd.db, setup.db
 //     admin.DoCmd("cmd:Play=" + token);
-//     f.Notes                              // (code, a, b, text) in the order sent
+//     f.Notes                              // the notifications, in the order sent
 //     f.Restart();                        // the controller ends (saving) and starts again
 
 #include "controller/vdadmin.h"
 #include "support/fakeaudio.h"
 #include "support/fakeplatform.h"
+#include "support/recordingview.h"
 #include "support/tempdir.h"
 
 #include <memory>
@@ -18,13 +19,6 @@
 #include <vector>
 
 namespace vdp::test {
-
-struct TNote {
-    int32_t Code;
-    int64_t A, B;
-    std::string Text;
-    bool operator==(const TNote&) const = default;
-};
 
 class TAdminFixture {
 public:
@@ -47,13 +41,14 @@ public:
     // Puts a file where the recording's download would go, so it counts as downloaded.
     void PlaceRecording(TVdMedia* media);
     TVdSong* Song(const std::string& name);
-    std::vector<int32_t> Codes() const;
+    std::vector<TNoteKind> Codes() const { return View.Codes(); }
 
     TTempDir Home;
     TFakePlatform Platform;
     std::shared_ptr<TFakeAudioState> Audio = std::make_shared<TFakeAudioState>();
     std::unique_ptr<TVdAdmin> Admin;
-    std::vector<TNote> Notes;
+    TRecordingView View;
+    std::vector<TNote>& Notes = View.Notes;
     TVdPaths Paths;
 };
 
