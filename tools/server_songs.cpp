@@ -22,8 +22,8 @@ TMasterSongs::TMasterSongs(const std::filesystem::path& file) {
     if (!std::filesystem::is_regular_file(file, error))
         throw std::runtime_error(file.string() + ": no such file");
     FDoc.Load(Utf8ToUtf16(file.string()));
-    if (TXMLNode::ReadError())
-        throw std::runtime_error(file.string() + ": damaged document (" + TXMLNode::ReadErrorText() + ")");
+    if (FDoc.ReadError())
+        throw std::runtime_error(file.string() + ": damaged document (" + FDoc.ReadErrorText() + ")");
     const TXMLNode* songs = FDoc.ChildByName("songs");
     for (int i = 0; songs && i < songs->Count(); ++i)
         FByRevision.push_back({songs->Child(i)->IVal("rn", 0), songs->Child(i)});

@@ -71,13 +71,14 @@ void LoadDocument(TXmlFile& doc, const std::string& path) {
     if (!FileExists_W(name)) throw EToolError(path + ": no such file");
     try {
         doc.Load(name);
+        doc.ThrowIfReadError();
     } catch (const EDocumentDamaged& e) {
         throw EToolError(path + ": damaged compressed data (" + e.what() + ")");
+    } catch (const EXmlReadError& e) {
+        throw EToolError(path + ": damaged document (" + e.what() + ")");
     } catch (const EFileStreamError& e) {
         throw EToolError(path + ": cannot read (" + e.what() + ")");
     }
-    if (TXMLNode::ReadError())
-        throw EToolError(path + ": damaged document (" + TXMLNode::ReadErrorText() + ")");
 }
 
 // An empty OUT is a wrong argument; caught before any work is done.

@@ -8,6 +8,8 @@
 #include "util/strutil.h"
 #include "xmlstore/xmlfile.h"
 
+#include <exception>
+
 namespace vdp {
 
 namespace {
@@ -24,10 +26,14 @@ TVdSong* DatabaseSong(TXMLNode* node, const std::string& name) {
 }
 
 // Playlists are saved plain: the nearest document above the node writes its text form.
+// A failed write is not raised: the playlist stays in the tree for the next save.
 void SavePlain(TXMLNode* node) {
     for (TXMLNode* n = node; n; n = n->Parent) {
         if (auto* file = dynamic_cast<TXmlFile*>(n)) {
-            file->TXmlFile::Save();
+            try {
+                file->TXmlFile::Save();
+            } catch (const std::exception&) {
+            }
             return;
         }
     }

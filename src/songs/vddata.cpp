@@ -5,6 +5,8 @@
 #include "util/numbers.h"
 #include "util/strutil.h"
 
+#include <exception>
+
 namespace vdp {
 
 namespace {
@@ -59,12 +61,17 @@ TXMLNodeList TVdData::GetLocalMediaList() {
     return list;
 }
 
-void TVdData::Save() {
-    TCompressedXmlFile::Save();
+bool TVdData::Save() {
+    if (!TCompressedXmlFile::Save()) return false;
     // A development build also keeps a readable copy beside the database.
-    if (Utf16ToUtf8(ExeFile()).find("vdp_app_") == std::string::npos || FileName.empty()) return;
+    if (Utf16ToUtf8(ExeFile()).find("vdp_app_") == std::string::npos) return true;
     std::u16string ext = ExtractFileExt_W(FileName);
-    SaveAs(FileName.substr(0, FileName.size() - ext.size()) + u".xml", false);
+    try {
+        SaveAs(FileName.substr(0, FileName.size() - ext.size()) + u".xml", false);
+    } catch (const std::exception&) {
+        // Only a convenience: the database itself was saved.
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------- TVdSong

@@ -34,8 +34,8 @@ public:
     // Every recording whose file is on disk, in database order (a list of references).
     TXMLNodeList GetLocalMediaList();
     // Saves compressed, then a plain development copy (".xml") when running from a
-    // development build of the program.
-    void Save();
+    // development build of the program (a copy that cannot be written is skipped).
+    bool Save() override;
     // Songs matching a number or a few words; see search.cpp.
     TXMLNodeList Search(const std::string& query);
 

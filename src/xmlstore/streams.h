@@ -67,6 +67,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A text document that could not be read to its end, raised for callers that cannot use the
+// part read before the malformed spot. what() is the read's error text.
+class EXmlReadError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // A file opened by a wide name, either for reading (others may read too) or created anew.
 // Counts the binary attachments that were read from it or written into it.
 class TwsFileStream : public TStream {

@@ -1,6 +1,5 @@
 #include "xmlstore/xmlfile.h"
 
-#include "platform/platform.h"
 #include "util/files.h"
 #include "util/geometry.h"
 #include "util/strutil.h"
@@ -22,6 +21,7 @@ namespace vdp {
 namespace {
 
 constexpr size_t SavePieceSize = 256 * 1024;
+constexpr int RenameRetryMs = 20;
 
 std::string SysError(const char* what, const std::u16string& name) {
     return std::string(what) + " " + Utf16ToUtf8(name) + ": " + std::strerror(errno);
@@ -113,8 +113,9 @@ void ReplaceFile(const std::u16string& fileName, const std::u16string& tempName,
         }
         if (beforeRename) beforeRename();
         if (std::rename(Utf16ToUtf8(temp).c_str(), Utf16ToUtf8(fileName).c_str()) != 0) {
-            std::this_thread::yield();
-            Platform().ProcessMessages();
+            // Another program may hold the old file for a moment (a backup, an indexer): one
+            // more try after a short pause.
+            std::this_thread::sleep_for(std::chrono::milliseconds(RenameRetryMs));
             if (std::rename(Utf16ToUtf8(temp).c_str(), Utf16ToUtf8(fileName).c_str()) != 0)
                 throw EFileStreamError(SysError("cannot replace", fileName));
         }
@@ -145,6 +146,7 @@ std::unique_ptr<TStream> TCompressedXmlFile::OpenFileStream(const std::u16string
 void TXMLNode::LoadFromFileW(const std::u16string& fileName) {
     ClearData(false);
     CloseFile();
+    SetReadErrorText({});
     if (!FileExists_W(fileName)) return;
     const bool track = TrackModified;
     SetTrackModified(false);
@@ -177,17 +179,24 @@ void TXmlFile::Load(const std::u16string& fileName) {
 
 // ---------------------------------------------------------------- saving
 
+namespace {
+
+// Replaces `fileName` with the plain text of `node`; throws EFileStreamError when it fails.
+void WritePlain(const TXMLNode& node, const std::u16string& fileName) {
+    ReplaceFile(fileName, {}, [&](TStream& out) {
+        TTextOut text(
+            [&out](std::string_view piece) { out.Write(piece.data(), static_cast<int64_t>(piece.size())); },
+            SavePieceSize);
+        node.RenderText(text, "\t");
+    });
+}
+
+} // namespace
+
 bool TXMLNode::SaveToFile2(const std::u16string& fileName) const {
     if (fileName.empty()) return false;
     try {
-        ReplaceFile(fileName, {}, [&](TStream& out) {
-            TTextOut text(
-                [&out](std::string_view piece) {
-                    out.Write(piece.data(), static_cast<int64_t>(piece.size()));
-                },
-                SavePieceSize);
-            RenderText(text, "\t");
-        });
+        WritePlain(*this, fileName);
         return true;
     } catch (const std::exception&) {
         return false;
@@ -195,25 +204,27 @@ bool TXMLNode::SaveToFile2(const std::u16string& fileName) const {
 }
 
 bool TXmlFile::Save() {
-    return !FileName.empty() && SaveToFile2(FileName);
+    if (FileName.empty()) return false;
+    WritePlain(*this, FileName);
+    return true;
 }
 
 bool TXmlFile::SaveAs(const std::u16string& fileName, bool keepName) {
-    std::u16string old = FileName;
-    FileName = fileName;
-    bool ok = TXmlFile::Save();
-    if (!keepName) FileName = old;
-    return ok;
+    if (keepName) FileName = fileName;
+    if (fileName.empty()) return false;
+    WritePlain(*this, fileName);
+    return true;
 }
 
-void TCompressedXmlFile::Save() {
-    if (FileName.empty()) return;
+bool TCompressedXmlFile::Save() {
+    if (FileName.empty()) return false;
     ReplaceFile(FileName, {}, [&](TStream& out) {
         TDeflateWriter zip(out);
         TTextOut text([&zip](std::string_view piece) { zip.Add(std::string(piece)); }, SavePieceSize);
         RenderText(text, "\t");
         zip.Finish();
     });
+    return true;
 }
 
 bool TXMLNode::SaveToFile(const std::u16string& fileName, int indent, bool keepBackup, int verify) {
@@ -258,7 +269,6 @@ bool TXMLNode::SaveToFile(const std::u16string& fileName, int indent, bool keepB
         }
         if (diff != 0) {
             XMLDiagnostics().push_back("SaveToFile " + Name);
-            Platform().ProcessMessages();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             return SaveToFile(fileName, indent, keepBackup, 0);
         }
@@ -293,7 +303,11 @@ bool TXMLNode::FormPosSave(const TFormPlacement* form, bool save) {
     if (save) {
         for (TXMLNode* node = this; node; node = node->Parent) {
             if (auto* file = dynamic_cast<TXmlFile*>(node)) {
-                file->TXmlFile::Save();
+                try {
+                    file->TXmlFile::Save();
+                } catch (const std::exception&) {
+                    return false;
+                }
                 break;
             }
         }

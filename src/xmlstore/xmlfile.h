@@ -11,15 +11,23 @@ namespace vdp {
 struct TFormPlacement;
 
 // A root node that remembers its file and loads and saves the whole tree as plain text.
+//
+// Saving, the same for every document class: Save() returns true once the file is written and
+// false when there was nothing to write to (FileName empty). A file that cannot be written
+// raises EFileStreamError (streams.h) with the reason; the previous file is then left as it
+// was, and the tree is unchanged.
 class TXmlFile : public TXMLNode {
 public:
     using TXMLNode::TXMLNode;
 
     // Loads the file (a missing one gives an empty tree); FileName is set in any case.
+    // ReadErrorText() tells where malformed text stopped the read.
     void Load(const std::u16string& fileName);
-    // Writes the plain form to FileName (nothing while it is empty). False when it failed;
-    // the previous file is then left as it was.
-    bool Save();
+    // Writes this class's form to FileName: the plain text here. `file->TXmlFile::Save()`
+    // writes the plain form whatever the class.
+    virtual bool Save();
+    // Writes the plain form to `fileName`, like Save; with keepName, FileName becomes
+    // `fileName` (even when the write fails).
     bool SaveAs(const std::u16string& fileName, bool keepName);
 
     std::u16string FileName;
@@ -31,9 +39,8 @@ public:
     using TXmlFile::TXmlFile;
 
     std::unique_ptr<TStream> OpenFileStream(const std::u16string& fileName) override;
-    // Writes the compressed form to FileName (nothing while it is empty). Throws
-    // EFileStreamError when it fails; the previous file is then left as it was.
-    void Save();
+    // Writes the compressed form to FileName; see TXmlFile for what it returns and raises.
+    bool Save() override;
     // A plain copy of the document under another name; FileName stays.
     bool SaveClear(const std::u16string& fileName) { return SaveAs(fileName, false); }
 };

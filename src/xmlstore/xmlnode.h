@@ -192,32 +192,38 @@ public:
     void AddXMLComment(const std::string& text);
     std::string GetXMLComment() const;
 
-    // --- reading (stops at the first malformed spot, keeping what it built)
+    // --- reading (stops at the first malformed spot, keeping what it built; why it stopped is
+    // kept on the node read, until its next read)
     void Read(TStream& stream);
     void LoadFromStream(TStream& stream);
     // With keepSource the stream becomes DataSource (attachments read from it later).
     void LoadFromStream(std::unique_ptr<TStream> stream, bool keepSource);
     void SetSource(const std::string& text);
     static std::unique_ptr<TXMLNode> CreateFromSource(const std::string& text);
-    // The error state of the last outermost read.
-    static bool ReadError();
-    static const std::string& ReadErrorText();
-    static void ErrorMessage(const std::string& text);
+    // The error state of the last read into this node: empty when it read to the end.
+    bool ReadError() const { return !ReadErrorText().empty(); }
+    const std::string& ReadErrorText() const;
+    // For callers that cannot use a partial tree: raises EXmlReadError (streams.h) carrying
+    // ReadErrorText() when the last read into this node stopped early.
+    void ThrowIfReadError() const;
 
     // --- files
     virtual std::unique_ptr<TStream> OpenFileStream(const std::u16string& fileName);
     void LoadFromFile(const std::u16string& fileName) { LoadFromFileW(fileName); }
     // Loads the file into this node (a missing file leaves it empty). Throws EDocumentDamaged
-    // for compressed data that cannot be inflated; the tree is left empty then.
+    // for compressed data that cannot be inflated and EFileStreamError for a file that cannot
+    // be opened; the tree is left empty then. Malformed text is read as far as it goes, with
+    // ReadErrorText() telling where it stopped.
     virtual void LoadFromFileW(const std::u16string& fileName);
     // The plain text, replacing the file atomically. False (old file kept) when it failed.
     bool SaveToFile2(const std::u16string& fileName) const;
-    bool SaveToFile(const std::u16string& fileName, int format) { return SaveToFile(fileName, 0, false, 0); }
     // The streamed save (attachments included) with an optional ".~bak" copy of the old file
-    // and an optional check of what was written.
+    // and an optional check of what was written. False (old file kept) when it failed.
     bool SaveToFile(const std::u16string& fileName, int indent, bool keepBackup, int verify);
     // 0 when equal, 1 when the sizes differ, 2 when a piece reads short, -1 at a differing byte.
     static int CompareStreams(TStream& a, TStream& b);
+    // Stores the placement below this node; with `save`, the nearest document above writes its
+    // plain form. False without a form or when that save failed (the values stay in the tree).
     bool FormPosSave(const TFormPlacement* form, bool save);
     bool FormPosLoad(TFormPlacement* form, bool keepInView);
 
@@ -241,12 +247,14 @@ public:
 
 private:
     void Attach(TXMLNode* child, int index);
+    void SetReadErrorText(std::string text);
     void DestroyChildren();
-    // What few nodes carry: an attachment, a source stream, an instance token.
+    // What few nodes carry: an attachment, a source stream, an instance token, a read error.
     struct TExtras {
         std::unique_ptr<TXMLBinaryInfo> Binary;
         std::unique_ptr<TStream> DataSource;
         uint64_t Instance = 0; // 0 until MyInstance is first asked
+        std::string ReadError; // why the last read into the node stopped early
         ~TExtras();
     };
     TExtras& Extras() const;

@@ -1,8 +1,7 @@
 // The tolerant reader of the text format. It scans a fixed buffer with memchr, copies only tag
 // texts and leaf values, and stops at the first malformed spot with an error text, keeping what
-// it has built.
+// it has built. The error text belongs to the read: it is kept on the node that was read.
 
-#include "platform/platform.h"
 #include "util/numbers.h"
 #include "util/strutil.h"
 #include "xmlstore/encodings.h"
@@ -16,8 +15,6 @@
 namespace vdp {
 
 namespace {
-
-std::string GReadError;
 
 constexpr int64_t ReadBufferSize = 5000;
 // Deeper nesting than this is hostile input, not a document: stop before the stack runs out.
@@ -43,6 +40,8 @@ struct TReader {
     std::string PendingDeclaration;
     std::string PendingComments;
     std::deque<TElementState> Levels;
+    // Why this read stopped early; empty while it goes well.
+    std::string Error;
 
     // Appends everything up to and including the next `c` to Tag; false at the end of the stream.
     bool FindChar(char c) {
@@ -76,7 +75,20 @@ struct TReader {
         }
     }
 
-    void Fail(const char* what) { GReadError = what + SPos(); }
+    void Fail(const char* what) { Error = what + SPos(); }
+
+    // Called from a catch block: an exception from the stream or from a node stops the read
+    // like a malformed spot does, so the caller keeps what was read and learns why it stopped.
+    void FailOnException(const std::string& during) {
+        std::string reason = "unknown error";
+        try {
+            throw;
+        } catch (const std::exception& e) {
+            reason = e.what();
+        } catch (...) {
+        }
+        Error = "Read failed " + during + ": " + reason + SPos();
+    }
 
     void ReadElement(TXMLNode& node, bool tagGiven, size_t level);
     void ReadStartTag();
@@ -116,10 +128,6 @@ std::string FactoryName(const std::string& tag) {
     while (end < inner.size() && !IsBlank(inner[end]))
         ++end;
     return std::string(inner.substr(0, end));
-}
-
-void ReportFault(const std::string& where) {
-    Platform().ShowMessage(where);
 }
 
 // Marks the node as being read for as long as this object lives.
@@ -281,7 +289,7 @@ void TReader::SkipBinary(TXMLNode& node) {
 void TReader::ReadContentTag(TXMLNode& node, size_t level) {
     TElementState& st = Levels[level];
     if (node.HasBinary()) {
-        GReadError = "Binary data not followed by closing tag";
+        Error = "Binary data not followed by closing tag";
         return;
     }
     if (StartsWith(Tag, "<!")) {
@@ -302,8 +310,7 @@ void TReader::ReadContentTag(TXMLNode& node, size_t level) {
 
 void TReader::ReadElement(TXMLNode& node, bool tagGiven, size_t level) {
     node.ClearData(false);
-    if (node.ReadingCount == 0 && level == 0) GReadError.clear();
-    if (!GReadError.empty()) return;
+    if (!Error.empty()) return;
     TReadingBracket bracket(node);
     TElementState& st = Levels[level];
 
@@ -313,16 +320,16 @@ void TReader::ReadElement(TXMLNode& node, bool tagGiven, size_t level) {
             PendingComments.clear();
             ReadStartTag();
         }
-        if (GReadError.empty()) ParseNameTag(node, st);
+        if (Error.empty()) ParseNameTag(node, st);
         if (st.V == "?") st.V.clear();
     } catch (const EDocumentDamaged&) {
         throw;
     } catch (...) {
-        ReportFault("1");
+        FailOnException("in a start tag");
     }
 
     bool valueSet = false;
-    while (GReadError.empty() && !valueSet) {
+    while (Error.empty() && !valueSet) {
         Tag.clear();
         if (node.HasBinary()) SkipBinary(node);
         if (st.Empty) break;
@@ -342,7 +349,7 @@ void TReader::ReadElement(TXMLNode& node, bool tagGiven, size_t level) {
         } catch (const EDocumentDamaged&) {
             throw;
         } catch (...) {
-            ReportFault("2.1.1");
+            FailOnException("looking for a tag");
             break;
         }
         if (IsEndTagOf(Tag, node.Name)) {
@@ -362,28 +369,33 @@ void TReader::ReadElement(TXMLNode& node, bool tagGiven, size_t level) {
         } catch (const EDocumentDamaged&) {
             throw;
         } catch (...) {
-            ReportFault("qzrXML 2.1.3 err = 20 Buf = " + Tag);
+            FailOnException("at " + Tag);
         }
     }
 }
 
 } // namespace
 
-bool TXMLNode::ReadError() {
-    return !GReadError.empty();
+const std::string& TXMLNode::ReadErrorText() const {
+    static const std::string none;
+    return FExtras ? FExtras->ReadError : none;
 }
-const std::string& TXMLNode::ReadErrorText() {
-    return GReadError;
+
+void TXMLNode::ThrowIfReadError() const {
+    if (ReadError()) throw EXmlReadError(ReadErrorText());
 }
-void TXMLNode::ErrorMessage(const std::string& text) {
-    Platform().ShowMessage(text);
+
+void TXMLNode::SetReadErrorText(std::string text) {
+    if (!text.empty() || FExtras) Extras().ReadError = std::move(text);
 }
 
 void TXMLNode::Read(TStream& stream) {
+    SetReadErrorText({});
     TReader reader(stream);
     reader.Levels.emplace_back();
     reader.Levels[0].V = "?";
     reader.ReadElement(*this, false, 0);
+    SetReadErrorText(std::move(reader.Error));
 }
 
 void TXMLNode::LoadFromStream(TStream& stream) {
@@ -399,6 +411,7 @@ void TXMLNode::LoadFromStream(std::unique_ptr<TStream> stream, bool keepSource) 
 
 void TXMLNode::SetSource(const std::string& text) {
     ClearData(false);
+    SetReadErrorText({});
     if (text.empty()) return;
     auto stream = std::make_unique<TMemoryStream>(text);
     Read(*stream);

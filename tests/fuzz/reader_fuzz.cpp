@@ -19,9 +19,11 @@ using namespace vdp;
 
 namespace {
 
-std::string RenderAfterRead(TStream& stream) {
+// The text of what was read; `error` (when given) receives the read's error text.
+std::string RenderAfterRead(TStream& stream, std::string* error = nullptr) {
     TXMLNode node("X");
     node.Read(stream);
+    if (error) *error = node.ReadErrorText();
     return node.IndentedText2("\t");
 }
 
@@ -52,13 +54,21 @@ public:
         TXMLNode* node = &root;
         while (FPos < FSize) {
             switch (Next() % 5) {
-            case 0: node = node->AddNewNode(Name()); break;
+            case 0:
+                node = node->AddNewNode(Name());
+                break;
             case 1:
                 if (node->Parent && node->Count() > 0) node = node->Parent;
                 break;
-            case 2: node->AddNewNode(Name(), Bytes(Next() % 64)); break;
-            case 3: node->SetAttribute(Name(), AttributeValue()); break;
-            case 4: node->Uni = Next(); break;
+            case 2:
+                node->AddNewNode(Name(), Bytes(Next() % 64));
+                break;
+            case 3:
+                node->SetAttribute(Name(), AttributeValue());
+                break;
+            case 4:
+                node->Uni = Next();
+                break;
             }
             if (node->Count() == 0 && !node->Value.empty()) node = node->Parent;
         }
@@ -71,13 +81,15 @@ private:
         static const char first[] = "abcdefghijklmnopqrstuvwxyz";
         static const char rest[] = "abcdefghijklmnopqrstuvwxyz0123456789_.-";
         std::string name(1, first[Next() % 26]);
-        for (int n = Next() % 4; n > 0; --n) name += rest[Next() % (sizeof(rest) - 1)];
+        for (int n = Next() % 4; n > 0; --n)
+            name += rest[Next() % (sizeof(rest) - 1)];
         return name;
     }
 
     std::string Bytes(size_t n) {
         std::string s;
-        while (n-- > 0 && FPos < FSize) s += static_cast<char>(Next());
+        while (n-- > 0 && FPos < FSize)
+            s += static_cast<char>(Next());
         return s;
     }
 
@@ -101,12 +113,13 @@ void CheckRoundTrip(const uint8_t* data, size_t size) {
     TXMLNode tree("doc");
     TTreeBuilder(data, size).Build(tree);
     const std::string text = tree.IndentedText2("\t");
+    std::string error, errorZipped;
     TMemoryStream plain(text);
-    const std::string back = RenderAfterRead(plain);
+    const std::string back = RenderAfterRead(plain, &error);
     TInflateStream inflated(std::make_unique<TMemoryStream>(DeflateAll(text)));
-    const std::string backZipped = RenderAfterRead(inflated);
-    if (back != text || backZipped != text || TXMLNode::ReadError()) {
-        std::fprintf(stderr, "round trip changed the document (%s)\n", TXMLNode::ReadErrorText().c_str());
+    const std::string backZipped = RenderAfterRead(inflated, &errorZipped);
+    if (back != text || backZipped != text || !error.empty() || !errorZipped.empty()) {
+        std::fprintf(stderr, "round trip changed the document (%s%s)\n", error.c_str(), errorZipped.c_str());
         std::abort();
     }
 }
@@ -116,7 +129,9 @@ void CheckRoundTrip(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const int mode = data[0] % 4;
-    if (mode == 3) CheckRoundTrip(data + 1, size - 1);
-    else ReadRaw(mode, std::string(reinterpret_cast<const char*>(data + 1), size - 1));
+    if (mode == 3)
+        CheckRoundTrip(data + 1, size - 1);
+    else
+        ReadRaw(mode, std::string(reinterpret_cast<const char*>(data + 1), size - 1));
     return 0;
 }

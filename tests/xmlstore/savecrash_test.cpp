@@ -52,7 +52,7 @@ TEST(SaveCrash, KilledSavesLeaveTheOldOrTheNewDocument) {
 
         TCompressedXmlFile back;
         ASSERT_NO_THROW(back.Load(name)) << "round " << round;
-        ASSERT_FALSE(TXMLNode::ReadError()) << TXMLNode::ReadErrorText();
+        ASSERT_FALSE(back.ReadError()) << back.ReadErrorText();
         const std::string text = back.IndentedText2("\t");
         ASSERT_TRUE(text == textA || text == textB) << "round " << round << ": a mixture was left";
         (text == textA ? sawA : sawB)++;

@@ -13,14 +13,21 @@
 #include <csignal>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace vdp {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::u16string W(const std::string& s) { return Utf8ToUtf16(s); }
+std::u16string W(const std::string& s) {
+    return Utf8ToUtf16(s);
+}
 
 void FillSongs(TXMLNode& root, int songs) {
     for (int i = 1; i <= songs; ++i) {
@@ -50,7 +57,9 @@ private:
     void (*FOldHandler)(int) = nullptr;
 };
 
-void WriteBytes(const std::string& path, const std::string& bytes) { ASSERT_TRUE(StringToFile(bytes, W(path))); }
+void WriteBytes(const std::string& path, const std::string& bytes) {
+    ASSERT_TRUE(StringToFile(bytes, W(path)));
+}
 
 TEST(CompressedFile, SavesZlibLevelOneOfTheTabText) {
     test::TTempDir dir;
@@ -78,8 +87,7 @@ TEST(CompressedFile, PlainSaveThroughTheBaseReadsBack) {
     TCompressedXmlFile doc("cfg");
     FillSongs(doc, 3);
     doc.FileName = W(dir.File("setup.db"));
-    TXmlFile& asPlain = doc;
-    ASSERT_TRUE(asPlain.Save());
+    ASSERT_TRUE(doc.TXmlFile::Save());
     EXPECT_EQ(FileToString(doc.FileName).substr(0, 9), "<cfg V=2>");
     TCompressedXmlFile back;
     back.Load(doc.FileName);
@@ -90,6 +98,17 @@ TEST(CompressedFile, PlainSaveThroughTheBaseReadsBack) {
     EXPECT_EQ(FileToString(W(dir.File("copy.xml"))), doc.IndentedText2("\t"));
 }
 
+TEST(CompressedFile, SaveThroughABaseReferenceWritesTheCompressedForm) {
+    test::TTempDir dir;
+    TCompressedXmlFile doc("cfg");
+    FillSongs(doc, 3);
+    doc.FileName = W(dir.File("setup.db"));
+    TXmlFile& base = doc;
+    ASSERT_TRUE(base.Save());
+    TMemoryStream bytes(FileToString(doc.FileName));
+    EXPECT_EQ(InflateAll(bytes), doc.IndentedText2("\t"));
+}
+
 TEST(CompressedFile, DetectsTheFormFromTheFirstBytes) {
     test::TTempDir dir;
     struct Case {
@@ -98,9 +117,9 @@ TEST(CompressedFile, DetectsTheFormFromTheFirstBytes) {
     } cases[] = {
         {"<r><a>1</a></r>", true},
         {"\xEF\xBB\xBF<r><a>1</a></r>", false}, // a byte-order mark: taken for compressed data
-        {" <r><a>1</a></r>", false},             // white space first: likewise
+        {" <r><a>1</a></r>", false},            // white space first: likewise
         {"<r " + std::string(60, 'x') + "=1><a>1</a></r>", false}, // first ">" beyond 50 bytes
-        {"<r>", true},                                           // 3 bytes: read as plain
+        {"<r>", true},                                             // 3 bytes: read as plain
     };
     for (const auto& c : cases) {
         WriteBytes(dir.File("f.db"), c.bytes);
@@ -124,8 +143,10 @@ TEST(CompressedFile, DamagedDataRaisesAndLeavesTheTreeEmpty) {
     std::string bytes = FileToString(doc.FileName);
 
     std::string flipped = bytes;
-    for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 64; ++i) flipped[i] = static_cast<char>(flipped[i] ^ 0x5A);
-    for (const std::string& damaged : {flipped, bytes.substr(0, bytes.size() / 2), bytes.substr(0, bytes.size() - 2)}) {
+    for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 64; ++i)
+        flipped[i] = static_cast<char>(flipped[i] ^ 0x5A);
+    for (const std::string& damaged :
+         {flipped, bytes.substr(0, bytes.size() / 2), bytes.substr(0, bytes.size() - 2)}) {
         WriteBytes(dir.File("bad.db"), damaged);
         TCompressedXmlFile back("x");
         back.AddNewNode("stale");
@@ -169,7 +190,8 @@ TEST(XmlFile, StreamedSaveKeepsABackupAndNoTemporaryFile) {
 TEST(XmlFile, AttachmentsSurviveStreamedSavesAndCompressedLoads) {
     test::TTempDir dir;
     const std::string blob("\x00\x01<\xFF</pic>", 10);
-    TMemoryStream source("<r><pic BINARY_SIZE=\"10\" BINARY_TYPE=\"bin\" BINARY_INFO=\"-4\">" + blob + "</pic></r>");
+    TMemoryStream source("<r><pic BINARY_SIZE=\"10\" BINARY_TYPE=\"bin\" BINARY_INFO=\"-4\">" + blob +
+                         "</pic></r>");
     TXMLNode doc("r");
     doc.Read(source);
     ASSERT_TRUE(doc.GetNode(0)->HasBinary());
@@ -221,6 +243,88 @@ TEST(XmlFile, FailedSaveKeepsTheOldFile) {
     EXPECT_FALSE(streamedOk);
     EXPECT_TRUE(FileToString(doc.FileName) == old) << "the previous file changed";
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
+}
+
+// The one save contract: every document class raises EFileStreamError when its file cannot be
+// written, leaves whatever was there, never asks the platform for anything, and returns false
+// only when it has no file name.
+struct TSaveKind {
+    const char* name;
+    std::function<bool(TCompressedXmlFile&)> save;
+};
+
+const TSaveKind SaveKinds[] = {
+    {"plain", [](TCompressedXmlFile& d) { return d.TXmlFile::Save(); }},
+    {"compressed", [](TCompressedXmlFile& d) { return d.Save(); }},
+    {"through the base", [](TCompressedXmlFile& d) { return static_cast<TXmlFile&>(d).Save(); }},
+    {"plain copy", [](TCompressedXmlFile& d) { return d.SaveClear(d.FileName); }},
+};
+
+TEST(XmlFile, EverySaveReportsAFailureTheSameWay) {
+    struct Obstacle {
+        const char* what;
+        std::function<void(const test::TTempDir&)> prepare; // leaves "doc/setup.db" unwritable
+        bool fullDisk;
+    } obstacles[] = {
+        {"a plain file where the folder should be",
+         [](const test::TTempDir& dir) { WriteBytes(dir.File("doc"), "not a folder"); }, false},
+        {"a folder where the file should be",
+         [](const test::TTempDir& dir) {
+             fs::create_directories(dir.File("doc/setup.db"));
+             WriteBytes(dir.File("doc/setup.db/inside"), "kept");
+         },
+         false},
+        {"a full disk",
+         [](const test::TTempDir& dir) {
+             fs::create_directories(dir.File("doc"));
+             WriteBytes(dir.File("doc/setup.db"), "previous");
+         },
+         true},
+    };
+    for (const Obstacle& o : obstacles) {
+        for (const TSaveKind& kind : SaveKinds) {
+            test::TTempDir dir;
+            o.prepare(dir);
+            const auto snapshot = [&] {
+                std::vector<std::pair<std::string, std::string>> files;
+                for (const auto& e : fs::recursive_directory_iterator(dir.Path()))
+                    files.emplace_back(e.path().string(),
+                                       e.is_regular_file() ? FileToString(W(e.path().string())) : "");
+                std::sort(files.begin(), files.end());
+                return files;
+            };
+            const auto was = snapshot();
+            test::TFakePlatform platform;
+            TCompressedXmlFile doc("songs");
+            FillSongs(doc, 3000); // far larger than the full disk's limit
+            doc.FileName = W(dir.File("doc/setup.db"));
+            {
+                std::optional<TFullDisk> full;
+                if (o.fullDisk) full.emplace();
+                EXPECT_THROW(kind.save(doc), EFileStreamError) << kind.name << ", " << o.what;
+            }
+            EXPECT_EQ(snapshot(), was) << kind.name << ", " << o.what << ": the disk must be as it was";
+            EXPECT_EQ(doc.FileName, W(dir.File("doc/setup.db"))) << kind.name;
+            EXPECT_EQ(platform.Messages, std::vector<std::string>{}) << kind.name << ", " << o.what;
+            EXPECT_EQ(platform.ProcessMessagesCalls, 0) << kind.name << ", " << o.what;
+        }
+    }
+}
+
+TEST(XmlFile, EverySaveWithoutAFileNameWritesNothingAndSaysSo) {
+    test::TTempDir dir;
+    for (const TSaveKind& kind : SaveKinds) {
+        TCompressedXmlFile doc("songs");
+        FillSongs(doc, 2);
+        bool written = true;
+        EXPECT_NO_THROW(written = kind.save(doc)) << kind.name;
+        EXPECT_FALSE(written) << kind.name;
+        doc.FileName = W(dir.File("setup.db"));
+        EXPECT_TRUE(kind.save(doc)) << kind.name;
+        TCompressedXmlFile back;
+        back.Load(doc.FileName);
+        EXPECT_EQ(back.IndentedText2("\t"), doc.IndentedText2("\t")) << kind.name;
+    }
 }
 
 TEST(XmlFile, AFailedStreamedSaveLeavesAttachmentsAsTheyWere) {
@@ -278,6 +382,13 @@ TEST(XmlFile, WindowPositions) {
     EXPECT_EQ(loaded.Bounds, (TFormBounds{10, 20, 800, 600})); // already in view
     EXPECT_FALSE(doc.FormPosLoad(&loaded, false));             // nothing stored on the root
     EXPECT_FALSE(doc.FormPosSave(nullptr, false));
+
+    // A save that cannot be written is reported; the placement stays in the tree.
+    WriteBytes(dir.File("blocker"), "not a folder");
+    doc.FileName = W(dir.File("blocker/setup.db"));
+    TFormPlacement moved{{30, 40, 640, 480}, false, {}};
+    EXPECT_FALSE(form->FormPosSave(&moved, true));
+    EXPECT_EQ(form->Val("lx", ""), "30");
 }
 
 } // namespace

@@ -29,7 +29,8 @@ TEST(IndentedText2, RendersLinesWithTabs) {
               "<cfg V=2>\n\t<a>1</a>\n\t<b>\n\t\t<c EN=S>x[y</c>\n\t\t<d k=\"v\" />\n\t</b>\n</cfg>\n");
     EXPECT_EQ(cfg->IndentedText2(""), "<cfg V=2><a>1</a><b><c EN=S>x[y</c><d k=\"v\" /></b></cfg>");
     // A lone CR as the unit means "no indentation", still one element per line.
-    EXPECT_EQ(cfg->IndentedText2("\r"), "<cfg V=2>\n<a>1</a>\n<b>\n<c EN=S>x[y</c>\n<d k=\"v\" />\n</b>\n</cfg>\n");
+    EXPECT_EQ(cfg->IndentedText2("\r"),
+              "<cfg V=2>\n<a>1</a>\n<b>\n<c EN=S>x[y</c>\n<d k=\"v\" />\n</b>\n</cfg>\n");
 }
 
 TEST(IndentedText2, AttributeQuotingRules) {
@@ -54,7 +55,8 @@ TEST(IndentedText2, TransientNodesAndHeaders) {
     p->AddNewNode("~tmp")->AddNewNode("deep", "x");
     root.AddNewNode("~gone", "y");
     root.AddNewNode("!", "<!-- c -->");
-    EXPECT_EQ(root.IndentedText2("\t"), "<?xml version=\"1.0\" ?>\n<!-- note -->\n<r V=2>\n\t<p />\n\t<!-- c -->\n</r>\n");
+    EXPECT_EQ(root.IndentedText2("\t"),
+              "<?xml version=\"1.0\" ?>\n<!-- note -->\n<r V=2>\n\t<p />\n\t<!-- c -->\n</r>\n");
 
     TMemoryStream out;
     p->Write(out, 0);
@@ -70,7 +72,9 @@ TEST(Write, IndentsByLevelWithCrLf) {
 
     TMemoryStream whole;
     cfg->Write(whole, 1);
-    EXPECT_EQ(whole.Data(), "<cfg V=2>\r\n <a>1</a>\r\n <b>\r\n  <c EN=S>x[y</c>\r\n  <d k=\"v\" />\r\n </b>\r\n</cfg>\r\n");
+    EXPECT_EQ(
+        whole.Data(),
+        "<cfg V=2>\r\n <a>1</a>\r\n <b>\r\n  <c EN=S>x[y</c>\r\n  <d k=\"v\" />\r\n </b>\r\n</cfg>\r\n");
 
     TXMLNode nameless("");
     nameless.Name.clear();
@@ -81,7 +85,7 @@ TEST(Write, IndentsByLevelWithCrLf) {
 
 TEST(Reader, DeclarationsCommentsAndValues) {
     auto r = Parse("<?xml version=\"1.0\" encoding=\"UTF-8\"?><!-- note --><r V=2><a>1</a></r>");
-    EXPECT_FALSE(TXMLNode::ReadError()) << TXMLNode::ReadErrorText();
+    EXPECT_FALSE(r->ReadError()) << r->ReadErrorText();
     EXPECT_EQ(r->Name, "r");
     EXPECT_EQ(r->GetAttribute("?xml_version"), "1.0");
     EXPECT_EQ(r->GetAttribute("?xml_encoding"), "UTF-8");
@@ -106,14 +110,14 @@ TEST(Reader, ValueForms) {
     };
     for (const auto& c : cases) {
         auto r = Parse(c.text);
-        EXPECT_FALSE(TXMLNode::ReadError()) << c.text;
+        EXPECT_FALSE(r->ReadError()) << c.text;
         EXPECT_EQ(r->Val("a", "?"), c.value) << c.text;
     }
 }
 
 TEST(Reader, ElementsAttributesAndComments) {
     auto r = Parse("<r flag k=v><a/><b x='1 2'/><!-- c --><c  y = \"q\" z/></r>");
-    EXPECT_FALSE(TXMLNode::ReadError()) << TXMLNode::ReadErrorText();
+    EXPECT_FALSE(r->ReadError()) << r->ReadErrorText();
     ASSERT_EQ(r->AttributeCount(), 2);
     EXPECT_EQ((*r->Attributes)[0], "flag");
     EXPECT_EQ((*r->Attributes)[1], "k=v");
@@ -143,8 +147,9 @@ TEST(Reader, ErrorTexts) {
         {"<r><a>1</a", "Missing > at end of tag - Position: 10"},
     };
     for (const auto& c : cases) {
-        Parse(c.text);
-        EXPECT_EQ(TXMLNode::ReadErrorText(), c.error) << c.text;
+        auto r = Parse(c.text);
+        EXPECT_EQ(r->ReadErrorText(), c.error) << c.text;
+        EXPECT_EQ(r->ReadError(), *c.error != 0) << c.text;
     }
     auto r = Parse("<r><a>1</A></r>");
     EXPECT_EQ(r->Name, "r");
@@ -154,9 +159,10 @@ TEST(Reader, ErrorTexts) {
     TMemoryStream empty;
     TXMLNode n("n");
     n.Read(empty);
-    EXPECT_EQ(TXMLNode::ReadErrorText(), "Missing <tag> start tag - Position: 0");
-    Parse("<ok/>");
-    EXPECT_FALSE(TXMLNode::ReadError());
+    EXPECT_EQ(n.ReadErrorText(), "Missing <tag> start tag - Position: 0");
+    n.SetSource("<ok/>");
+    EXPECT_FALSE(n.ReadError()) << n.ReadErrorText();
+    EXPECT_EQ(n.Name, "ok");
 }
 
 TEST(Reader, RestoresUniNumbers) {
@@ -170,10 +176,11 @@ TEST(Reader, RestoresUniNumbers) {
 
 TEST(Reader, StopsAtHostileNesting) {
     std::string deep;
-    for (int i = 0; i < 20000; ++i) deep += "<a>";
+    for (int i = 0; i < 20000; ++i)
+        deep += "<a>";
     auto r = Parse(deep);
-    EXPECT_TRUE(TXMLNode::ReadError());
-    EXPECT_NE(TXMLNode::ReadErrorText().find("nest"), std::string::npos);
+    EXPECT_TRUE(r->ReadError());
+    EXPECT_NE(r->ReadErrorText().find("nest"), std::string::npos);
 }
 
 TEST(Reader, RoundTripsIndentedText) {
@@ -191,7 +198,7 @@ TEST(Reader, RoundTripsIndentedText) {
     for (const std::string indent : {"\t", "", "  "}) {
         std::string text = root.IndentedText2(indent);
         auto back = Parse(text);
-        ASSERT_FALSE(TXMLNode::ReadError()) << TXMLNode::ReadErrorText();
+        ASSERT_FALSE(back->ReadError()) << back->ReadErrorText();
         EXPECT_EQ(back->IndentedText2(indent), text);
         EXPECT_EQ(back->Val("n1007 > r", ""), root.Val("n1007 > r", "-"));
         EXPECT_EQ(back->GetNode(3)->Uni, 4);
@@ -204,7 +211,7 @@ TEST(BinaryAttachment, ReadSkipsAndWriteCopiesTheBytes) {
         auto src = std::make_unique<TMemoryStream>(text);
         TXMLNode r("r");
         r.LoadFromStream(std::move(src), true);
-        ASSERT_FALSE(TXMLNode::ReadError()) << TXMLNode::ReadErrorText();
+        ASSERT_FALSE(r.ReadError()) << r.ReadErrorText();
         TXMLNode* pic = r.GetNode(0);
         ASSERT_TRUE(pic->HasBinary());
         EXPECT_EQ(pic->Binary()->GetBinaryMode(), bmSource);
@@ -217,7 +224,8 @@ TEST(BinaryAttachment, ReadSkipsAndWriteCopiesTheBytes) {
 
         TMemoryStream out;
         r.Write(out, 0);
-        EXPECT_EQ(out.Data(), "<r V=2><pic BINARY_SIZE=\"3\" BINARY_TYPE=\"png\">\x01<\x03</pic><b>1</b></r>");
+        EXPECT_EQ(out.Data(),
+                  "<r V=2><pic BINARY_SIZE=\"3\" BINARY_TYPE=\"png\">\x01<\x03</pic><b>1</b></r>");
         EXPECT_EQ(out.AttachmentCount, 1);
         EXPECT_EQ(pic->Binary()->Source, &out); // now points at the copy just written
         EXPECT_EQ(pic->Binary()->GetStart(), static_cast<int64_t>(out.Data().find('\x01')));
@@ -225,8 +233,8 @@ TEST(BinaryAttachment, ReadSkipsAndWriteCopiesTheBytes) {
     auto typeOnly = Parse("<r><pic BINARY_TYPE=\"png\">v</pic></r>");
     EXPECT_FALSE(typeOnly->GetNode(0)->HasBinary());
 
-    Parse("<r><pic BINARY_SIZE=\"1\">x<b/></pic></r>");
-    EXPECT_EQ(TXMLNode::ReadErrorText(), "Binary data not followed by closing tag");
+    auto unclosed = Parse("<r><pic BINARY_SIZE=\"1\">x<b/></pic></r>");
+    EXPECT_EQ(unclosed->ReadErrorText(), "Binary data not followed by closing tag");
 }
 
 } // namespace
