@@ -13,6 +13,8 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev libcpp-httplib-dev
   nginx xvfb imagemagick sox lame mpg123 xauth
+  # the format check (scripts/check_format.sh)
+  clang-format
 )
 
 missing=()

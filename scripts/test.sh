@@ -1,10 +1,19 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the development build, a bounded run of the reader's
-# fuzz target, then vdcore and its tests under AddressSanitizer + UndefinedBehaviorSanitizer.
+# Sets up, checks the layering and the format, builds and runs every test: the development
+# build, a bounded run of the reader's fuzz target, then vdcore and its tests under
+# AddressSanitizer + UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh
+
+# Both checks are quick and need no build: run both, then stop before building if either failed.
+checks=ok
+echo "== layers: includes between the folders of src/"
+scripts/check_layers.sh || { echo "layering check failed: the includes above break the layers"; checks=failed; }
+echo "== format: .clang-format"
+scripts/check_format.sh || { echo "format check failed: clang-format -i the files above"; checks=failed; }
+[ "$checks" = ok ] || exit 1
 
 # build PRESET [TARGET...]
 build() {

@@ -1,0 +1,3 @@
+#pragma once
+#include "audio/player.h"
+#include "net/http.h"

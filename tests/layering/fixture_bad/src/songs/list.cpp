@@ -1,0 +1,3 @@
+#include "songs/list.h"
+#include "util/strings.h"
+#include "playlists/p.h"

@@ -1,0 +1,3 @@
+#include "util/strings.h"
+
+#include "controller/admin.h"

@@ -1,0 +1,4 @@
+#pragma once
+#ifdef WITH_APP
+  #  include "app/main.h"
+#endif

@@ -1,0 +1,2 @@
+#include "controller/c.h"
+#include "ui/g.h"

@@ -1,0 +1,3 @@
+#pragma once
+#include "audio/e_impl.h"
+#include "settings/f.h"

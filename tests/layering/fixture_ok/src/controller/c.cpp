@@ -1,0 +1,3 @@
+#include "audio/e.hpp"
+#include "net/d.h"
+#include "util/a.h"

@@ -1,0 +1,3 @@
+#pragma once
+#include "generated/version.h"
+#include "util/a.h"

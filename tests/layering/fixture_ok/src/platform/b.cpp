@@ -1,0 +1,2 @@
+#include "platform_config.h"
+#include "util/a.h"

@@ -1,0 +1,3 @@
+#include "util/a.h"
+#include <controller/c.h>
+// #include "app/main.h"
