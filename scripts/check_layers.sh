@@ -27,7 +27,6 @@ LAYERS=(
 # Old folder names still in the tree, checked as their new name until the move lands.
 # Delete a line once its folder has been renamed.
 ALIASES=(
-  "layout=settings"
 )
 
 count_only=0

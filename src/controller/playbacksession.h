@@ -58,6 +58,8 @@ public:
     TVdPlaylist* PlayingPlaylist() const { return FPlayingPlaylist; }
     // The playlist entry's recording that plays or played last.
     TXMLNode* PlaylistMedia() const { return FPlaylistMedia; }
+    // The playable recordings of the playing playlist, as last loaded.
+    const TXMLNodeList& PlaylistItems() const { return FPlaylistItems; }
     // Plays `playlist` from its first playable entry.
     void PlayAll(TVdPlaylist* playlist);
     // Plays one entry of `open` (the open playlist); a playlist already playing stays the one

@@ -142,8 +142,9 @@ protected:
                      {"n0002", "Bravo song", "Bravo", {base + "0002/b.mp3"}}});
         F.Admin = std::make_unique<TVdAdmin>(F.Paths, std::make_unique<TPortAudioMpg123Library>());
         A = F.Admin.get();
-        A->OnUpdateUI = [this](int32_t code, int64_t a, int64_t, const std::string&) {
-            if (code == uiPlayStatus && a == plPlaying) Played.push_back(A->PlayingMedia);
+        A->SetView(&F.View);
+        F.View.OnNote = [this](const test::TNote& note) {
+            if (note.Code == uiPlayStatus && note.A == plPlaying) Played.push_back(A->Playback().PlayingMedia());
         };
         First = Place(F.Song("n0001")->GetMedia(0), test::ToneMp3(1.0));
         Second = Place(F.Song("n0002")->GetMedia(0), test::ToneMp3(1.5));
@@ -153,7 +154,7 @@ protected:
         StringToFile(FileToString(Utf8ToUtf16(mp3)), media->FileNameW(false));
         return media;
     }
-    bool IsIdle() { return !A->IsPlaying(true) && A->Player->PendingEnds == 0; }
+    bool IsIdle() { return !A->IsPlaying(true) && A->Playback().Player().PendingEnds == 0; }
 
     test::TAdminFixture F;
     TVdAdmin* A = nullptr;
@@ -164,18 +165,18 @@ protected:
 
 TEST_F(RealAdminTest, ARecordingPlaysToItsEndAndTheControllerFinishes) {
     A->DoCmd("cmd:Play=" + First->MyInstance());
-    EXPECT_EQ(A->PlayingMedia, First);
-    EXPECT_TRUE(test::WaitFor(F.Platform, [this] { return A->PlayStatus == plFinished && IsIdle(); }));
+    EXPECT_EQ(A->Playback().PlayingMedia(), First);
+    EXPECT_TRUE(test::WaitFor(F.Platform, [this] { return A->Playback().PlayStatus() == plFinished && IsIdle(); }));
     EXPECT_EQ(Played, std::vector<TVdMedia*>{First});
 }
 
 TEST_F(RealAdminTest, APlaylistAdvancesFromTheFirstRecordingToTheSecond) {
-    TVdPlaylist* fav = A->Setup->Playlists()->GetPlaylist(0);
+    TVdPlaylist* fav = A->Setup().Playlists()->GetPlaylist(0);
     fav->AddSong(First);
     fav->AddSong(Second);
     A->DoCmd("cmd:pl=playall@" + fav->MyInstance());
-    EXPECT_EQ(A->PlayingPlaylist, fav);
-    EXPECT_TRUE(test::WaitFor(F.Platform, [this] { return A->PlayingPlaylist == nullptr && IsIdle(); }));
+    EXPECT_EQ(A->Playback().PlayingPlaylist(), fav);
+    EXPECT_TRUE(test::WaitFor(F.Platform, [this] { return A->Playback().PlayingPlaylist() == nullptr && IsIdle(); }));
     EXPECT_EQ(Played, (std::vector<TVdMedia*>{First, Second}));
 }
 
@@ -183,11 +184,11 @@ TEST_F(RealAdminTest, ARecordingThatIsNotAnMp3LeavesTheProgramPlayable) {
     StringToFile("<html><body>404 Not Found</body></html>", First->FileNameW(false));
     A->DoCmd("cmd:Play=" + First->MyInstance());
     test::Settle(F.Platform);
-    EXPECT_TRUE(IsAvailableStatus(A->Player->Status));
-    EXPECT_EQ(A->Player->PendingEnds, 0);
+    EXPECT_TRUE(IsAvailableStatus(A->Playback().Player().Status));
+    EXPECT_EQ(A->Playback().Player().PendingEnds, 0);
     A->DoCmd("cmd:Play=" + Second->MyInstance());
-    EXPECT_EQ(A->Player->Status, usPlaying);
-    EXPECT_TRUE(test::WaitFor(F.Platform, [this] { return A->PlayStatus == plFinished && IsIdle(); }));
+    EXPECT_EQ(A->Playback().Player().Status, usPlaying);
+    EXPECT_TRUE(test::WaitFor(F.Platform, [this] { return A->Playback().PlayStatus() == plFinished && IsIdle(); }));
 }
 
 } // namespace

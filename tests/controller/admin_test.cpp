@@ -14,6 +14,7 @@ namespace {
 
 using test::TAdminFixture;
 using test::TNote;
+using test::TRecordingView;
 namespace fs = std::filesystem;
 
 std::string U8(const std::u16string& s) { return Utf16ToUtf8(s); }
@@ -21,20 +22,17 @@ std::string U8(const std::u16string& s) { return Utf16ToUtf8(s); }
 TEST(Admin, FirstStartMakesFoldersDatabaseAndSettings) {
     TAdminFixture f;
     TVdAdmin& admin = f.Start();
-    EXPECT_EQ(Admin, &admin);
     for (const auto& dir : {admin.DirVdp(), admin.DirData(), admin.DirMedia()}) EXPECT_TRUE(DirExists_W(dir));
     EXPECT_EQ(U8(admin.DirVdp()), f.Home.Dir() + "home/Veladrin Player/");
     EXPECT_EQ(FileToString(admin.DataFileName()), FileToString(f.Paths.ShippedDb));
-    EXPECT_EQ(admin.Data->Songs()->Count(), 3);
+    EXPECT_EQ(admin.Data().Songs()->Count(), 3);
     ASSERT_TRUE(FileExists_W(admin.SetupFileName())); // written at once by the first playlist
     TCompressedXmlFile setup;
     setup.Load(admin.SetupFileName());
     EXPECT_EQ(setup.Val("playlists > playlist > title", ""), "Favorites");
-    EXPECT_EQ(admin.AppStatus, asStarting);
-    EXPECT_EQ(admin.SelSong, nullptr);
+    EXPECT_EQ(admin.AppStatus(), asStarting);
+    EXPECT_EQ(admin.SelSong(), nullptr);
     EXPECT_EQ(U8(MediaDir()), U8(admin.DirMedia()));
-    f.Close();
-    EXPECT_EQ(Admin, nullptr);
 }
 
 TEST(Admin, SmallDatabaseIsReplacedLargeOneKept) {
@@ -44,13 +42,13 @@ TEST(Admin, SmallDatabaseIsReplacedLargeOneKept) {
         ASSERT_TRUE(StringToFile(std::string(static_cast<size_t>(size), 'x'), Utf8ToUtf16(data)));
         if (size < 1000000) {
             TVdAdmin& admin = f.Start();
-            EXPECT_EQ(admin.Data->Songs()->Count(), 3) << size;
+            EXPECT_EQ(admin.Data().Songs()->Count(), 3) << size;
         } else {
             // Kept as it is: a file of this size is loaded, however strange (and set aside
             // when it cannot be read at all).
             TVdAdmin& admin = f.Start();
             EXPECT_EQ(f.Platform.Messages.size(), 1u);
-            EXPECT_EQ(admin.Data->Songs()->Count(), 3);
+            EXPECT_EQ(admin.Data().Songs()->Count(), 3);
         }
     }
 }
@@ -64,7 +62,7 @@ TEST(Admin, DamagedSettingsAreSetAsideOnce) {
     TVdAdmin& admin = f.Start();
     ASSERT_EQ(f.Platform.Messages.size(), 1u);
     EXPECT_NE(f.Platform.Messages[0].find("setup.db.damaged-"), std::string::npos);
-    EXPECT_EQ(admin.Setup->Val("playlists > playlist > title", ""), "Favorites");
+    EXPECT_EQ(admin.Setup().Val("playlists > playlist > title", ""), "Favorites");
     int aside = 0;
     for (const auto& e : fs::directory_iterator(U8(admin.DirData())))
         aside += e.path().filename().string().rfind("setup.db.damaged-", 0) == 0;
@@ -110,16 +108,16 @@ TEST(Admin, CommandWords) {
 
     // A value that selects no work runs only the common steps (no server is asked).
     admin.DoCmd("CTRL+SHIFT+cmd:update=none");
-    EXPECT_TRUE(admin.UseTestServer);
+    EXPECT_TRUE(admin.Server().UseTestServer);
     admin.DoCmd("CTRL+cmd:update=none");
-    EXPECT_FALSE(admin.UseTestServer);
-    EXPECT_EQ(admin.AppStatus, asReady);
+    EXPECT_FALSE(admin.Server().UseTestServer);
+    EXPECT_EQ(admin.AppStatus(), asReady);
 
     admin.DoCmd("cmd:stop_update");
-    EXPECT_EQ(admin.AppStatus, asReady);
-    admin.AppStatus = asUpdating;
+    EXPECT_EQ(admin.AppStatus(), asReady);
+    admin.SetAppStatus(asUpdating);
     admin.DoCmd("cmd:stop_update");
-    EXPECT_EQ(admin.AppStatus, asStopUpdate);
+    EXPECT_EQ(admin.AppStatus(), asStopUpdate);
 }
 
 TEST(Admin, DownloadLinksQueueOrOpenTheBrowser) {
@@ -130,39 +128,38 @@ TEST(Admin, DownloadLinksQueueOrOpenTheBrowser) {
     TVdMedia* b = song->GetMedia(1);
     admin.DoCmd("CTRL+cmd:Download=" + a->MyInstance());
     EXPECT_EQ(f.Platform.OpenedURLs, std::vector<std::string>{a->URL()});
-    EXPECT_FALSE(admin.IsDownloadPending());
+    EXPECT_FALSE(admin.Downloads().IsPending());
 
     admin.DoCmd("cmd:Download=" + a->MyInstance());
     admin.DoCmd("cmd:Download=" + b->MyInstance());
     admin.DoCmd("cmd:Download=999999999"); // a stale token queues nothing
-    EXPECT_EQ(admin.QueuedDL(b), 1);
-    EXPECT_EQ(a->DownloadStatus(), dsNext);
-    EXPECT_EQ(b->DownloadStatus(), dsQueued);
-    admin.DownloadingMedia = a;
-    EXPECT_EQ(a->DownloadStatus(), dsDownloading);
+    EXPECT_EQ(admin.Downloads().IndexOf(b), 1);
+    EXPECT_EQ(admin.DownloadStatus(*a), dsNext);
+    EXPECT_EQ(admin.DownloadStatus(*b), dsQueued);
     f.PlaceRecording(b);
-    EXPECT_EQ(b->DownloadStatus(), dsDownloaded);
-    EXPECT_EQ(f.Notes.back(), (TNote{uiDownload, dlQueueLength, 2, ""}));
-    EXPECT_EQ(f.Notes[f.Notes.size() - 2], (TNote{uiDownload, dlQueued, reinterpret_cast<int64_t>(b), ""}));
+    EXPECT_EQ(admin.DownloadStatus(*b), dsDownloaded);
+    EXPECT_EQ(f.Notes.back(), (TNote{uiDownload, dlQueueLength, 2}));
+    EXPECT_EQ(f.Notes[f.Notes.size() - 2], (TNote{uiDownload, dlQueued, 0, "", b}));
 
-    EXPECT_EQ(admin.CmdErrorList(a, 2), -1);
-    admin.CmdErrorList(a, 1);
-    admin.CmdErrorList(a, 1);
-    EXPECT_EQ(admin.CmdErrorList(a, 2), 0);
-    EXPECT_EQ(admin.ErrorList.Count(), 1);
-    admin.CmdErrorList(a, 0);
-    EXPECT_EQ(admin.CmdErrorList(a, 2), -1);
-    admin.DownloadingMedia = nullptr;
+    TDownloadQueue& queue = admin.Downloads();
+    EXPECT_FALSE(admin.DownloadFailed(*a));
+    queue.MarkFailed(a);
+    queue.MarkFailed(a);
+    EXPECT_TRUE(admin.DownloadFailed(*a));
+    EXPECT_FALSE(admin.DownloadFailed(*b));
+    queue.ForgetFailure(a);
+    EXPECT_FALSE(admin.DownloadFailed(*a)) << "marked twice, forgotten once: the list holds it once";
 }
 
 TEST(Admin, CaptionFollowsTheShownAndThePlayingSong) {
     TAdminFixture f;
     TVdAdmin& admin = f.Start();
     admin.UpdateFormCaption();
-    EXPECT_EQ(f.Notes.back(), (TNote{uiCaption, 0, 0, " Veladrin Player|Veladrin Player"}));
+    EXPECT_EQ(f.Notes.back(), (TNote{uiCaption, 0, 0, " Veladrin Player", nullptr, "Veladrin Player"}));
     admin.ViewSong(f.Song("n0002"));
-    EXPECT_EQ(f.Notes.back().Text, "Ogo tumi kotha -  Veladrin Player|VDP - Ogo tumi kotha");
-    EXPECT_EQ(f.Codes(), (std::vector<int32_t>{uiCaption, uiBusy, uiSongPage, uiBusy, uiCaption}));
+    EXPECT_EQ(f.Notes.back().Text, "Ogo tumi kotha -  Veladrin Player");
+    EXPECT_EQ(f.Notes.back().Text2, "VDP - Ogo tumi kotha");
+    EXPECT_EQ(f.Codes(), (std::vector<TNoteKind>{uiCaption, uiBusy, uiSongPage, uiBusy, uiCaption}));
 }
 
 TEST(Admin, HistoryBackAndForward) {
@@ -174,35 +171,35 @@ TEST(Admin, HistoryBackAndForward) {
     admin.ViewSong(a);
     admin.ViewSong(b);
     admin.ViewSong(c);
-    EXPECT_EQ(admin.HistoryBack, (L{"n0003", "n0002", "n0001"}));
+    EXPECT_EQ(admin.History().Back(), (L{"n0003", "n0002", "n0001"}));
     EXPECT_TRUE(admin.HistoryGoBack());
-    EXPECT_EQ(admin.SelSong, b);
-    EXPECT_EQ(admin.HistoryBack, (L{"n0002", "n0001"}));
-    EXPECT_EQ(admin.HistoryForward, (L{"n0003"}));
+    EXPECT_EQ(admin.SelSong(), b);
+    EXPECT_EQ(admin.History().Back(), (L{"n0002", "n0001"}));
+    EXPECT_EQ(admin.History().Forward(), (L{"n0003"}));
     EXPECT_TRUE(admin.HistoryGoBack());
-    EXPECT_EQ(admin.HistoryForward, (L{"n0002", "n0003"}));
+    EXPECT_EQ(admin.History().Forward(), (L{"n0002", "n0003"}));
     EXPECT_FALSE(admin.HistoryCanBack());
     EXPECT_TRUE(admin.HistoryGoSucc());
-    EXPECT_EQ(admin.SelSong, b);
-    EXPECT_EQ(admin.HistoryBack, (L{"n0002", "n0001"}));
-    EXPECT_EQ(admin.HistoryForward, (L{"n0003"}));
+    EXPECT_EQ(admin.SelSong(), b);
+    EXPECT_EQ(admin.History().Back(), (L{"n0002", "n0001"}));
+    EXPECT_EQ(admin.History().Forward(), (L{"n0003"}));
 
     admin.ViewSong(a); // a new choice keeps what Forward offers
-    EXPECT_EQ(admin.HistoryBack, (L{"n0001", "n0002"}));
+    EXPECT_EQ(admin.History().Back(), (L{"n0001", "n0002"}));
     EXPECT_TRUE(admin.HistoryCanSucc());
 
     admin.ShowHelp();
-    EXPECT_EQ(admin.SelSong, nullptr);
-    EXPECT_EQ(admin.HistoryBack, (L{"n0001", "n0002"}));
+    EXPECT_EQ(admin.SelSong(), nullptr);
+    EXPECT_EQ(admin.History().Back(), (L{"n0001", "n0002"}));
     admin.DoCmd("cmd:reload_song");
-    EXPECT_EQ(admin.SelSong, a);
+    EXPECT_EQ(admin.SelSong(), a);
 
     // A step to a song that is gone is used up; only the buttons are re-evaluated.
-    admin.Data->Songs()->DeleteNode(admin.Data->Songs()->ChildByName("n0003"));
+    admin.Data().Songs()->DeleteNode(admin.Data().Songs()->ChildByName("n0003"));
     f.Notes.clear();
     EXPECT_TRUE(admin.HistoryGoSucc());
-    EXPECT_EQ(admin.SelSong, a);
-    EXPECT_EQ(f.Codes(), (std::vector<int32_t>{uiButtons}));
+    EXPECT_EQ(admin.SelSong(), a);
+    EXPECT_EQ(f.Codes(), (std::vector<TNoteKind>{uiButtons}));
     admin.Busy(true);
     EXPECT_FALSE(admin.HistoryCanBack());
     admin.Busy(false);
@@ -236,25 +233,25 @@ TEST(Admin, PlaysADownloadedRecordingToItsEnd) {
     admin.ViewSong(f.Song("n0001"));
     f.Notes.clear();
     admin.DoCmd("cmd:Play=" + media->MyInstance());
-    EXPECT_EQ(admin.PlayStatus, plPlaying);
-    EXPECT_EQ(admin.PlayingMedia, media);
+    EXPECT_EQ(admin.Playback().PlayStatus(), plPlaying);
+    EXPECT_EQ(admin.Playback().PlayingMedia(), media);
     EXPECT_TRUE(f.Audio->IsPlaying());
     EXPECT_EQ(f.Audio->Player.File, U8(media->FileNameW(false)));
-    EXPECT_EQ(admin.SelSong, media->Song()); // the page follows the recording (focus on by default)
+    EXPECT_EQ(admin.SelSong(), media->Song()); // the page follows the recording (focus on by default)
     EXPECT_NE(std::find(f.Notes.begin(), f.Notes.end(), TNote{uiPlayStatus, plPlaying, 0, ""}), f.Notes.end());
-    EXPECT_GE(admin.GetPlayPos(), 1);
+    EXPECT_GE(admin.Playback().GetPlayPos(), 1);
 
     admin.TogglePause();
-    EXPECT_EQ(admin.PlayStatus, plPaused);
-    admin.TrackClick(0.5); // ignored while paused
+    EXPECT_EQ(admin.Playback().PlayStatus(), plPaused);
+    admin.Playback().TrackClick(0.5); // ignored while paused
     admin.TogglePause();
-    EXPECT_EQ(admin.PlayStatus, plPlaying);
+    EXPECT_EQ(admin.Playback().PlayStatus(), plPlaying);
 
     f.Audio->FinishPlayback();
     f.Platform.RunPosted();
-    EXPECT_EQ(admin.PlayStatus, plFinished);
+    EXPECT_EQ(admin.Playback().PlayStatus(), plFinished);
     admin.TogglePause();
-    EXPECT_EQ(admin.PlayStatus, plFinished);
+    EXPECT_EQ(admin.Playback().PlayStatus(), plFinished);
 }
 
 TEST(Admin, EscStopsPlaybackAndClosingMutesTheWindow) {
@@ -265,10 +262,11 @@ TEST(Admin, EscStopsPlaybackAndClosingMutesTheWindow) {
     f.PlaceRecording(media);
     admin.DoCmd("cmd:Play=" + media->MyInstance());
     admin.CloseQuery();
-    EXPECT_EQ(admin.PlayStatus, plStoppedByUser);
-    EXPECT_EQ(admin.AppStatus, asClosing);
+    EXPECT_EQ(admin.Playback().PlayStatus(), plStoppedByUser);
+    EXPECT_EQ(admin.AppStatus(), asClosing);
     f.Notes.clear();
-    admin.UpdateUI(uiButtons);
+    admin.ViewSong(f.Song("n0001"));
+    admin.Stop(true);
     EXPECT_TRUE(f.Notes.empty());
 }
 
@@ -277,14 +275,14 @@ TEST(Admin, ARestartShowsTheSameSong) {
     TVdAdmin& admin = f.Start();
     admin.ViewSong(f.Song("n0003"));
     TVdAdmin& again = f.Restart();
-    EXPECT_EQ(again.SelSong, nullptr);
+    EXPECT_EQ(again.SelSong(), nullptr);
     again.SessionRestore();
-    ASSERT_NE(again.SelSong, nullptr);
-    EXPECT_EQ(again.SelSong->Name, "n0003");
+    ASSERT_NE(again.SelSong(), nullptr);
+    EXPECT_EQ(again.SelSong()->Name, "n0003");
     again.ShowHelp();
     TVdAdmin& third = f.Restart();
     third.SessionRestore();
-    EXPECT_EQ(third.SelSong, nullptr);
+    EXPECT_EQ(third.SelSong(), nullptr);
 }
 
 TEST(Admin, ExportWritesOnlyIntoTheExportFolder) {
@@ -313,13 +311,13 @@ TEST(AdminPlayback, ARecordingThatCannotBeOpenedIsNotShownAsPlaying) {
     f.PlaceRecording(media);
     f.Audio->FailingFiles.insert(Utf16ToUtf8(media->FileNameW(false)));
     admin.DoCmd("cmd:Play=" + media->MyInstance());
-    EXPECT_EQ(admin.PlayStatus, plFinished);
-    EXPECT_FALSE(media->IsPlaying(true));
+    EXPECT_EQ(admin.Playback().PlayStatus(), plFinished);
+    EXPECT_FALSE(admin.Playback().MediaIsPlaying(media, true));
     // The player is usable again: the next good file plays.
     TVdMedia* other = f.Song("n0001")->GetMedia(0);
     f.PlaceRecording(other);
     admin.DoCmd("cmd:Play=" + other->MyInstance());
-    EXPECT_EQ(admin.PlayStatus, plPlaying);
+    EXPECT_EQ(admin.Playback().PlayStatus(), plPlaying);
 }
 
 } // namespace

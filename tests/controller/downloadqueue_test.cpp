@@ -47,8 +47,8 @@ protected:
 
     // Ticks as the idle timer does until the queue is empty.
     void RunQueue(TVdAdmin& admin) {
-        for (int tick = 0; admin.IsDownloadPending() && tick < 20; ++tick)
-            admin.DownloadNext();
+        for (int tick = 0; admin.Downloads().IsPending() && tick < 20; ++tick)
+            admin.Downloads().DownloadNext();
     }
 
     std::vector<TNote> DownloadNotes() const {
@@ -57,10 +57,8 @@ protected:
             if (n.Code == uiDownload) notes.push_back(n);
         return notes;
     }
-    static TNote Dl(int32_t sub, const TVdMedia* m) {
-        return {uiDownload, sub, reinterpret_cast<int64_t>(m), ""};
-    }
-    static TNote Len(int64_t n) { return {uiDownload, dlQueueLength, n, ""}; }
+    static TNote Dl(TDownloadNote sub, const TVdMedia* m) { return {uiDownload, sub, 0, "", m}; }
+    static TNote Len(int64_t n) { return {uiDownload, dlQueueLength, n}; }
 
     fs::path MediaDir() const { return fs::path(Utf16ToUtf8(F.Admin->DirMedia())); }
     fs::path LastError() const { return fs::path(Utf16ToUtf8(F.Admin->DirData())) / "_last_error.dat"; }
@@ -86,12 +84,10 @@ TEST_F(DownloadNextTest, ThreeRecordingsFromNginx) {
 
     // What the song page would show at the moment each download starts.
     std::vector<std::vector<TDownloadStatus>> seen;
-    auto record = admin.OnUpdateUI;
-    admin.OnUpdateUI = [&](int32_t code, int64_t a, int64_t b, const std::string& text) {
-        record(code, a, b, text);
-        if (code == uiDownload && a == dlStarted)
-            seen.push_back({admin.DownloadStatus(Media[0]), admin.DownloadStatus(Media[1]),
-                            admin.DownloadStatus(Media[2])});
+    F.View.OnNote = [&](const TNote& note) {
+        if (note.Code == uiDownload && note.A == dlStarted)
+            seen.push_back({admin.DownloadStatus(*Media[0]), admin.DownloadStatus(*Media[1]),
+                            admin.DownloadStatus(*Media[2])});
     };
     RunQueue(admin);
 
@@ -107,7 +103,8 @@ TEST_F(DownloadNextTest, ThreeRecordingsFromNginx) {
                                         "0001-0100/0002_two.mp3"}));
     EXPECT_EQ(FileToString(Media[0]->FileNameW(false)), Content("One A.mp3"));
     EXPECT_EQ(FileToString(Media[2]->FileNameW(false)), Content("Two.mp3"));
-    EXPECT_TRUE(admin.ErrorList.Count() == 0);
+    for (TVdMedia* m : Media)
+        EXPECT_FALSE(admin.DownloadFailed(*m));
 }
 
 TEST_F(DownloadNextTest, NotFoundMarksAnErrorAndTheQueueGoesOn) {
@@ -125,20 +122,20 @@ TEST_F(DownloadNextTest, NotFoundMarksAnErrorAndTheQueueGoesOn) {
 
     EXPECT_EQ(DownloadNotes(), (std::vector<TNote>{Dl(dlStarted, Media[0]), Dl(dlFailed, Media[0]), Len(1),
                                                    Dl(dlStarted, Media[2]), Dl(dlDone, Media[2]), Len(0)}));
-    EXPECT_GE(admin.CmdErrorList(Media[0], 2), 0);
-    EXPECT_EQ(admin.DownloadStatus(Media[0]), dsNone);
+    EXPECT_TRUE(admin.DownloadFailed(*Media[0]));
+    EXPECT_EQ(admin.DownloadStatus(*Media[0]), dsNone);
     EXPECT_EQ(FilesUnder(MediaDir()), (std::vector<std::string>{"0001-0100/0002_two.mp3"}));
     EXPECT_FALSE(fs::exists(LastError()));
 
     // Asking again clears the mark when the next attempt starts.
     admin.DownloadSong(Media[0], false);
-    admin.OnUpdateUI = [&](int32_t code, int64_t a, int64_t, const std::string&) {
-        if (code == uiDownload && a == dlStarted) {
-            EXPECT_LT(admin.CmdErrorList(Media[0], 2), 0);
+    F.View.OnNote = [&](const TNote& note) {
+        if (note.Code == uiDownload && note.A == dlStarted) {
+            EXPECT_FALSE(admin.DownloadFailed(*Media[0]));
         }
     };
     RunQueue(admin);
-    EXPECT_GE(admin.CmdErrorList(Media[0], 2), 0);
+    EXPECT_TRUE(admin.DownloadFailed(*Media[0]));
 }
 
 class DownloadFailureTest : public DownloadNextTest {
@@ -186,8 +183,8 @@ TEST_F(DownloadFailureTest, CutStalledOrEmptyLeavesNoFile) {
                                                    Dl(dlStarted, Media[1]), Dl(dlFailed, Media[1]), Len(1),
                                                    Dl(dlStarted, Media[2]), Dl(dlFailed, Media[2]), Len(0)}));
     for (TVdMedia* m : Media) {
-        EXPECT_GE(admin.CmdErrorList(m, 2), 0);
-        EXPECT_EQ(admin.DownloadStatus(m), dsNone);
+        EXPECT_TRUE(admin.DownloadFailed(*m));
+        EXPECT_EQ(admin.DownloadStatus(*m), dsNone);
     }
     EXPECT_EQ(FilesUnder(MediaDir()), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(LastError()));
@@ -215,7 +212,7 @@ TEST_F(DownloadFailureTest, OtherSuccessBodyIsKeptAsTheLastError) {
     admin.DownloadSong(Media[1], false);
     RunQueue(admin);
     EXPECT_EQ(FileToString(Utf8ToUtf16(LastError().string())), "range answer");
-    EXPECT_GE(admin.CmdErrorList(Media[0], 2), 0);
+    EXPECT_TRUE(admin.DownloadFailed(*Media[0]));
     EXPECT_EQ(FilesUnder(MediaDir()), (std::vector<std::string>{"0001-0100/0001_good.mp3"}));
     EXPECT_EQ(FileToString(Media[1]->FileNameW(false)), Content("good"));
 }
@@ -224,7 +221,7 @@ TEST_F(DownloadFailureTest, FailedRetryKeepsTheEarlierFile) {
     TVdAdmin& admin = StartWith(S.Url("/good.mp3"), S.Url("/good.mp3"), S.Url("/good.mp3"));
     admin.DownloadSong(Media[0], false);
     RunQueue(admin);
-    ASSERT_EQ(admin.DownloadStatus(Media[0]), dsDownloaded);
+    ASSERT_EQ(admin.DownloadStatus(*Media[0]), dsDownloaded);
     GoodGone = true;
     // A second request for the same recording while the file exists fetches it again.
     admin.DownloadSong(Media[0], false);

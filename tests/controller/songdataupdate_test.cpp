@@ -20,7 +20,6 @@ struct UpdateTest : ::testing::Test {
     test::TScriptServer server;
     std::map<std::string, std::string> pages; // rn -> answer
     std::vector<std::string> asked;
-    std::string savedUrl;
 
     void SetUp() override {
         server.Svr.Get("/", [this](const httplib::Request& req, httplib::Response& res) {
@@ -35,11 +34,9 @@ struct UpdateTest : ::testing::Test {
             res.set_content(page->second, "text/xml");
         });
         server.Start();
-        savedUrl = UpdateServerURL();
-        UpdateServerURL() = server.Url("");
+        f.Paths.UpdateServer = server.Url("");
         f.Start();
     }
-    void TearDown() override { UpdateServerURL() = savedUrl; }
 
     static std::string Song(const std::string& name, int rn, const std::string& lyrics,
                             const std::string& extra = "") {
@@ -68,11 +65,11 @@ TEST_F(UpdateTest, MergesPageByPageAndListsTheSongs) {
     EXPECT_EQ(LastPage(),
               "<h2>Update complete</h2>Done: received 3 new or updated translations:<br>1\n44\n100\n<p>"
               "<h3><a href=\"cmd:reload_song\">Back to the program</a></h3>");
-    std::vector<int32_t> codes = f.Codes();
+    std::vector<TNoteKind> codes = f.Codes();
     EXPECT_NE(std::find(codes.begin(), codes.end(), uiSongsChanged), codes.end());
-    EXPECT_EQ(admin.AppStatus, asReady);
+    EXPECT_EQ(admin.AppStatus(), asReady);
     EXPECT_FALSE(admin.IsBusy());
-    EXPECT_EQ(admin.Data->GetRN(), 7);
+    EXPECT_EQ(admin.Data().GetRN(), 7);
     EXPECT_EQ(f.Song("n0001")->Val("r", ""), "Corrected lyrics");
 
     // Saved after each page: a fresh load of the file has the new songs.
@@ -106,7 +103,7 @@ TEST_F(UpdateTest, ErrorLines) {
         EXPECT_EQ(LastPage(), "<h2>Update complete</h2>" + c.error +
                                   "<h3><a href=\"cmd:reload_song\">Back to the program</a></h3>")
             << c.page;
-        EXPECT_EQ(f.Admin->AppStatus, asReady);
+        EXPECT_EQ(f.Admin->AppStatus(), asReady);
     }
 }
 
@@ -119,7 +116,7 @@ TEST_F(UpdateTest, SongsAreMergedByTheRules) {
         Song("n0001", 3, "New words", mm) + Song("n01", 4, "skipped") + Song("x0002", 4, "skipped"), false);
     f.Admin->DoCmd("cmd:update=vd.xml");
     EXPECT_NE(LastPage().find("Done: received 1 new or updated"), std::string::npos) << LastPage();
-    EXPECT_EQ(f.Admin->Data->Songs()->ChildByName("n01"), nullptr);
+    EXPECT_EQ(f.Admin->Data().Songs()->ChildByName("n01"), nullptr);
     // The stored "mf" recordings were replaced; the "mf2" one stays. Repairs then put the
     // recording with a singer first.
     std::string urls;
@@ -134,9 +131,9 @@ TEST_F(UpdateTest, OtherValuesOnlyRunTheCommonSteps) {
     f.Admin->DoCmd("cmd:Play=" + media->MyInstance());
     f.Notes.clear();
     f.Admin->DoCmd("cmd:update=something");
-    EXPECT_EQ(f.Admin->PlayStatus, plStoppedByUser);
+    EXPECT_EQ(f.Admin->Playback().PlayStatus(), plStoppedByUser);
     EXPECT_TRUE(asked.empty());
-    EXPECT_EQ(f.Admin->AppStatus, asReady);
+    EXPECT_EQ(f.Admin->AppStatus(), asReady);
     std::vector<test::TNote> status;
     for (const auto& n : f.Notes)
         if (n.Code == uiAppStatus || n.Code == uiBusy) status.push_back(n);

@@ -71,8 +71,8 @@ struct SelfUpdateCycle : ::testing::Test {
     std::string CheckAndDownload(test::TAdminFixture& f) {
         f.Paths.ProgramDir = Utf8ToUtf16(program.string() + "/");
         TVdAdmin& admin = f.Start();
-        admin.Setup->FindNode("url", true)->SetValue(server.Url());
-        admin.Setup->FindNode("update_key", true)->SetValue(publicKey);
+        admin.Setup().FindNode("url", true)->SetValue(server.Url());
+        admin.Setup().FindNode("update_key", true)->SetValue(publicKey);
         admin.DoCmd("cmd:update=check_latest");
         EXPECT_NE(LastPage(f).find("<p>The latest version is 99.1.0.2"), std::string::npos) << LastPage(f);
         admin.DoCmd("cmd:update=download_latest");

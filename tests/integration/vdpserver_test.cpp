@@ -181,12 +181,10 @@ struct VdpServerSmall : ::testing::Test {
 
 TEST_F(VdpServerSmall, ControllerUpdateRunsPageByPage) {
     test::TAdminFixture f;
-    const std::string savedUrl = UpdateServerURL();
-    UpdateServerURL() = server.Url();
+    f.Paths.UpdateServer = server.Url();
     TVdAdmin& admin = f.Start();
     f.Notes.clear();
     admin.DoCmd("cmd:update=vd.xml");
-    UpdateServerURL() = savedUrl;
 
     std::vector<std::string> pages;
     for (const test::TNote& note : f.Notes)
@@ -203,7 +201,7 @@ TEST_F(VdpServerSmall, ControllerUpdateRunsPageByPage) {
             "<h2>Update complete</h2>Done: received 5 new or updated translations:<br>1\n42\n43\n44\n45\n"
             "<p><h3><a href=\"cmd:reload_song\">Back to the program</a></h3>",
         }));
-    const std::vector<int32_t> codes = f.Codes();
+    const std::vector<TNoteKind> codes = f.Codes();
     const auto changed = std::find(codes.begin(), codes.end(), uiSongsChanged);
     ASSERT_NE(changed, codes.end());
     EXPECT_EQ(std::count(codes.begin(), codes.end(), uiSongsChanged), 1);
@@ -211,7 +209,7 @@ TEST_F(VdpServerSmall, ControllerUpdateRunsPageByPage) {
     const auto result = std::find(changed, codes.end(), uiShowPage);
     ASSERT_NE(result, codes.end());
     EXPECT_EQ(std::find(result + 1, codes.end(), uiShowPage), codes.end());
-    EXPECT_EQ(admin.AppStatus, asReady);
+    EXPECT_EQ(admin.AppStatus(), asReady);
     EXPECT_FALSE(admin.IsBusy());
     EXPECT_EQ(CountOf(server.Log(), "op=update"), 3);
 

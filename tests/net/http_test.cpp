@@ -1,11 +1,12 @@
 // One GET against scripted loopback answers: status codes, which bodies are kept, redirects,
-// cut and stalled bodies, relative URLs, progress and the event pump while waiting.
+// cut and stalled bodies, what the caller controls (time-outs, cancel, progress) and the event
+// pump while waiting.
 
 #include "net/fetch.h"
 #include "net/http.h"
 #include "net/loopback.h"
 
-#include "support/adminfixture.h"
+#include "support/fakeplatform.h"
 
 #include <gtest/gtest.h>
 
@@ -154,40 +155,44 @@ TEST_F(HttpTest, WindowEventsRunWhileWaiting) {
     EXPECT_GT(Fake.ProcessMessagesCalls, before);
 }
 
-class HttpAdminTest : public HttpTest {
-protected:
-    TAdminFixture F;
-};
-
-TEST_F(HttpAdminTest, RelativeURLGoesToTheConfiguredServer) {
-    TVdAdmin& admin = F.Start();
-    admin.Setup->FOCN("url", "")->SetValue(S.Url("/api"));
-    bool failed = true;
-    EXPECT_EQ(FetchURLAsString("/?op=get_ver", failed), "op=get_ver");
-    EXPECT_FALSE(failed);
-}
-
-TEST_F(HttpAdminTest, ProgressReachesTheWindow) {
-    F.Start();
-    F.Notes.clear();
-    EXPECT_EQ(Get("/slow").first, 200);
-    std::vector<TNote> progress;
-    for (const TNote& note : F.Notes)
-        if (note.Code == uiProgress) progress.push_back(note);
+TEST_F(HttpTest, ProgressReachesTheCaller) {
+    std::vector<std::pair<int64_t, int64_t>> progress;
+    std::vector<std::string> urls;
+    TTransferControl control;
+    control.Progress = [&](int64_t done, int64_t total, const std::string& url) {
+        progress.emplace_back(done, total);
+        urls.push_back(url);
+    };
+    TMemoryStream response;
+    EXPECT_EQ(DownloadHTTP2Stream(S.Url("/slow"), response, control), 200);
     ASSERT_GE(progress.size(), 2u);
     // The last notice says the transfer is over; the one before it reports the whole body.
-    EXPECT_EQ(progress.back(), (TNote{uiProgress, -1, -1, S.Url("/slow")}));
+    EXPECT_EQ(progress.back(), std::make_pair(int64_t{-1}, int64_t{-1}));
     progress.pop_back();
-    EXPECT_EQ(progress.back(), (TNote{uiProgress, 1 << 20, 1 << 20, S.Url("/slow")}));
+    EXPECT_EQ(progress.back(), std::make_pair(int64_t{1} << 20, int64_t{1} << 20));
     for (size_t i = 1; i < progress.size(); ++i)
-        EXPECT_GT(progress[i].A, progress[i - 1].A);
+        EXPECT_GT(progress[i].first, progress[i - 1].first);
+    EXPECT_EQ(urls.back(), S.Url("/slow"));
 }
 
-TEST_F(HttpAdminTest, SettingsOverrideTheStallTimeOut) {
-    TVdAdmin& admin = F.Start();
+TEST_F(HttpTest, TheCallersTimeOutsApply) {
     HttpOptions().StallTimeoutMs = 60000;
-    admin.Setup->FOCN("stall_timeout", "")->SetValue("1");
-    EXPECT_EQ(Get("/stall").first, HttpClientError);
+    TTransferControl control;
+    control.Options.StallTimeoutMs = 1000;
+    TMemoryStream response;
+    EXPECT_EQ(DownloadHTTP2Stream(S.Url("/stall"), response, control), HttpClientError);
+}
+
+TEST_F(HttpTest, CancelEndsATransferAsFailed) {
+    TTransferControl control;
+    int asked = 0;
+    control.Cancelled = [&asked] { return ++asked > 0; };
+    TMemoryStream response;
+    EXPECT_EQ(StreamHTTP(S.Url("/slow"), response, control), HttpClientError);
+    EXPECT_GT(asked, 0);
+    EXPECT_LT(response.Size(), 1 << 20);
+    control.Cancelled = nullptr;
+    EXPECT_EQ(StreamHTTP(S.Url("/slow"), response, control), 200) << "the same transfer, not cancelled";
 }
 
 } // namespace

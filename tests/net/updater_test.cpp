@@ -101,8 +101,8 @@ struct ProgramUpdateTest : ::testing::Test {
         });
         server.Start();
         TVdAdmin& admin = f.Start();
-        admin.Setup->FindNode("url", true)->SetValue(server.Url(""));
-        admin.Setup->FindNode("update_key", true)->SetValue(publicKey);
+        admin.Setup().FindNode("url", true)->SetValue(server.Url(""));
+        admin.Setup().FindNode("update_key", true)->SetValue(publicKey);
         version = "<vdp_server><response><ver><mac_update>linux/App_99_0</mac_update></ver></response></"
                   "vdp_server>";
         Offer(std::string(MinProgramSize, 'p'));
@@ -121,12 +121,12 @@ struct ProgramUpdateTest : ::testing::Test {
 
     std::string Run(const std::string& what) {
         f.Admin->DoCmd("cmd:update=" + what);
-        EXPECT_EQ(f.Admin->AppStatus, asReady);
+        EXPECT_EQ(f.Admin->AppStatus(), asReady);
         EXPECT_FALSE(f.Admin->IsBusy());
         return LastPage();
     }
 
-    fs::path Lib() const { return Utf16ToUtf8(f.Admin->UpdaterFileName()); }
+    fs::path Lib() const { return Utf16ToUtf8(f.Admin->ProgramUpdate().UpdaterFileName()); }
 };
 
 TEST_F(ProgramUpdateTest, CheckPagesForNewerSameAndFailedAnswers) {
@@ -176,7 +176,7 @@ TEST_F(ProgramUpdateTest, SignedProgramIsSavedAndOffersTheRestart) {
 
     f.Notes.clear();
     f.Admin->DoCmd("cmd:upgrade_now");
-    EXPECT_EQ(f.Codes(), std::vector<int32_t>{uiUpgradeNow});
+    EXPECT_EQ(f.Codes(), std::vector<TNoteKind>{uiUpgradeNow});
 }
 
 TEST_F(ProgramUpdateTest, UnverifiedOrShortDownloadsAreNeverWritten) {

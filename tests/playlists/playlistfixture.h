@@ -48,7 +48,7 @@ protected:
     }
     void Forget(TVdMedia* media) { DeleteFile_W(media->FileNameW(false)); }
 
-    TVdPlaylists& Lists() { return *A->Setup->Playlists(); }
+    TVdPlaylists& Lists() { return *A->Setup().Playlists(); }
     TVdPlaylist* Fav() { return Lists().GetPlaylist(0); }
     TVdPlaylist* Make(const std::u16string& title) { return Lists().CreatePlaylist(title); }
     // A playlist holding these recordings, downloaded first.

@@ -87,8 +87,8 @@ TEST_F(PlaylistHtmlTest, OpenPlaylistWithAPlayingAGreyAndAPlainEntry) {
     Forget(Media(3));
     Pl("open", Fav());
     Pl("play_n", Media(4));
-    A->Setup->SetLoopPlaylist(true);
-    A->Setup->SetFocusPlaylist(false);
+    A->Setup().SetLoopPlaylist(true);
+    A->Setup().SetFocusPlaylist(false);
 
     TVdPlaylist* fav = Fav();
     const TXMLNode* e0 = fav->Entry(0);
@@ -131,7 +131,7 @@ TEST_F(PlaylistHtmlTest, PlayingEntryStaysMarkedWhilePausedAndNotAfterAStop) {
     const std::string yellow = "<tr valign=top bgcolor=\"yellow\" ><td>\n<li>\n1 (2) \n";
     EXPECT_THAT(A->PlaylistHTMLA(), HasSubstr(yellow));
     A->TogglePause();
-    ASSERT_EQ(A->PlayStatus, plPaused);
+    ASSERT_EQ(A->Playback().PlayStatus(), plPaused);
     EXPECT_THAT(A->PlaylistHTMLA(), HasSubstr(yellow));
     A->Stop(true);
     EXPECT_THAT(A->PlaylistHTMLA(), Not(HasSubstr("yellow")));
@@ -234,7 +234,7 @@ TEST_F(AddToPlaylistTest, EscapeClosesWithoutChange) {
 }
 
 TEST_F(AddToPlaylistTest, AddLinkOpensTheWindowAndRefreshesThePaneAfterIt) {
-    std::vector<int32_t> codesInWindow;
+    std::vector<TNoteKind> codesInWindow;
     F.Platform.OnAddToPlaylist = [&](TAddToPlaylistWindow& window) {
         EXPECT_EQ(window.Media(), Local(2));
         EXPECT_TRUE(window.HVClick(T(Road)));
@@ -245,8 +245,8 @@ TEST_F(AddToPlaylistTest, AddLinkOpensTheWindowAndRefreshesThePaneAfterIt) {
     ASSERT_EQ(F.Platform.AddToPlaylistPages.size(), 1u);
     EXPECT_THAT(F.Platform.AddToPlaylistPages[0], HasSubstr("<p><b>Song:</b> Bravo song (2)\n"));
     EXPECT_THAT(Names(Road), ElementsAre("n0001", "n0002"));
-    EXPECT_EQ(codesInWindow, std::vector<int32_t>{uiPlaylists}); // from the entry added
-    EXPECT_EQ(F.Codes(), (std::vector<int32_t>{uiPlaylists, uiPlaylists, uiPlaylists}));
+    EXPECT_EQ(codesInWindow, std::vector<TNoteKind>{uiPlaylists}); // from the entry added
+    EXPECT_EQ(F.Codes(), (std::vector<TNoteKind>{uiPlaylists, uiPlaylists, uiPlaylists}));
 }
 
 TEST_F(AddToPlaylistTest, CancelledWindowChangesNothingButStillRefreshes) {
@@ -255,7 +255,7 @@ TEST_F(AddToPlaylistTest, CancelledWindowChangesNothingButStillRefreshes) {
     EXPECT_EQ(F.Platform.AddToPlaylistPages.size(), 1u);
     EXPECT_THAT(Names(Road), ElementsAre("n0001"));
     EXPECT_THAT(Names(Fav()), ElementsAre("n0001"));
-    EXPECT_EQ(F.Codes(), std::vector<int32_t>{uiPlaylists});
+    EXPECT_EQ(F.Codes(), std::vector<TNoteKind>{uiPlaylists});
 }
 
 TEST_F(AddToPlaylistTest, WithoutARecordingTheOneThatPlaysIsOffered) {
@@ -273,7 +273,7 @@ TEST_F(AddToPlaylistTest, NothingOpensWhileBusy) {
     A->AddToPlaylist(Local(2));
     A->Busy(false);
     EXPECT_THAT(F.Platform.AddToPlaylistPages, IsEmpty());
-    EXPECT_EQ(F.Codes(), std::vector<int32_t>{uiBusy});
+    EXPECT_EQ(F.Codes(), std::vector<TNoteKind>{uiBusy});
 }
 
 TEST_F(AddToPlaylistTest, HeadlessDesktopCancels) {

@@ -15,13 +15,13 @@ protected:
     // Favorites holds 2, 3 and 4, all downloaded.
     PlaylistPlayTest() { Filled(Fav(), {Media(2), Media(3), Media(4)}); }
 
-    void SetLoop(bool on) { A->Setup->SetLoopPlaylist(on); }
+    void SetLoop(bool on) { A->Setup().SetLoopPlaylist(on); }
     // Plays Favorites from its start and steps forward to entry `index`.
     void PlayFavAt(int index) {
         Pl("playall", Fav());
         for (int i = 0; i < index; ++i)
             A->PlaylistNext(1);
-        ASSERT_EQ(A->PlayingMedia, Media(2 + index));
+        ASSERT_EQ(A->Playback().PlayingMedia(), Media(2 + index));
     }
     // The end of the recording that plays, handed to the main thread as the library does.
     void FinishRecording() {
@@ -29,17 +29,17 @@ protected:
         F.Platform.RunPosted();
     }
     void ExpectPlaying(TVdMedia* media) {
-        EXPECT_EQ(A->PlayingMedia, media);
-        EXPECT_EQ(A->PlaylistMedia, media);
-        EXPECT_EQ(A->PlayStatus, plPlaying);
+        EXPECT_EQ(A->Playback().PlayingMedia(), media);
+        EXPECT_EQ(A->Playback().PlaylistMedia(), media);
+        EXPECT_EQ(A->Playback().PlayStatus(), plPlaying);
         EXPECT_EQ(F.Audio->Player.File, Path(media));
         EXPECT_TRUE(F.Audio->IsPlaying());
     }
     void ExpectStoppedPlaylist() {
-        EXPECT_EQ(A->PlayStatus, plStoppedByUser);
-        EXPECT_EQ(A->PlayingPlaylist, nullptr);
-        EXPECT_EQ(A->PlayingMedia, nullptr);
-        EXPECT_EQ(A->NextMedia, nullptr);
+        EXPECT_EQ(A->Playback().PlayStatus(), plStoppedByUser);
+        EXPECT_EQ(A->Playback().PlayingPlaylist(), nullptr);
+        EXPECT_EQ(A->Playback().PlayingMedia(), nullptr);
+        EXPECT_EQ(A->Playback().NextMedia(), nullptr);
         EXPECT_FALSE(F.Audio->IsPlaying());
         for (int direction : {-1, 0, 1})
             EXPECT_FALSE(A->CanNaviPlaylist(direction)) << direction;
@@ -48,12 +48,12 @@ protected:
 
 TEST_F(PlaylistPlayTest, PlayAllStartsAtTheFirstEntry) {
     Pl("playall", Fav());
-    EXPECT_EQ(A->PlayingPlaylist, Fav());
+    EXPECT_EQ(A->Playback().PlayingPlaylist(), Fav());
     ExpectPlaying(Media(2));
-    EXPECT_THAT(A->PlaylistItems.Items(), ElementsAre(Media(2), Media(3), Media(4)));
-    EXPECT_EQ(A->BusyCount, 0);
-    EXPECT_EQ(A->LoadingCount, 0);
-    EXPECT_EQ(A->SelSong, Song("n0002")); // the song page follows while auto-view is on
+    EXPECT_THAT(A->Playback().PlaylistItems().Items(), ElementsAre(Media(2), Media(3), Media(4)));
+    EXPECT_FALSE(A->IsBusy());
+    EXPECT_FALSE(A->Playback().Loading());
+    EXPECT_EQ(A->SelSong(), Song("n0002")); // the song page follows while auto-view is on
 }
 
 TEST_F(PlaylistPlayTest, PlayAllSkipsEntriesThatCannotPlay) {
@@ -69,7 +69,7 @@ TEST_F(PlaylistPlayTest, NextSendsPaneAndButtonRefreshes) {
     ASSERT_GE(F.Notes.size(), 2u);
     EXPECT_EQ(F.Notes[F.Notes.size() - 2].Code, uiPlaylists);
     EXPECT_EQ(F.Notes.back().Code, uiButtons);
-    EXPECT_EQ(A->LoadingCount, 0);
+    EXPECT_FALSE(A->Playback().Loading());
 }
 
 TEST_F(PlaylistPlayTest, NextAndPreviousAtBothEndsWithAndWithoutLoop) {
@@ -88,11 +88,11 @@ TEST_F(PlaylistPlayTest, NextAndPreviousAtBothEndsWithAndWithoutLoop) {
         SetLoop(false);
         PlayFavAt(c.From);
         SetLoop(c.Loop);
-        EXPECT_EQ(A->FindNextPlaylistIndex(c.Direction), c.Expected);
+        EXPECT_EQ(A->Playback().FindNextPlaylistIndex(c.Direction), c.Expected);
         EXPECT_EQ(A->CanNaviPlaylist(c.Direction), c.Expected >= 0);
         EXPECT_EQ(A->PlaylistNext(c.Direction), c.Expected >= 0);
         if (c.Expected >= 0) {
-            EXPECT_EQ(A->PlayingPlaylist, Fav());
+            EXPECT_EQ(A->Playback().PlayingPlaylist(), Fav());
             ExpectPlaying(Media(2 + c.Expected));
         } else {
             ExpectStoppedPlaylist();
@@ -102,7 +102,7 @@ TEST_F(PlaylistPlayTest, NextAndPreviousAtBothEndsWithAndWithoutLoop) {
 }
 
 TEST_F(PlaylistPlayTest, NothingIsNavigableWhileBusyOrWithoutAPlaylist) {
-    EXPECT_EQ(A->FindNextPlaylistIndex(0), -1);
+    EXPECT_EQ(A->Playback().FindNextPlaylistIndex(0), -1);
     EXPECT_FALSE(A->CanNaviPlaylist(0));
     PlayFavAt(1);
     EXPECT_TRUE(A->CanNaviPlaylist(1));
@@ -125,7 +125,7 @@ TEST_F(PlaylistPlayTest, WithLoopTheEndOfTheLastRecordingStartsTheFirst) {
     SetLoop(true);
     PlayFavAt(2);
     FinishRecording();
-    EXPECT_EQ(A->PlayingPlaylist, Fav());
+    EXPECT_EQ(A->Playback().PlayingPlaylist(), Fav());
     ExpectPlaying(Media(2));
 }
 
@@ -144,9 +144,9 @@ TEST_F(PlaylistPlayTest, AfterThePlayingRecordingLostItsFileNextPlaysTheFirstPla
         PlayFavAt(1);
         Forget(Media(3));
         SetLoop(loop);
-        EXPECT_EQ(A->FindNextPlaylistIndex(1), 0);
-        EXPECT_EQ(A->PlaylistItems.IndexOf(A->PlaylistMedia), -1);
-        EXPECT_EQ(A->FindNextPlaylistIndex(-1), loop ? 1 : -1); // the last of the two that remain
+        EXPECT_EQ(A->Playback().FindNextPlaylistIndex(1), 0);
+        EXPECT_EQ(A->Playback().PlaylistItems().IndexOf(A->Playback().PlaylistMedia()), -1);
+        EXPECT_EQ(A->Playback().FindNextPlaylistIndex(-1), loop ? 1 : -1); // the last of the two that remain
         EXPECT_TRUE(A->PlaylistNext(1));
         ExpectPlaying(Media(2));
         A->Stop(true);
@@ -168,10 +168,10 @@ TEST_F(PlaylistPlayTest, PlayAllOnAPlaylistWithNothingPlayableStops) {
     for (TVdPlaylist* playlist : {empty, gone}) {
         SCOPED_TRACE(playlist->Titles());
         A->DoCmd("cmd:Play=" + Media(2)->MyInstance());
-        ASSERT_EQ(A->PlayStatus, plPlaying);
+        ASSERT_EQ(A->Playback().PlayStatus(), plPlaying);
         Pl("playall", playlist);
         ExpectStoppedPlaylist();
-        EXPECT_EQ(A->BusyCount, 0);
+        EXPECT_FALSE(A->IsBusy());
     }
 }
 
@@ -180,12 +180,12 @@ TEST_F(PlaylistPlayTest, PlayOneEntryWhileAnotherPlaylistPlaysKeepsThatPlaylist)
     PlayFavAt(1);
     Pl("open", other);
     Pl("play_n", Media(1));
-    EXPECT_EQ(A->PlayingPlaylist, Fav());
-    EXPECT_EQ(A->PlayingMedia, Media(1));
-    EXPECT_EQ(A->PlaylistMedia, Media(1));
-    EXPECT_EQ(A->GetOpenPlaylist(), other);
+    EXPECT_EQ(A->Playback().PlayingPlaylist(), Fav());
+    EXPECT_EQ(A->Playback().PlayingMedia(), Media(1));
+    EXPECT_EQ(A->Playback().PlaylistMedia(), Media(1));
+    EXPECT_EQ(A->Setup().Playlists()->GetOpenPlaylist(), other);
     EXPECT_TRUE(A->PlaylistNext(1));
-    EXPECT_EQ(A->PlayingPlaylist, Fav());
+    EXPECT_EQ(A->Playback().PlayingPlaylist(), Fav());
     ExpectPlaying(Media(2));
 }
 
@@ -193,9 +193,9 @@ TEST_F(PlaylistPlayTest, PlayOneEntryStartsPlayOfTheOpenPlaylist) {
     Pl("open", Fav());
     F.Notes.clear();
     Pl("play_n", Media(3));
-    EXPECT_EQ(A->PlayingPlaylist, Fav());
+    EXPECT_EQ(A->Playback().PlayingPlaylist(), Fav());
     ExpectPlaying(Media(3));
-    EXPECT_EQ(A->BusyCount, 0);
+    EXPECT_FALSE(A->IsBusy());
     EXPECT_EQ(F.Notes.front(), (test::TNote{uiBusy, 1, 0, ""}));
     FinishRecording();
     ExpectPlaying(Media(4));
@@ -205,22 +205,22 @@ TEST_F(PlaylistPlayTest, SinglePlayLeavesPlaylistPlay) {
     PlayFavAt(1);
     F.PlaceRecording(Media(5));
     A->DoCmd("cmd:Play=" + Media(5)->MyInstance());
-    EXPECT_EQ(A->PlayingPlaylist, nullptr);
-    EXPECT_EQ(A->PlaylistMedia, nullptr);
-    EXPECT_EQ(A->PlaylistItems.Count(), 0);
-    EXPECT_EQ(A->PlayingMedia, Media(5));
+    EXPECT_EQ(A->Playback().PlayingPlaylist(), nullptr);
+    EXPECT_EQ(A->Playback().PlaylistMedia(), nullptr);
+    EXPECT_EQ(A->Playback().PlaylistItems().Count(), 0);
+    EXPECT_EQ(A->Playback().PlayingMedia(), Media(5));
     FinishRecording();
-    EXPECT_EQ(A->PlayStatus, plFinished);
+    EXPECT_EQ(A->Playback().PlayStatus(), plFinished);
 }
 
 TEST_F(PlaylistPlayTest, DeletingThePlayingPlaylistLetsTheRecordingEndAlone) {
     TVdPlaylist* other = Filled(Make(u"Other"), {Media(5), Media(1)});
     Pl("playall", other);
     Pl("delete", other);
-    EXPECT_EQ(A->PlayingPlaylist, nullptr);
-    EXPECT_EQ(A->PlayingMedia, Media(5));
+    EXPECT_EQ(A->Playback().PlayingPlaylist(), nullptr);
+    EXPECT_EQ(A->Playback().PlayingMedia(), Media(5));
     FinishRecording();
-    EXPECT_EQ(A->PlayStatus, plFinished);
+    EXPECT_EQ(A->Playback().PlayStatus(), plFinished);
 }
 
 } // namespace

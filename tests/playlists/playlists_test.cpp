@@ -47,20 +47,20 @@ TEST_F(PlaylistTest, PlaylistNodesAreCreatedAsPlaylistsWhenLoaded) {
 TEST_F(PlaylistTest, OpenPlaylistSurvivesRestartAndCloseShowsTheList) {
     TVdPlaylist* road = Make(u"Road");
     Pl("open", road);
-    EXPECT_EQ(A->GetOpenPlaylist(), road);
+    EXPECT_EQ(A->Setup().Playlists()->GetOpenPlaylist(), road);
     Restart();
-    ASSERT_NE(A->GetOpenPlaylist(), nullptr);
-    EXPECT_EQ(A->GetOpenPlaylist()->Titles(), "Road");
+    ASSERT_NE(A->Setup().Playlists()->GetOpenPlaylist(), nullptr);
+    EXPECT_EQ(A->Setup().Playlists()->GetOpenPlaylist()->Titles(), "Road");
     EXPECT_TRUE(StartsWith(A->PlaylistHTMLA(), "<a href=\"cmd:pl=close\">Show all playlists</a>\n"));
     Pl("close");
-    EXPECT_EQ(A->GetOpenPlaylist(), nullptr);
+    EXPECT_EQ(A->Setup().Playlists()->GetOpenPlaylist(), nullptr);
     EXPECT_TRUE(StartsWith(A->PlaylistHTMLA(), "<h2>"));
 }
 
 TEST_F(PlaylistTest, NewOpensLikeOpen) {
     TVdPlaylist* road = Make(u"Road");
     Pl("new", road);
-    EXPECT_EQ(A->GetOpenPlaylist(), road);
+    EXPECT_EQ(A->Setup().Playlists()->GetOpenPlaylist(), road);
     EXPECT_EQ(Lists().GetAttribute("open"), "1");
 }
 
@@ -73,10 +73,10 @@ TEST_F(PlaylistTest, OpenAttributeNamesAPositionInRange) {
                  {"1.0", -1}, {" 1", -1}, {"$1", -1}, {"+1", -1}, {"99999999999", -1}};
     for (const auto& c : cases) {
         Lists().SetAttribute("open", c.Open);
-        EXPECT_EQ(A->GetOpenPlaylist(), c.Expected < 0 ? nullptr : Lists().GetPlaylist(c.Expected)) << c.Open;
+        EXPECT_EQ(A->Setup().Playlists()->GetOpenPlaylist(), c.Expected < 0 ? nullptr : Lists().GetPlaylist(c.Expected)) << c.Open;
     }
     Lists().DeleteAttribute("open");
-    EXPECT_EQ(A->GetOpenPlaylist(), nullptr);
+    EXPECT_EQ(A->Setup().Playlists()->GetOpenPlaylist(), nullptr);
 }
 
 // ---------------------------------------------------------------- create and rename
@@ -101,7 +101,7 @@ TEST_F(PlaylistTest, CreateAsksForATitleAndOpensTheNewPlaylist) {
         Pl("create");
         EXPECT_THAT(F.Platform.InputPrompts, ElementsAre("Title of new playlist:")) << c.Answer;
         EXPECT_EQ(Titles(Lists()), c.Titles) << c.Answer;
-        EXPECT_EQ(A->GetOpenPlaylist(), c.Titles.size() > 1 ? Lists().GetPlaylist(1) : nullptr) << c.Answer;
+        EXPECT_EQ(A->Setup().Playlists()->GetOpenPlaylist(), c.Titles.size() > 1 ? Lists().GetPlaylist(1) : nullptr) << c.Answer;
     }
 }
 
@@ -152,7 +152,7 @@ TEST_F(PlaylistTest, AddSongAppendsTheRecordingOnceSavesAndNotifies) {
     Fav()->AddSong(two);
     EXPECT_THAT(Names(Fav()), ElementsAre("n0002"));
     EXPECT_EQ(Fav()->Entry(0)->Value, Path(two));
-    EXPECT_EQ(F.Codes(), std::vector<int32_t>{uiPlaylists});
+    EXPECT_EQ(F.Codes(), std::vector<TNoteKind>{uiPlaylists});
     EXPECT_FALSE(SavedCompressed());
     EXPECT_EQ(SavedSetup()->Val("playlists > playlist > songs > n0002", ""), Path(two));
 
@@ -249,12 +249,12 @@ TEST_F(PlaylistTest, DeleteAsksAndClosesThePlaylist) {
     Pl("delete", road);
     EXPECT_THAT(F.Platform.Confirmations, ElementsAre("Delete this playlist?"));
     EXPECT_THAT(Titles(Lists()), ElementsAre("Favorites", "Road"));
-    EXPECT_EQ(A->GetOpenPlaylist(), road);
+    EXPECT_EQ(A->Setup().Playlists()->GetOpenPlaylist(), road);
 
     F.Platform.ConfirmAnswers = {true};
     Pl("delete", road);
     EXPECT_THAT(Titles(Lists()), ElementsAre("Favorites"));
-    EXPECT_EQ(A->GetOpenPlaylist(), nullptr);
+    EXPECT_EQ(A->Setup().Playlists()->GetOpenPlaylist(), nullptr);
     EXPECT_EQ(Lists().GetAttribute("open"), "");
     EXPECT_TRUE(SavedCompressed());
     EXPECT_EQ(SavedSetup()->FindNode("playlists")->Count(), 1);
@@ -296,7 +296,7 @@ TEST_F(PlaylistTest, RandomPicksAmongTheCandidates) {
 TEST_F(PlaylistTest, LinksThatNameNothingOrTheWrongKindChangeNothing) {
     TVdPlaylist* road = Filled(Make(u"Road"), {Media(2), Media(3)});
     Pl("open", road);
-    const std::string before = Snapshot(*A->Setup);
+    const std::string before = Snapshot(A->Setup());
     const std::string playlist = road->MyInstance();
     const std::string entry = road->Entry(1)->MyInstance();
     const std::string song = Song("n0002")->MyInstance();
@@ -326,14 +326,14 @@ TEST_F(PlaylistTest, LinksThatNameNothingOrTheWrongKindChangeNothing) {
     };
     for (const std::string& link : links) {
         A->DoCmd(link);
-        EXPECT_EQ(Snapshot(*A->Setup), before) << link;
+        EXPECT_EQ(Snapshot(A->Setup()), before) << link;
     }
     EXPECT_THAT(F.Platform.Confirmations, IsEmpty());
     EXPECT_THAT(F.Platform.InputPrompts, IsEmpty());
     EXPECT_THAT(F.Platform.AddToPlaylistPages, IsEmpty());
-    EXPECT_EQ(A->PlayingPlaylist, nullptr);
-    EXPECT_EQ(A->NextMedia, nullptr);
-    EXPECT_EQ(A->SelSong, nullptr);
+    EXPECT_EQ(A->Playback().PlayingPlaylist(), nullptr);
+    EXPECT_EQ(A->Playback().NextMedia(), nullptr);
+    EXPECT_EQ(A->SelSong(), nullptr);
 }
 
 TEST_F(PlaylistTest, TokenIsTheTextAfterTheFirstAt) {
@@ -356,41 +356,41 @@ TEST_F(PlaylistTest, EveryPlLinkIsFollowedByAPaneRefresh) {
 }
 
 TEST_F(PlaylistTest, LoopAndFocusSwitchAndAreKept) {
-    EXPECT_FALSE(A->Setup->GetLoopPlaylist());
-    EXPECT_TRUE(A->Setup->GetFocusPlaylist());
+    EXPECT_FALSE(A->Setup().GetLoopPlaylist());
+    EXPECT_TRUE(A->Setup().GetFocusPlaylist());
     F.Notes.clear();
     Pl("loop");
     Pl("focus");
-    EXPECT_EQ(F.Codes(), (std::vector<int32_t>{uiPlaylists, uiPlaylists, uiPlaylists, uiPlaylists}));
-    EXPECT_TRUE(A->Setup->GetLoopPlaylist());
-    EXPECT_FALSE(A->Setup->GetFocusPlaylist());
+    EXPECT_EQ(F.Codes(), (std::vector<TNoteKind>{uiPlaylists, uiPlaylists, uiPlaylists, uiPlaylists}));
+    EXPECT_TRUE(A->Setup().GetLoopPlaylist());
+    EXPECT_FALSE(A->Setup().GetFocusPlaylist());
     Restart();
-    EXPECT_TRUE(A->Setup->GetLoopPlaylist());
-    EXPECT_FALSE(A->Setup->GetFocusPlaylist());
+    EXPECT_TRUE(A->Setup().GetLoopPlaylist());
+    EXPECT_FALSE(A->Setup().GetFocusPlaylist());
     Pl("loop");
-    EXPECT_FALSE(A->Setup->GetLoopPlaylist());
+    EXPECT_FALSE(A->Setup().GetLoopPlaylist());
 }
 
 TEST_F(PlaylistTest, ViewShowsTheSong) {
     Pl("view", Song("n0003"));
-    EXPECT_EQ(A->SelSong, Song("n0003"));
+    EXPECT_EQ(A->SelSong(), Song("n0003"));
     EXPECT_THAT(F.Codes(), ::testing::Contains(uiSongPage));
 }
 
 TEST_F(PlaylistTest, PlayChoosesTheNextRecordingOutsideAnyPlaylist) {
     TVdPlaylist* road = Filled(Make(u"Road"), {Media(2), Media(3)});
     Pl("playall", road);
-    ASSERT_EQ(A->PlayingPlaylist, road);
+    ASSERT_EQ(A->Playback().PlayingPlaylist(), road);
     F.Audio->ClearCalls();
     F.Notes.clear();
     Pl("play", Media(3));
-    EXPECT_EQ(A->NextMedia, Media(3));
-    EXPECT_EQ(A->PlayingPlaylist, nullptr);
-    EXPECT_EQ(A->PlaylistMedia, nullptr);
-    EXPECT_EQ(A->PlaylistItems.Count(), 0);
-    EXPECT_EQ(A->PlayingMedia, Media(2)); // still the one that plays
+    EXPECT_EQ(A->Playback().NextMedia(), Media(3));
+    EXPECT_EQ(A->Playback().PlayingPlaylist(), nullptr);
+    EXPECT_EQ(A->Playback().PlaylistMedia(), nullptr);
+    EXPECT_EQ(A->Playback().PlaylistItems().Count(), 0);
+    EXPECT_EQ(A->Playback().PlayingMedia(), Media(2)); // still the one that plays
     EXPECT_EQ(F.Audio->CountOf("Play"), 0);
-    EXPECT_EQ(F.Codes(), (std::vector<int32_t>{uiButtons, uiPlaylists}));
+    EXPECT_EQ(F.Codes(), (std::vector<TNoteKind>{uiButtons, uiPlaylists}));
 }
 
 } // namespace

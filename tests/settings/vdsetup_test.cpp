@@ -115,10 +115,10 @@ TEST(VdSetup, StoredValuesAreReadWithTheirRules) {
 }
 
 TEST(VdSetup, FontDeltaTagCarriesTheSign) {
-    EXPECT_EQ(TVdSetup::FontDeltaTag(1), "<font size=\"+1\">");
-    EXPECT_EQ(TVdSetup::FontDeltaTag(0), "<font size=\"+0\">");
-    EXPECT_EQ(TVdSetup::FontDeltaTag(-1), "<font size=\"-1\">");
-    EXPECT_EQ(TVdSetup::FontDeltaTag(3), "<font size=\"+3\">");
+    EXPECT_EQ(FontDeltaTag(1), "<font size=\"+1\">");
+    EXPECT_EQ(FontDeltaTag(0), "<font size=\"+0\">");
+    EXPECT_EQ(FontDeltaTag(-1), "<font size=\"-1\">");
+    EXPECT_EQ(FontDeltaTag(3), "<font size=\"+3\">");
 }
 
 TEST(VdSetup, StyleChoosesWhichLayoutIsInForce) {
@@ -468,7 +468,7 @@ TEST(VdSetup, PlaylistsIsCreatedOnce) {
 
 // ---------------------------------------------------------------- last song
 
-TEST(VdSetup, WithoutAControllerThereAreNoSongs) {
+TEST(VdSetup, WithoutASongSourceThereAreNoSongs) {
     TVdSetup setup;
     setup.AddNewNode("ViewSong", "n0001");
     EXPECT_EQ(setup.AllSongs(), nullptr);
@@ -478,8 +478,8 @@ TEST(VdSetup, WithoutAControllerThereAreNoSongs) {
 TEST(VdSetup, LastSongIsSavedAndFoundAgain) {
     test::TAdminFixture f;
     TVdAdmin& admin = f.Start();
-    TVdSetup& setup = *admin.Setup;
-    EXPECT_EQ(setup.AllSongs(), admin.Data->Songs());
+    TVdSetup& setup = admin.Setup();
+    EXPECT_EQ(setup.AllSongs(), admin.Data().Songs());
 
     setup.SongSave("n0002");
     TVdSetup onDisk;

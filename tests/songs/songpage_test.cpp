@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
 #include <string>
 
 namespace vdp {
@@ -35,19 +37,39 @@ std::string Div(const std::string& lineHeight, const std::string& text) {
     return "<div style=\"line-height:" + lineHeight + ";\">" + text + "</div>";
 }
 
+// What the page is told of the recordings: one that plays, download states, failures.
+class TScriptedMarks : public TRecordingMarks {
+public:
+    TDownloadStatus DownloadStatus(const TVdMedia& media) const override {
+        const auto found = Downloads.find(&media);
+        return found != Downloads.end() ? found->second : TRecordingMarks::DownloadStatus(media);
+    }
+    bool DownloadFailed(const TVdMedia& media) const override { return Failed.count(&media) > 0; }
+    TPlayStatus PlayStatusOf(const TVdMedia& media) const override {
+        return &media == Playing ? Status : plNone;
+    }
+
+    std::map<const TVdMedia*, TDownloadStatus> Downloads;
+    std::set<const TVdMedia*> Failed;
+    const TVdMedia* Playing = nullptr;
+    TPlayStatus Status = plNone;
+};
+
 // A started controller with the fixture's songs: n0001 (two recordings), n0002 (one), n0003 (none).
 class SongPage : public ::testing::Test {
 protected:
     TVdSong& Song(const std::string& name) { return *F.Song(name); }
     TVdMedia* Media(const std::string& song, int i) { return Song(song).GetMedia(i); }
     void Playing(TVdMedia* media, TPlayStatus status) {
-        A.PlayingMedia = media;
-        A.PlayStatus = status;
+        Marks.Playing = media;
+        Marks.Status = status;
     }
-    void TearDown() override { Playing(nullptr, plNone); }
+    std::string Head(TVdSong& song) { return song.HTMLHead(A.Setup().PageLayout(), Marks); }
+    std::string Body(TVdSong& song) { return song.HTMLBody(A.Setup().PageLayout()); }
 
     test::TAdminFixture F;
     TVdAdmin& A = F.Start();
+    TScriptedMarks Marks;
 };
 
 // ---------------------------------------------------------------- head
@@ -62,7 +84,7 @@ TEST_F(SongPage, HeadWithAnExtraRecordingShowsOneNumberedCell) {
     Media("n0001", 1)->Name = "mf2"; // the song has primary lyrics, so this one is extra
     ASSERT_TRUE(Media("n0001", 1)->IsExtra());
 
-    EXPECT_EQ(song.HTMLHead(), "<font size=\"+1\">\n"
+    EXPECT_EQ(Head(song), "<font size=\"+1\">\n"
                                "<table cellspacing=0 cellpadding=14><tr valign=top>\n"
                                "<td><font size=2>12 March 1977<br>Mayapur\n"
                                "<br>Morning song\n"
@@ -76,7 +98,7 @@ TEST_F(SongPage, HeadWithAnExtraRecordingShowsOneNumberedCell) {
 TEST_F(SongPage, HeadSeparatesSeveralCells) {
     TVdMedia* first = Media("n0001", 0);
     TVdMedia* second = Media("n0001", 1);
-    EXPECT_EQ(Song("n0001").HTMLHead(), "<font size=\"+1\">\n"
+    EXPECT_EQ(Head(Song("n0001")), "<font size=\"+1\">\n"
                                         "<table cellspacing=0 cellpadding=14><tr valign=top>\n"
                                         "<td><font size=2><br>\n"
                                         "</font></td>\n"
@@ -93,8 +115,8 @@ TEST_F(SongPage, HeadSeparatesSeveralCells) {
 TEST_F(SongPage, HeadOfOneDownloadedRecordingHasNoNumber) {
     TVdMedia* only = Media("n0002", 0);
     F.PlaceRecording(only);
-    A.Setup->SetFontDelta(-1);
-    EXPECT_EQ(Song("n0002").HTMLHead(), "<font size=\"-1\">\n"
+    A.Setup().SetFontDelta(-1);
+    EXPECT_EQ(Head(Song("n0002")), "<font size=\"-1\">\n"
                                         "<table cellspacing=0 cellpadding=14><tr valign=top>\n"
                                         "<td><font size=2><br>\n"
                                         "</font></td>\n"
@@ -105,7 +127,7 @@ TEST_F(SongPage, HeadOfOneDownloadedRecordingHasNoNumber) {
 }
 
 TEST_F(SongPage, HeadWithoutRecordings) {
-    EXPECT_EQ(Song("n0003").HTMLHead(), "<font size=\"+1\">\n"
+    EXPECT_EQ(Head(Song("n0003")), "<font size=\"+1\">\n"
                                         "<table cellspacing=0 cellpadding=14><tr valign=top>\n"
                                         "<td><font size=2><br>\n"
                                         "</font></td>\n"
@@ -113,7 +135,7 @@ TEST_F(SongPage, HeadWithoutRecordings) {
                                         "</tr></table>\n");
     // Only extra recordings: nothing follows the date cell.
     Media("n0002", 0)->Name = "mf2";
-    EXPECT_EQ(Song("n0002").HTMLHead(), "<font size=\"+1\">\n"
+    EXPECT_EQ(Head(Song("n0002")), "<font size=\"+1\">\n"
                                         "<table cellspacing=0 cellpadding=14><tr valign=top>\n"
                                         "<td><font size=2><br>\n"
                                         "</font></td>\n"
@@ -137,7 +159,7 @@ TEST_F(SongPage, PlayingRecordingCellFollowsThePlayStatus) {
     };
     for (const auto& c : cases) {
         Playing(m, c.status);
-        EXPECT_EQ(m->TableTD(), c.cell) << c.status;
+        EXPECT_EQ(m->TableTD(Marks), c.cell) << c.status;
     }
 }
 
@@ -147,32 +169,31 @@ TEST_F(SongPage, OnlyThePlayingRecordingIsMarked) {
     F.PlaceRecording(playing);
     F.PlaceRecording(other);
     Playing(playing, plPlaying);
-    EXPECT_EQ(other->TableTD(),
+    EXPECT_EQ(other->TableTD(Marks),
               "<td><nobr>#2 " + PlayLink(other) + " &middot; " + FavLink(other) + Singer + "</nobr></td>");
 }
 
 TEST_F(SongPage, CellContentsFollowTheDownloadState) {
     TVdMedia* first = Media("n0001", 0);
     TVdMedia* second = Media("n0001", 1);
-    A.DownloadSong(first, false);
-    A.DownloadSong(second, false);
-    EXPECT_EQ(first->CmdHTML(), "<font color=green>Queued...</font>" + Singer);
-    EXPECT_EQ(second->CmdHTML(), "<font color=gray>Queued...</font>" + Singer);
-    A.DownloadingMedia = first;
-    EXPECT_EQ(first->CmdHTML(), "<font color=green>Downloading...</font>" + Singer);
-    A.DownloadingMedia = nullptr;
+    Marks.Downloads = {{first, dsNext}, {second, dsQueued}};
+    EXPECT_EQ(first->CmdHTML(Marks), "<font color=green>Queued...</font>" + Singer);
+    EXPECT_EQ(second->CmdHTML(Marks), "<font color=gray>Queued...</font>" + Singer);
+    Marks.Downloads[first] = dsDownloading;
+    EXPECT_EQ(first->CmdHTML(Marks), "<font color=green>Downloading...</font>" + Singer);
+    Marks.Downloads.clear();
     F.PlaceRecording(first);
-    EXPECT_EQ(first->CmdHTML(), PlayLink(first) + " &middot; " + FavLink(first) + Singer);
+    EXPECT_EQ(first->CmdHTML(Marks), PlayLink(first) + " &middot; " + FavLink(first) + Singer);
 }
 
 TEST_F(SongPage, FailedDownloadCarriesTheMark) {
     TVdMedia* m = Media("n0002", 0);
-    A.CmdErrorList(m, 1);
-    EXPECT_EQ(m->CmdHTML(), DownloadLink(m) + " <font color=red>(!)</font>" + Singer);
+    Marks.Failed.insert(m);
+    EXPECT_EQ(m->CmdHTML(Marks), DownloadLink(m) + " <font color=red>(!)</font>" + Singer);
     F.PlaceRecording(m);
-    EXPECT_EQ(m->CmdHTML(), PlayLink(m) + " <font color=red>(!)</font> &middot; " + FavLink(m) + Singer);
-    A.CmdErrorList(m, 0);
-    EXPECT_EQ(m->CmdHTML(), PlayLink(m) + " &middot; " + FavLink(m) + Singer);
+    EXPECT_EQ(m->CmdHTML(Marks), PlayLink(m) + " <font color=red>(!)</font> &middot; " + FavLink(m) + Singer);
+    Marks.Failed.clear();
+    EXPECT_EQ(m->CmdHTML(Marks), PlayLink(m) + " &middot; " + FavLink(m) + Singer);
 }
 
 TEST_F(SongPage, SingerNamesInTheCell) {
@@ -184,15 +205,15 @@ TEST_F(SongPage, SingerNamesInTheCell) {
     for (const auto& c : cases) {
         if (TXMLNode* g = m->ChildByName("g")) m->DeleteNode(g);
         if (c.code) m->AddNewNode("g", c.code);
-        EXPECT_EQ(m->CmdHTML(), DownloadLink(m) + "<br><font size=-1>" + c.shown + "</font>") << c.shown;
+        EXPECT_EQ(m->CmdHTML(Marks), DownloadLink(m) + "<br><font size=-1>" + c.shown + "</font>") << c.shown;
     }
 }
 
 // ---------------------------------------------------------------- body
 
 TEST_F(SongPage, HorizontalBodyShowsTheFieldsBeforeTheDash) {
-    A.Setup->SetLayoutH("re-on");
-    EXPECT_EQ(Song("n0001").HTMLBody(), "<font size=\"+1\">\n"
+    A.Setup().SetLayoutH("re-on");
+    EXPECT_EQ(Body(Song("n0001")), "<font size=\"+1\">\n"
                                         "<table cellspacing=0 cellpadding=20><tr valign=top>\n"
                                         "<td><div style=\"line-height:1.1;\">Amar praner bhalobasa<br>\n"
                                         "chole jay dure</div></td>\n"
@@ -208,10 +229,10 @@ TEST_F(SongPage, VerticalBodyWithFallbackPurportAndSeparators) {
     TVdSong& song = Song("n0003");
     song.AddNewNode("o2", "The [i]garland[/i]\r\nis offered.");
     song.AddNewNode("u", "Phuler_Mala");
-    A.Setup->SetStyle(lsVertical);
-    A.Setup->SetLayoutV("oen-r");
+    A.Setup().SetStyle(lsVertical);
+    A.Setup().SetLayoutV("oen-r");
     const std::string lh = "1.1";
-    EXPECT_EQ(song.HTMLBody(), "<font size=\"+1\">\n"
+    EXPECT_EQ(Body(song), "<font size=\"+1\">\n"
                                "<b>Purport:</b><p>" +
                                    Div(lh, Div(lh, "The <i>garland</i>\r\nis offered.")) +
                                    "\n"
@@ -232,19 +253,19 @@ TEST_F(SongPage, VerticalBodyWithFallbackPurportAndSeparators) {
 TEST_F(SongPage, FallbackFieldIsWrappedTwice) {
     TVdSong& song = Song("n0003");
     song.AddNewNode("n2", "[b]phuler[/b]\r\nmala");
-    A.Setup->SetLayoutH("n-reo");
-    const std::string body = song.HTMLBody();
+    A.Setup().SetLayoutH("n-reo");
+    const std::string body = Body(song);
     EXPECT_NE(body.find("\n<td>" + Div("1.1", Div("1.1", "<b>phuler</b><br>\nmala")) + "</td>\n"),
               std::string::npos)
         << body;
     // A primary text wins and is wrapped once.
     song.AddNewNode("n", "ami");
-    EXPECT_NE(song.HTMLBody().find("\n<td>" + Div("1.1", "ami") + "</td>\n"), std::string::npos);
+    EXPECT_NE(Body(song).find("\n<td>" + Div("1.1", "ami") + "</td>\n"), std::string::npos);
 }
 
 TEST_F(SongPage, PurportHeadingOverAnEmptyBlock) {
-    A.Setup->SetLayoutH("o-ren");
-    EXPECT_EQ(Song("n0002").HTMLBody(), "<font size=\"+1\">\n"
+    A.Setup().SetLayoutH("o-ren");
+    EXPECT_EQ(Body(Song("n0002")), "<font size=\"+1\">\n"
                                         "<table cellspacing=0 cellpadding=20><tr valign=top>\n"
                                         "<td><b>Purport:</b><p>" +
                                             Div("1.1", Div("1.1", "")) +
@@ -260,10 +281,10 @@ TEST_F(SongPage, LineHeightSetting) {
         const char* stored;
         const char* lineHeight;
     } cases[] = {{"0", "1.1"}, {"1", "1.4"}, {"2", "1.7"}, {"5", "1.6"}, {"9", "1.6"}, {"-1", "1.6"}};
-    A.Setup->SetLayoutH("e-rno");
+    A.Setup().SetLayoutH("e-rno");
     for (const auto& c : cases) {
-        A.Setup->FOCN("line_h", "")->SetValue(c.stored);
-        EXPECT_NE(Song("n0002").HTMLBody().find("<td>" + Div(c.lineHeight, "O where are you") + "</td>"),
+        A.Setup().FOCN("line_h", "")->SetValue(c.stored);
+        EXPECT_NE(Body(Song("n0002")).find("<td>" + Div(c.lineHeight, "O where are you") + "</td>"),
                   std::string::npos)
             << c.stored;
     }
@@ -271,25 +292,25 @@ TEST_F(SongPage, LineHeightSetting) {
 
 TEST_F(SongPage, WikiLineOnlyWithAPageName) {
     TVdSong& song = Song("n0002");
-    EXPECT_EQ(song.HTMLBody().find("View this song"), std::string::npos);
+    EXPECT_EQ(Body(song).find("View this song"), std::string::npos);
     song.AddNewNode("u", "");
-    EXPECT_EQ(song.HTMLBody().find("View this song"), std::string::npos);
+    EXPECT_EQ(Body(song).find("View this song"), std::string::npos);
     song.FOCN("u", "")->SetValue("Ogo_Tumi");
-    EXPECT_NE(song.HTMLBody().find("\n<p><a href=\"" + WikiSongUrl + "Ogo_Tumi\">View this song on " +
+    EXPECT_NE(Body(song).find("\n<p><a href=\"" + WikiSongUrl + "Ogo_Tumi\">View this song on " +
                                    WikiName + "</a></p>\n</font>\n"),
               std::string::npos);
 }
 
 TEST_F(SongPage, BodyEndsWithTheOpenEditorAndUsesTheTextSize) {
-    A.Setup->SetShowLayout(true);
-    A.Setup->SetFontDelta(3);
-    A.Setup->SetLayoutH("e-rno");
+    A.Setup().SetShowLayout(true);
+    A.Setup().SetFontDelta(3);
+    A.Setup().SetLayoutH("e-rno");
     std::vector<std::string> editor;
-    A.Setup->LayoutHTML(editor);
+    A.Setup().LayoutHTML(editor);
     std::string editorText;
     for (const auto& line : editor)
         editorText += line + "\n";
-    const std::string body = Song("n0002").HTMLBody();
+    const std::string body = Body(Song("n0002"));
     EXPECT_EQ(body, "<font size=\"+3\">\n"
                     "<table cellspacing=0 cellpadding=20><tr valign=top>\n"
                     "<td>" +
@@ -305,24 +326,24 @@ TEST_F(SongPage, BodyEndsWithTheOpenEditorAndUsesTheTextSize) {
 // ---------------------------------------------------------------- controller
 
 TEST_F(SongPage, ControllerPagesFollowTheSelectedSong) {
-    A.SelSong = nullptr;
+    ASSERT_EQ(A.SelSong(), nullptr);
     EXPECT_EQ(A.SongHeadHTML(), "");
     EXPECT_EQ(A.SongBodyHTML(), "");
     A.ViewSong(&Song("n0002"));
-    EXPECT_EQ(A.SongHeadHTML(), Song("n0002").HTMLHead());
-    EXPECT_EQ(A.SongBodyHTML(), Song("n0002").HTMLBody());
+    EXPECT_EQ(A.SongHeadHTML(), Head(Song("n0002")));
+    EXPECT_EQ(A.SongBodyHTML(), Body(Song("n0002")));
     EXPECT_NE(A.SongBodyHTML().find("O where are you"), std::string::npos);
 }
 
-TEST(SongPageAlone, WithoutAControllerTheDefaultsApply) {
-    ASSERT_EQ(Admin, nullptr);
+TEST(SongPageAlone, BlankSettingsGiveTheDefaultLayout) {
+    const TVdSetup setup;
     TVdData db;
     auto* song = dynamic_cast<TVdSong*>(db.Songs()->AddNewNode("n0007"));
     ASSERT_NE(song, nullptr);
     song->AddNewNode("r", "ek");
     song->AddNewNode("n", "dui");
     song->AddNewNode("e", "one");
-    EXPECT_EQ(song->HTMLBody(), "<font size=\"+1\">\n"
+    EXPECT_EQ(song->HTMLBody(setup.PageLayout()), "<font size=\"+1\">\n"
                                 "<table cellspacing=0 cellpadding=20><tr valign=top>\n"
                                 "<td><div style=\"line-height:1.1;\">ek</div></td>\n"
                                 "<td><div style=\"line-height:1.1;\">dui</div></td>\n"
@@ -331,7 +352,7 @@ TEST(SongPageAlone, WithoutAControllerTheDefaultsApply) {
                                 "</font>\n"
                                 "<p><hr>\n" +
                                     ClosedEditor);
-    EXPECT_EQ(song->HTMLHead(), "<font size=\"+1\">\n"
+    EXPECT_EQ(song->HTMLHead(setup.PageLayout()), "<font size=\"+1\">\n"
                                 "<table cellspacing=0 cellpadding=14><tr valign=top>\n"
                                 "<td><font size=2><br>\n"
                                 "</font></td>\n"

@@ -28,7 +28,10 @@ public:
     void PostToMain(std::function<void()> task) override;
     int64_t TickCount() override { return NowMs; }
     int Random(int bound) override;
-    void SetBusyCursor(bool busy) override { BusyCursor = busy; }
+    void SetBusyCursor(bool busy) override {
+        BusyCursor = busy;
+        ++BusyCursorChanges;
+    }
     // Records the window's page, then lets OnAddToPlaylist act as the user (nothing = cancel).
     void ShowAddToPlaylist(TAddToPlaylistWindow& window) override;
 
@@ -42,6 +45,7 @@ public:
     std::vector<std::string> OpenedURLs;
     int ProcessMessagesCalls = 0;
     bool BusyCursor = false;
+    int BusyCursorChanges = 0; // each user-level operation sets and clears it once
     std::vector<std::string> AddToPlaylistPages; // the page of each add-to-playlist window shown
 
     // --- programmed answers (a default when a queue is empty)

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace vdp::test {
+namespace vdp {
 
 // The kinds of notes, named after the notifications.
 enum TNoteKind {
@@ -29,14 +29,16 @@ enum TNoteKind {
 // What a uiDownload note says (in A).
 enum TDownloadNote { dlQueueLength = 1, dlStarted = 2, dlDone = 3, dlFailed = 4, dlQueued = 5 };
 
+namespace test {
+
 struct TNote {
     TNoteKind Code;
     int64_t A = 0, B = 0;
     // The page, the caption, or what a transfer fetches.
-    std::string Text;
+    std::string Text = {};
     const TVdMedia* Media = nullptr;
     // The application title of a caption note.
-    std::string Text2;
+    std::string Text2 = {};
     bool operator==(const TNote&) const = default;
 };
 
@@ -78,4 +80,5 @@ private:
     }
 };
 
-} // namespace vdp::test
+} // namespace test
+} // namespace vdp

@@ -1,6 +1,6 @@
 #include "ui/addplaylistdialog.h"
 
-#include "controller/uicodes.h"
+#include "support/recordingview.h"
 #include "playlists/vdplaylists.h"
 #include "songs/vddata.h"
 #include "support/adminfixture.h"
@@ -40,7 +40,7 @@ class AddPlaylistTest : public ::testing::Test {
 protected:
     AddPlaylistTest() {
         A = &F.Start();
-        Road = A->Setup->Playlists()->CreatePlaylist(u"Road");
+        Road = A->Setup().Playlists()->CreatePlaylist(u"Road");
         Media = F.Song("n0002")->GetMedia(0);
         F.PlaceRecording(Media);
         SetPlatform(&Desktop);
@@ -59,7 +59,7 @@ TEST_F(AddPlaylistTest, ClickEscapeOrCancelEachCloseTheDialog) {
     const std::pair<TAction, bool> cases[] = {
         {ClickRoad, true}, {ClickCancel, false}, {EscapeInView, false}, {EscapeInDialog, false}};
     for (auto [action, added] : cases) {
-        TVdPlaylist* road = A->Setup->Playlists()->CreatePlaylist(u"Road");
+        TVdPlaylist* road = A->Setup().Playlists()->CreatePlaylist(u"Road");
         std::string page;
         TWhenModal when([&, action = action](QWidget* modal) {
             auto* dialog = qobject_cast<TfmAddPlaylist*>(modal);

@@ -122,11 +122,10 @@ protected:
 
     TVdAdmin& Start() {
         TVdAdmin& admin = F.Start();
-        admin.OnUpdateUI = [this, record = admin.OnUpdateUI](int32_t code, int64_t a, int64_t b,
-                                                             const std::string& text) {
-            record(code, a, b, text);
-            if (code == uiPlayStatus) Gm.Tick(true);
+        F.View.OnNote = [this](const test::TNote& note) {
+            if (note.Code == uiPlayStatus) Gm.Tick(true);
         };
+        Gm.Playback = &admin.Playback();
         Gm.Init(&Box, &Label);
         return admin;
     }
@@ -136,7 +135,7 @@ protected:
         TVdMedia* media = F.Song("n0002")->GetMedia(0);
         F.PlaceRecording(media);
         F.Admin->DoCmd("cmd:Play=" + media->MyInstance());
-        ASSERT_EQ(F.Admin->PlayStatus, plPlaying);
+        ASSERT_EQ(F.Admin->Playback().PlayStatus(), plPlaying);
     }
 
     // The window's timer after `ms` more milliseconds.
@@ -258,7 +257,7 @@ TEST_F(GraphicsManagerTest, ClickOnTheTrackSeeksToTheFractionUnderThePanelMiddle
     }
     // The seek is what the controller reports afterwards.
     Gm.Click(500, 20, 52);
-    EXPECT_EQ(F.Admin->GetPlayPos(), 90001);
+    EXPECT_EQ(F.Admin->Playback().GetPlayPos(), 90001);
 
     // Paused: the click is handed on, and the controller ignores it.
     F.Admin->TogglePause();
@@ -292,7 +291,7 @@ TEST_F(GraphicsManagerTest, ColourFadesInWhilePlayingAndOutOtherwise) {
         if (action == "finish") {
             ASSERT_TRUE(F.Audio->FinishPlayback());
             F.Platform.RunPosted();
-            ASSERT_EQ(admin.PlayStatus, plFinished);
+            ASSERT_EQ(admin.Playback().PlayStatus(), plFinished);
         }
         After(s.AfterMs);
         EXPECT_EQ(Gm.ColourLevel, s.Level);
@@ -492,7 +491,6 @@ TEST_F(GraphicsManagerTest, ResizingRerendersTheBottomStripOfThePicture) {
 }
 
 TEST(GraphicsManagerNoController, NothingPlaysWithoutAController) {
-    ASSERT_EQ(Admin, nullptr);
     QWidget box;
     box.resize(1000, 74);
     QLabel label;

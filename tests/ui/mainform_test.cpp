@@ -7,6 +7,7 @@
 #include "support/adminfixture.h"
 #include "ui/htmlview.h"
 #include "ui/mainform.h"
+#include "ui/viewdriver.h"
 #include "util/strutil.h"
 
 #include "ui_mainform.h"
@@ -16,6 +17,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -39,26 +41,32 @@ struct MainFormTest : ::testing::Test {
         window.reset();
     }
     Ui::MainForm& Form() { return window->Form(); }
+    TVdAdmin& Admin() { return window->Admin(); }
     std::vector<std::string> ListTexts() {
         std::vector<std::string> texts;
         for (int i = 0; i < Form().LB->count(); ++i)
             texts.push_back(Form().LB->item(i)->text().toStdString());
         return texts;
     }
+    // Types `text` over whatever the search box holds, then presses Enter.
     void PressEnterInSearch(const QString& text) {
-        Form().edSearch->setText(text);
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
-        QApplication::sendEvent(Form().edSearch, &press);
+        QLineEdit* edit = Form().edSearch;
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
     }
+    // A left click in the middle of the row.
     void ClickListRow(int row) {
         QListWidget* list = Form().LB;
-        list->setCurrentRow(row);
-        emit list->itemClicked(list->item(row));
+        const QRect rect = list->visualItemRect(list->item(row));
+        ASSERT_TRUE(list->viewport()->rect().contains(rect.center())) << "row " << row << " is not in view";
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
     }
     TVdMedia* PlayRecording(const std::string& song) {
-        TVdMedia* media = Admin->FindSong(song)->GetMedia(0);
+        TVdMedia* media = Admin().FindSong(song)->GetMedia(0);
         f.PlaceRecording(media);
-        Admin->DoCmd("cmd:Play=" + media->MyInstance());
+        Admin().DoCmd("cmd:Play=" + media->MyInstance());
         f.Platform.RunPosted();
         return media;
     }
@@ -72,16 +80,16 @@ TEST(MainFormSample, StartsOnTheIntroWithEverySongListed) {
     QObject::connect(&window, &TMainForm::Ready, [&] { ready = true; });
     window.show();
     EXPECT_TRUE(ready);
-    EXPECT_EQ(window.Form().LB->count(), 5018);
+    EXPECT_EQ(window.Form().LB->count(), SongCount);
     EXPECT_EQ(window.Form().LB->item(0)->text().left(5), "0001 ");
     EXPECT_FALSE(window.Form().btnShowAll->isEnabled());
     EXPECT_TRUE(window.Form().btnHelp->isEnabled());
     EXPECT_TRUE(window.Form().edSearch->isEnabled());
     EXPECT_FALSE(window.Form().pnlSongTop->isVisible());
-    EXPECT_NE(window.hvSong->DocumentText().indexOf(QString::fromStdString(Admin->Intro().substr(0, 200))),
-              -1);
-    EXPECT_EQ(Admin->AppStatus, asReady);
-    EXPECT_FALSE(Admin->IsBusy());
+    EXPECT_NE(
+        window.hvSong->DocumentText().indexOf(QString::fromStdString(window.Admin().Intro().substr(0, 200))), -1);
+    EXPECT_EQ(window.Admin().AppStatus(), asReady);
+    EXPECT_FALSE(window.Admin().IsBusy());
     window.close();
 }
 
@@ -97,13 +105,13 @@ TEST_F(MainFormTest, SearchByEnterListsHitsAndKeepsTheOpenSongSelected) {
     EXPECT_TRUE(Form().btnShowAll->isEnabled()); // fewer than all 5,018 songs are listed
 
     ClickListRow(1);
-    ASSERT_EQ(Admin->SelSongID(), "n0002");
+    ASSERT_EQ(Admin().SelSongID(), "n0002");
     const std::vector<int> before = {Form().LB->currentRow()};
 
     PressEnterInSearch("phuler");
     EXPECT_EQ(ListTexts(), std::vector<std::string>{"0003 Phuler mala"});
     EXPECT_EQ(Form().LB->currentRow(), -1);
-    EXPECT_EQ(Admin->SelSongID(), "n0002"); // listing opens nothing
+    EXPECT_EQ(Admin().SelSongID(), "n0002"); // listing opens nothing
 
     PressEnterInSearch("ogo");
     EXPECT_EQ(ListTexts(), std::vector<std::string>{"0002 Ogo tumi kotha"});
@@ -119,81 +127,132 @@ TEST_F(MainFormTest, SearchByEnterListsHitsAndKeepsTheOpenSongSelected) {
 TEST_F(MainFormTest, AListClickShowsTheSongsHeadAndBodyButNotDuringAnUpdate) {
     Open();
     ClickListRow(2);
-    EXPECT_EQ(Admin->SelSongID(), "n0003");
+    EXPECT_EQ(Admin().SelSongID(), "n0003");
     EXPECT_EQ(Form().pnlSongNumber->text(), "3");
     EXPECT_TRUE(Form().pnlSongTop->isVisible());
     EXPECT_NE(window->hvSong->DocumentText().indexOf("Phuler mala"), -1);
-    EXPECT_NE(window->hvHead->DocumentText().indexOf(QString::fromStdString(Admin->SongHeadHTML())), -1);
+    EXPECT_NE(window->hvHead->DocumentText().indexOf(QString::fromStdString(Admin().SongHeadHTML())), -1);
 
-    Admin->SetAppStatus(asUpdating);
+    Admin().SetAppStatus(asUpdating);
     EXPECT_FALSE(Form().LB->isEnabled());
     EXPECT_FALSE(Form().edSearch->isEnabled());
     ClickListRow(0);
-    EXPECT_EQ(Admin->SelSongID(), "n0003");
-    Admin->SetAppStatus(asReady);
+    EXPECT_EQ(Admin().SelSongID(), "n0003");
+    Admin().SetAppStatus(asReady);
     EXPECT_TRUE(Form().LB->isEnabled());
 }
 
 TEST_F(MainFormTest, LinksReachTheControllerUnlessBusyExceptTheStopLink) {
     Open();
     ClickListRow(0);
-    bool handled = false;
-    const int fontBefore = Admin->Setup->GetFontDelta();
-    window->HVClick(*window->hvSong, "cmd:layout=font+1", handled);
-    EXPECT_TRUE(handled);
-    const int fontDelta = Admin->Setup->GetFontDelta();
-    EXPECT_EQ(fontDelta, fontBefore + 1);
+    ASSERT_TRUE(test::ClickLink(*window->hvSong, "cmd:layout=toggle"));
+    ASSERT_TRUE(Admin().Setup().GetShowLayout());
+    const int fontBefore = Admin().Setup().GetFontDelta();
+    ASSERT_TRUE(test::ClickLink(*window->hvSong, "cmd:layout=font-1"));
+    const int fontDelta = Admin().Setup().GetFontDelta();
+    EXPECT_EQ(fontDelta, fontBefore - 1);
 
-    Admin->Busy(true);
-    handled = false;
-    window->HVClick(*window->hvSong, "cmd:layout=font+1", handled);
-    EXPECT_FALSE(handled);
-    EXPECT_EQ(Admin->Setup->GetFontDelta(), fontDelta);
-    Admin->SetAppStatus(asUpdating);
+    Admin().Busy(true);
+    ASSERT_TRUE(test::ClickLink(*window->hvSong, "cmd:layout=font+1"));
+    EXPECT_EQ(Admin().Setup().GetFontDelta(), fontDelta);
+    Admin().SetAppStatus(asUpdating);
+    bool handled = false;
     window->HVClick(*window->hvSong, "cmd:stop_update", handled);
     EXPECT_TRUE(handled);
-    EXPECT_EQ(Admin->AppStatus, asStopUpdate);
-    Admin->Busy(false);
+    EXPECT_EQ(Admin().AppStatus(), asStopUpdate);
+    Admin().Busy(false);
+}
+
+TEST_F(MainFormTest, TheKeyboardMovesThroughTheListAndShowsEachSong) {
+    std::vector<TAdminFixture::TSongSpec> songs;
+    for (int i = 1; i <= 60; ++i) {
+        const std::string number = (i < 10 ? "000" : "00") + std::to_string(i);
+        songs.push_back({"n" + number, "Gan number " + std::to_string(i), "Song " + std::to_string(i), {}});
+    }
+    f.ShipSongs(songs);
+    Open();
+    QListWidget* list = Form().LB;
+    ClickListRow(0);
+    ASSERT_EQ(Admin().SelSongID(), "n0001");
+    f.Notes.clear();
+
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentRow(), 1);
+    EXPECT_EQ(Admin().SelSongID(), "n0002");
+    EXPECT_EQ(Form().pnlSongNumber->text(), "2");
+    EXPECT_NE(window->hvSong->DocumentText().indexOf("Gan number 2"), -1);
+
+    QTest::keyClick(list, Qt::Key_PageDown);
+    EXPECT_GT(list->currentRow(), 2);
+    EXPECT_EQ(Admin().SelSongID(), "n00" + std::string(list->currentRow() + 1 < 10 ? "0" : "") +
+                                         std::to_string(list->currentRow() + 1));
+    QTest::keyClick(list, Qt::Key_End);
+    EXPECT_EQ(Admin().SelSongID(), "n0060");
+    QTest::keyClick(list, Qt::Key_Up);
+    EXPECT_EQ(Admin().SelSongID(), "n0059");
+    EXPECT_EQ(Admin().History().Back().front(), "n0059");
+
+    // A mouse click moves the selection too, and still shows its song once.
+    f.Platform.BusyCursorChanges = 0;
+    ClickListRow(list->currentRow() - 1);
+    EXPECT_EQ(Admin().SelSongID(), "n0058");
+    EXPECT_EQ(f.Platform.BusyCursorChanges, 2);
+}
+
+TEST_F(MainFormTest, ASecondStartOnTheSameHomeKeepsTheSearchTextAndTheSong) {
+    Open();
+    ClickListRow(1);
+    PressEnterInSearch("ogo tumi");
+    ASSERT_EQ(ListTexts(), std::vector<std::string>{"0002 Ogo tumi kotha"});
+    window->close();
+    window.reset();
+
+    Open();
+    EXPECT_EQ(Form().edSearch->text().toStdString(), "ogo tumi");
+    EXPECT_EQ(Admin().SelSongID(), "n0002");
+    EXPECT_EQ(Form().pnlSongNumber->text(), "2");
+    EXPECT_TRUE(Form().btnSearch->isEnabled());
+    EXPECT_EQ(ListTexts().size(), 3u) << "the list starts with every song, as before";
 }
 
 TEST_F(MainFormTest, NotificationReactions) {
     Open();
-    window->OnUpdateUI(uiCaption, 0, 0, "Song - Veladrin Player|VDP - Song");
+    window->CaptionChanged("Song - Veladrin Player", "VDP - Song");
     EXPECT_EQ(window->windowTitle(), "Song - Veladrin Player");
     EXPECT_EQ(window->AppTitle, "VDP - Song");
 
-    Admin->Busy(true);
+    Admin().Busy(true);
     EXPECT_TRUE(f.Platform.BusyCursor);
     window->EnableButtons();
     EXPECT_FALSE(Form().btnHelp->isEnabled());
-    Admin->Busy(false);
+    Admin().Busy(false);
     EXPECT_FALSE(f.Platform.BusyCursor);
     EXPECT_TRUE(Form().btnHelp->isEnabled());
 
-    window->OnUpdateUI(uiDownload, dlQueueLength, 2);
+    window->DownloadQueueChanged(2);
     EXPECT_TRUE(window->TimerDL.isActive());
-    window->OnUpdateUI(uiDownload, dlStarted, 0);
+    window->DownloadStarted(*Admin().FindSong("n0001")->GetMedia(0));
     EXPECT_FALSE(window->TimerDL.isActive());
-    window->OnUpdateUI(uiDownload, dlQueueLength, 0);
+    window->DownloadQueueChanged(0);
     EXPECT_FALSE(window->TimerDL.isActive());
 
     ClickListRow(0);
-    window->OnUpdateUI(uiShowPage, 0, 0, "<h2>A message</h2>");
+    window->ShowPage("<h2>A message</h2>");
     EXPECT_FALSE(Form().pnlSongTop->isVisible());
     EXPECT_NE(window->hvSong->DocumentText().indexOf("<h2>A message</h2>"), -1);
 
-    window->OnUpdateUI(uiProgress, 512 * 1024, 1024 * 1024, "One.mp3");
+    window->TransferProgress(512 * 1024, 1024 * 1024, "One.mp3");
     EXPECT_TRUE(window->Progress->isVisible());
     EXPECT_EQ(window->Progress->value() * 2, window->Progress->maximum());
-    window->OnUpdateUI(uiProgress, -1, -1, "");
+    window->TransferEnded("One.mp3");
     EXPECT_FALSE(window->Progress->isVisible());
 
     ASSERT_FALSE(UpgradeAfterClose);
-    window->OnUpdateUI(uiUpgradeNow, 0, 0, "");
+    window->UpgradeNow();
     QApplication::processEvents();
     EXPECT_TRUE(UpgradeAfterClose);
     EXPECT_FALSE(window->isVisible());
-    EXPECT_TRUE(Admin->Closing);
+    EXPECT_TRUE(Admin().IsClosing());
     UpgradeAfterClose = false; // no hand-over from the test program's folder
 }
 
@@ -208,7 +267,7 @@ TEST_F(MainFormTest, AnUnchangedSongPageKeepsItsScrollPosition) {
     ASSERT_GT(bar->maximum(), 100);
     bar->setValue(100);
     const QString before = window->hvSong->DocumentText();
-    Admin->UpdateUI(uiSongPage);
+    window->SongPageChanged();
     EXPECT_EQ(before.toStdString(), window->hvSong->DocumentText().toStdString());
     EXPECT_EQ(bar->value(), 100);
     ClickListRow(1);
@@ -231,15 +290,15 @@ TEST_F(MainFormTest, ButtonRowAndDefaultPlaceFollowTheDesign) {
 TEST_F(MainFormTest, PauseBlinksUntilResumed) {
     Open();
     PlayRecording("n0002");
-    ASSERT_EQ(Admin->PlayStatus, plPlaying);
+    ASSERT_EQ(Admin().Playback().PlayStatus(), plPlaying);
     EXPECT_TRUE(Form().btnStop->isEnabled());
     window->Timer1Timer();
     EXPECT_TRUE(Form().PosBar->isVisible());
     EXPECT_EQ(Form().PosBar->text(), "2");
 
-    Admin->TogglePause();
+    Admin().TogglePause();
     f.Platform.RunPosted();
-    ASSERT_EQ(Admin->PlayStatus, plPaused);
+    ASSERT_EQ(Admin().Playback().PlayStatus(), plPaused);
     std::string captions;
     for (int step = 0; step < 12; ++step) { // 12 timer ticks of 150 ms
         window->Timer1Timer();
@@ -248,7 +307,7 @@ TEST_F(MainFormTest, PauseBlinksUntilResumed) {
     }
     // Hidden for 250 ms (2 ticks), shown for 600 ms (4 ticks).
     EXPECT_EQ(captions, "__PPPP__PPPP");
-    Admin->TogglePause();
+    Admin().TogglePause();
     f.Platform.RunPosted();
     EXPECT_EQ(Form().BtnPause->text(), "| |");
     EXPECT_EQ(window->PauseBlinkAt, 0);
@@ -264,7 +323,7 @@ TEST_F(MainFormTest, EscapeStopsThePlayer) {
     ASSERT_TRUE(f.Audio->IsPlaying());
     pressEscape();
     EXPECT_FALSE(f.Audio->IsPlaying());
-    EXPECT_EQ(Admin->PlayStatus, plStoppedByUser);
+    EXPECT_EQ(Admin().Playback().PlayStatus(), plStoppedByUser);
     window->Timer1Timer();
     EXPECT_FALSE(Form().PosBar->isVisible());
 }
@@ -276,7 +335,7 @@ TEST_F(MainFormTest, ClosingWhilePlayingStopsAndKeepsTheShownSong) {
     ASSERT_TRUE(f.Audio->IsPlaying());
     window->close();
     EXPECT_FALSE(f.Audio->IsPlaying());
-    EXPECT_EQ(Admin->PlayStatus, plStoppedByUser);
+    EXPECT_EQ(Admin().Playback().PlayStatus(), plStoppedByUser);
     window.reset();
     TVdSetup setup;
     setup.Load(f.Paths.AppSupport + u"Veladrin Player/data/setup.db");
