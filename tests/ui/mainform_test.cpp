@@ -202,13 +202,13 @@ TEST_F(MainFormTest, TheKeyboardMovesThroughTheListAndShowsEachSong) {
 TEST_F(MainFormTest, ASecondStartOnTheSameHomeKeepsTheSearchTextAndTheSong) {
     Open();
     ClickListRow(1);
-    PressEnterInSearch("ogo tumi");
+    PressEnterInSearch("2");
     ASSERT_EQ(ListTexts(), std::vector<std::string>{"0002 Ogo tumi kotha"});
     window->close();
     window.reset();
 
     Open();
-    EXPECT_EQ(Form().edSearch->text().toStdString(), "ogo tumi");
+    EXPECT_EQ(Form().edSearch->text().toStdString(), "2");
     EXPECT_EQ(Admin().SelSongID(), "n0002");
     EXPECT_EQ(Form().pnlSongNumber->text(), "2");
     EXPECT_TRUE(Form().btnSearch->isEnabled());
