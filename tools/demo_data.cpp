@@ -90,8 +90,9 @@ void Run(const std::vector<std::string>& args) {
 // long enough to watch the player at work.
 void WriteTone(const fs::path& dir) {
     const fs::path wav = dir / "tone.wav", mp3 = dir / "tone.mp3";
-    Run({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", wav.string(), "synth", "40", "sine", "220", "sine",
-         "277", "sine", "330", "remix", "-", "tremolo", "0.2", "40", "fade", "q", "3", "40", "5", "vol", "0.3"});
+    Run({"sox", "-n",   "-r",   "44100", "-c",  "1",    "-b",  "16",    wav.string(), "synth",
+         "40",  "sine", "220",  "sine",  "277", "sine", "330", "remix", "-",          "tremolo",
+         "0.2", "40",   "fade", "q",     "3",   "40",   "5",   "vol",   "0.3"});
     Run({"lame", "--quiet", "-b", "64", wav.string(), mp3.string()});
     fs::remove(wav);
 }

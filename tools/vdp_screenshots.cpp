@@ -6,10 +6,10 @@
 
 #include "audio/mpg123lib.h"
 #include "controller/vdadmin.h"
+#include "platform/delay.h"
 #include "playlists/vdplaylists.h"
 #include "ui/mainform.h"
 #include "ui/qtplatform.h"
-#include "platform/delay.h"
 #include "util/exepath.h"
 
 #include <QApplication>

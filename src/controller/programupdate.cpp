@@ -62,30 +62,33 @@ void TProgramUpdate::DownloadLatest() {
     bool failed = true;
     std::unique_ptr<TMemoryStream> body = FServer.Fetch(url, failed);
     if (failed || size_t(body->Size()) < MinProgramSize) {
-        ShowPage(3, "Sorry, there was a problem with the download, check your internet connection or try later.");
+        ShowPage(
+            3, "Sorry, there was a problem with the download, check your internet connection or try later.");
         return;
     }
     bool sigFailed = true;
     const std::string signature = FServer.FetchString(url + ".sig", sigFailed);
     if (sigFailed || !VerifySignature(body->Data(), signature, FSetup.UpdateKey())) {
-        ShowPage(3, "Sorry, the downloaded program could not be verified as ours (its signature is missing or "
-                    "does not match), so it was not saved. <p>Please try again later, or contact " +
-                        std::string(config::SupportEmail) + " if the problem stays." + BackLink);
+        ShowPage(3,
+                 "Sorry, the downloaded program could not be verified as ours (its signature is missing or "
+                 "does not match), so it was not saved. <p>Please try again later, or contact " +
+                     std::string(config::SupportEmail) + " if the problem stays." + BackLink);
         return;
     }
     try {
         Updater().SaveDownload(*body, UpdaterFileName());
     } catch (const std::exception& e) {
-        ShowPage(3, "Sorry, the new version could not be saved in the program folder (" + std::string(e.what()) +
-                        "). <p>Please check that the folder is writable, or install the new version by hand." +
-                        BackLink);
+        ShowPage(3,
+                 "Sorry, the new version could not be saved in the program folder (" + std::string(e.what()) +
+                     "). <p>Please check that the folder is writable, or install the new version by hand." +
+                     BackLink);
         return;
     }
     ShowPage(3,
              "Done! <p>The latest version has been downloaded. <p>The program will update itself  "
-            "automatically "
-            "the next time you start it.<h3><a href=\"cmd:reload_song\">Back to the player</a></h3><h3><a "
-            "href=\"cmd:upgrade_now\">Restart the program and update immediately</a>.</h3>");
+             "automatically "
+             "the next time you start it.<h3><a href=\"cmd:reload_song\">Back to the player</a></h3><h3><a "
+             "href=\"cmd:upgrade_now\">Restart the program and update immediately</a>.</h3>");
 }
 
 } // namespace vdp

@@ -15,7 +15,8 @@ int64_t SettingMs(const TVdSetup& setup, const char* name, int64_t fallback) {
 
 } // namespace
 
-TServer::TServer(const TVdSetup& setup, TVdView& view, std::string updateServer, std::function<bool()> cancelled)
+TServer::TServer(const TVdSetup& setup, TVdView& view, std::string updateServer,
+                 std::function<bool()> cancelled)
     : FSetup(setup), FView(view), FUpdateServer(std::move(updateServer)), FCancelled(std::move(cancelled)) {}
 
 std::string TServer::BaseURL() const {

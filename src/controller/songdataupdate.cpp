@@ -81,9 +81,9 @@ void TSongDataUpdate::Run() {
             Delay(100);
             if (run.Errors == 0 && run.Received > 0 && !run.Done) {
                 FView.ShowPage(MsgTitle(1) + "Received " + std::to_string(run.Received) + " songs..." +
-                             "<br>(Until " + FData.GetLatestDate() + ")" +
-                             "<p>Checking for more, please wait..." +
-                             "<p><a href=\"cmd:stop_update\">Stop update</a>");
+                               "<br>(Until " + FData.GetLatestDate() + ")" +
+                               "<p>Checking for more, please wait..." +
+                               "<p><a href=\"cmd:stop_update\">Stop update</a>");
                 Delay(1000);
             }
             if (run.Done || run.Errors > 0) break;

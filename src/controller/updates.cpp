@@ -29,8 +29,8 @@ void TVdAdmin::DoUpdate(const std::string& what) {
         else if (what == "download_latest")
             FProgramUpdate->DownloadLatest();
     } catch (const std::exception& e) {
-        FView.ShowPage(MsgTitle(what == "download_latest" ? 3 : 2) + "Sorry, the update stopped: " + e.what() +
-                       BackLink);
+        FView.ShowPage(MsgTitle(what == "download_latest" ? 3 : 2) +
+                       "Sorry, the update stopped: " + e.what() + BackLink);
     }
 
     // Common end.

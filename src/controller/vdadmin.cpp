@@ -66,8 +66,8 @@ TVdAdmin::TVdAdmin(const TVdPaths& paths, std::unique_ptr<TAudioLibrary> audio) 
     FSongDataUpdate = std::make_unique<TSongDataUpdate>(*FData, FView, *FServer);
     FSongDataUpdate->Stopped = [this] { return FClosing || FAppStatus != asUpdating; };
     FSongDataUpdate->BeforeMerge = [this] { ForgetRecordings(); };
-    FProgramUpdate =
-        std::make_unique<TProgramUpdate>(FView, *FServer, *FSetup, FPaths.ProgramDir, DirData() + u"LastError.txt");
+    FProgramUpdate = std::make_unique<TProgramUpdate>(FView, *FServer, *FSetup, FPaths.ProgramDir,
+                                                      DirData() + u"LastError.txt");
     FHistory.Load(FSetup->Val("History", ""));
 }
 

@@ -4,7 +4,8 @@
 
 namespace vdp {
 
-std::unique_ptr<TMemoryStream> FetchURL(const std::string& url, bool& failed, const TTransferControl& control) {
+std::unique_ptr<TMemoryStream> FetchURL(const std::string& url, bool& failed,
+                                        const TTransferControl& control) {
     failed = true;
     auto stream = std::make_unique<TMemoryStream>();
     if (DownloadHTTP2Stream(url, *stream, control) == 200) {

@@ -11,7 +11,8 @@ namespace vdp {
 
 // GETs `url` into a new stream. `failed` is false only for a 200 answer; the stream is then
 // at its start. After a failure it holds the body of any other 1xx/2xx answer, else nothing.
-std::unique_ptr<TMemoryStream> FetchURL(const std::string& url, bool& failed, const TTransferControl& control = {});
+std::unique_ptr<TMemoryStream> FetchURL(const std::string& url, bool& failed,
+                                        const TTransferControl& control = {});
 
 // The body of a 200 answer as bytes; empty otherwise.
 std::string FetchURLAsString(const std::string& url, bool& failed, const TTransferControl& control = {});

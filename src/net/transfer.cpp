@@ -21,7 +21,8 @@ constexpr auto PumpInterval = std::chrono::milliseconds(10);
 // Tells the caller how far the transfer got, at most every ProgressInterval.
 class TProgressReporter {
 public:
-    TProgressReporter(const std::string& url, const TTransferControl& control) : FUrl(url), FControl(control) {}
+    TProgressReporter(const std::string& url, const TTransferControl& control)
+        : FUrl(url), FControl(control) {}
 
     void Tick(const TGetJob& job, bool final) {
         const int64_t done = job.Done;

@@ -12,7 +12,6 @@
 
 #include <cctype>
 
-
 namespace vdp {
 
 bool UpgradeAfterClose = false;

@@ -178,7 +178,8 @@ std::string TVdMedia::CmdHTML(const TRecordingMarks& marks) const {
 }
 
 std::string TVdMedia::TableTD(const TRecordingMarks& marks) const {
-    return "<td" + CellColour(*this, marks) + "><nobr>" + RecordingNumber(*this) + CmdHTML(marks) + "</nobr></td>";
+    return "<td" + CellColour(*this, marks) + "><nobr>" + RecordingNumber(*this) + CmdHTML(marks) +
+           "</nobr></td>";
 }
 
 // ---------------------------------------------------------------- song
@@ -199,13 +200,12 @@ std::string TVdSong::HTMLHead(const TPageLayout& page, const TRecordingMarks& ma
 std::string TVdSong::HTMLBody(const TPageLayout& page) {
     std::vector<std::string> lines;
     lines.push_back(FontDeltaTag(page.FontDelta));
-    if (page.Style != lsVertical)
-        lines.push_back("<table cellspacing=0 cellpadding=20><tr valign=top>");
+    if (page.Style != lsVertical) lines.push_back("<table cellspacing=0 cellpadding=20><tr valign=top>");
     AddFieldBlocks(*this, page, lines);
     const std::string wikiName = URL();
     if (!wikiName.empty())
-        lines.push_back("<p><a href=\"" + std::string(config::WikiSongUrl) + wikiName + "\">View this song on " +
-                        config::WikiName + "</a></p>");
+        lines.push_back("<p><a href=\"" + std::string(config::WikiSongUrl) + wikiName +
+                        "\">View this song on " + config::WikiName + "</a></p>");
     lines.push_back("</font>");
     lines.push_back("<p><hr>");
     lines.insert(lines.end(), page.Editor.begin(), page.Editor.end());

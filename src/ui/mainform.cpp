@@ -175,7 +175,8 @@ void TMainForm::ConnectControls() {
     connect(f.edSearch, &QLineEdit::textChanged, this, [this] { EnableButtons(); });
     // Enter clicks the Search button, even while it is disabled: blanks then list every song.
     connect(f.edSearch, &QLineEdit::returnPressed, this, [this] { LoadList(false); });
-    connect(f.LB, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { ShowListRow(FUi->LB->row(item)); });
+    connect(f.LB, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { ShowListRow(FUi->LB->row(item)); });
     // The keyboard moving the selection shows that song as a click does; a mouse press that moves
     // it waits for its click.
     connect(f.LB, &QListWidget::currentRowChanged, this, [this](int row) {

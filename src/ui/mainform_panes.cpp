@@ -4,10 +4,10 @@
 #include "ui/mainform.h"
 
 #include "controller/vdadmin.h"
+#include "platform/delay.h"
 #include "platform/platform.h"
 #include "ui/graphicsmanager.h"
 #include "ui/htmlview.h"
-#include "platform/delay.h"
 #include "util/strutil.h"
 
 #include "ui_mainform.h"

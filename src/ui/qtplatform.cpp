@@ -1,7 +1,7 @@
 #include "ui/qtplatform.h"
 
-#include "ui/addplaylistdialog.h"
 #include "platform/delay.h"
+#include "ui/addplaylistdialog.h"
 #include "util/process.h"
 
 #include <QApplication>

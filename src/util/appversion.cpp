@@ -4,6 +4,8 @@
 
 namespace vdp {
 
-std::string AppVersion() { return config::FileVersion; }
+std::string AppVersion() {
+    return config::FileVersion;
+}
 
 } // namespace vdp

@@ -73,7 +73,8 @@ TEST_F(RealUosTest, ADeviceWithoutAClockStillPlaysInRealTime) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const int32_t position = Uos.PositionMsec();
     const auto elapsed =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+            .count();
     EXPECT_LE(position, elapsed + 1000 + 100); // one buffer of slack
     EXPECT_GT(position, 0);
     Uos.Stop();
@@ -144,7 +145,8 @@ protected:
         A = F.Admin.get();
         A->SetView(&F.View);
         F.View.OnNote = [this](const test::TNote& note) {
-            if (note.Code == uiPlayStatus && note.A == plPlaying) Played.push_back(A->Playback().PlayingMedia());
+            if (note.Code == uiPlayStatus && note.A == plPlaying)
+                Played.push_back(A->Playback().PlayingMedia());
         };
         First = Place(F.Song("n0001")->GetMedia(0), test::ToneMp3(1.0));
         Second = Place(F.Song("n0002")->GetMedia(0), test::ToneMp3(1.5));
@@ -166,7 +168,8 @@ protected:
 TEST_F(RealAdminTest, ARecordingPlaysToItsEndAndTheControllerFinishes) {
     A->DoCmd("cmd:Play=" + First->MyInstance());
     EXPECT_EQ(A->Playback().PlayingMedia(), First);
-    EXPECT_TRUE(test::WaitFor(F.Platform, [this] { return A->Playback().PlayStatus() == plFinished && IsIdle(); }));
+    EXPECT_TRUE(
+        test::WaitFor(F.Platform, [this] { return A->Playback().PlayStatus() == plFinished && IsIdle(); }));
     EXPECT_EQ(Played, std::vector<TVdMedia*>{First});
 }
 
@@ -176,7 +179,8 @@ TEST_F(RealAdminTest, APlaylistAdvancesFromTheFirstRecordingToTheSecond) {
     fav->AddSong(Second);
     A->DoCmd("cmd:pl=playall@" + fav->MyInstance());
     EXPECT_EQ(A->Playback().PlayingPlaylist(), fav);
-    EXPECT_TRUE(test::WaitFor(F.Platform, [this] { return A->Playback().PlayingPlaylist() == nullptr && IsIdle(); }));
+    EXPECT_TRUE(
+        test::WaitFor(F.Platform, [this] { return A->Playback().PlayingPlaylist() == nullptr && IsIdle(); }));
     EXPECT_EQ(Played, (std::vector<TVdMedia*>{First, Second}));
 }
 
@@ -188,7 +192,8 @@ TEST_F(RealAdminTest, ARecordingThatIsNotAnMp3LeavesTheProgramPlayable) {
     EXPECT_EQ(A->Playback().Player().PendingEnds, 0);
     A->DoCmd("cmd:Play=" + Second->MyInstance());
     EXPECT_EQ(A->Playback().Player().Status, usPlaying);
-    EXPECT_TRUE(test::WaitFor(F.Platform, [this] { return A->Playback().PlayStatus() == plFinished && IsIdle(); }));
+    EXPECT_TRUE(
+        test::WaitFor(F.Platform, [this] { return A->Playback().PlayStatus() == plFinished && IsIdle(); }));
 }
 
 } // namespace

@@ -17,12 +17,15 @@ using test::TNote;
 using test::TRecordingView;
 namespace fs = std::filesystem;
 
-std::string U8(const std::u16string& s) { return Utf16ToUtf8(s); }
+std::string U8(const std::u16string& s) {
+    return Utf16ToUtf8(s);
+}
 
 TEST(Admin, FirstStartMakesFoldersDatabaseAndSettings) {
     TAdminFixture f;
     TVdAdmin& admin = f.Start();
-    for (const auto& dir : {admin.DirVdp(), admin.DirData(), admin.DirMedia()}) EXPECT_TRUE(DirExists_W(dir));
+    for (const auto& dir : {admin.DirVdp(), admin.DirData(), admin.DirMedia()})
+        EXPECT_TRUE(DirExists_W(dir));
     EXPECT_EQ(U8(admin.DirVdp()), f.Home.Dir() + "home/Veladrin Player/");
     EXPECT_EQ(FileToString(admin.DataFileName()), FileToString(f.Paths.ShippedDb));
     EXPECT_EQ(admin.Data().Songs()->Count(), 3);
@@ -72,9 +75,11 @@ TEST(Admin, DamagedSettingsAreSetAsideOnce) {
 TEST(Admin, BusyNestsAndNotifiesAtTheEdges) {
     TAdminFixture f;
     TVdAdmin& admin = f.Start();
-    for (int i = 0; i < 3; ++i) admin.Busy(true);
+    for (int i = 0; i < 3; ++i)
+        admin.Busy(true);
     EXPECT_TRUE(admin.IsBusy());
-    for (int i = 0; i < 4; ++i) admin.Busy(false);
+    for (int i = 0; i < 4; ++i)
+        admin.Busy(false);
     EXPECT_EQ(f.Notes, (std::vector<TNote>{{uiBusy, 1, 0, ""}, {uiBusy, 0, 0, ""}}));
     f.Notes.clear();
     admin.SetAppStatus(asStarting);
@@ -238,7 +243,8 @@ TEST(Admin, PlaysADownloadedRecordingToItsEnd) {
     EXPECT_TRUE(f.Audio->IsPlaying());
     EXPECT_EQ(f.Audio->Player.File, U8(media->FileNameW(false)));
     EXPECT_EQ(admin.SelSong(), media->Song()); // the page follows the recording (focus on by default)
-    EXPECT_NE(std::find(f.Notes.begin(), f.Notes.end(), TNote{uiPlayStatus, plPlaying, 0, ""}), f.Notes.end());
+    EXPECT_NE(std::find(f.Notes.begin(), f.Notes.end(), TNote{uiPlayStatus, plPlaying, 0, ""}),
+              f.Notes.end());
     EXPECT_GE(admin.Playback().GetPlayPos(), 1);
 
     admin.TogglePause();

@@ -63,7 +63,6 @@ TEST(Updater, NewerVersionComparesNumberByNumber) {
     EXPECT_EQ(updater.DownloadURL(), "");
 }
 
-
 // ------------------------------------------------------------------ hand-over files
 
 struct HandOverTest : ::testing::Test {

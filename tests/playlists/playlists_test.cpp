@@ -73,7 +73,9 @@ TEST_F(PlaylistTest, OpenAttributeNamesAPositionInRange) {
                  {"1.0", -1}, {" 1", -1}, {"$1", -1}, {"+1", -1}, {"99999999999", -1}};
     for (const auto& c : cases) {
         Lists().SetAttribute("open", c.Open);
-        EXPECT_EQ(A->Setup().Playlists()->GetOpenPlaylist(), c.Expected < 0 ? nullptr : Lists().GetPlaylist(c.Expected)) << c.Open;
+        EXPECT_EQ(A->Setup().Playlists()->GetOpenPlaylist(),
+                  c.Expected < 0 ? nullptr : Lists().GetPlaylist(c.Expected))
+            << c.Open;
     }
     Lists().DeleteAttribute("open");
     EXPECT_EQ(A->Setup().Playlists()->GetOpenPlaylist(), nullptr);
@@ -101,7 +103,9 @@ TEST_F(PlaylistTest, CreateAsksForATitleAndOpensTheNewPlaylist) {
         Pl("create");
         EXPECT_THAT(F.Platform.InputPrompts, ElementsAre("Title of new playlist:")) << c.Answer;
         EXPECT_EQ(Titles(Lists()), c.Titles) << c.Answer;
-        EXPECT_EQ(A->Setup().Playlists()->GetOpenPlaylist(), c.Titles.size() > 1 ? Lists().GetPlaylist(1) : nullptr) << c.Answer;
+        EXPECT_EQ(A->Setup().Playlists()->GetOpenPlaylist(),
+                  c.Titles.size() > 1 ? Lists().GetPlaylist(1) : nullptr)
+            << c.Answer;
     }
 }
 

@@ -21,14 +21,20 @@ TEST(NormalizeRoman, SpellingsMeetInOneKey) {
         {"x o go", "X OGO"},
         {"o go", "O GO"},
         {"ek o go bol o go", "EK OGO BOL OGO"},
-        {"r\xC4\x81ga", "RGA"},                    // a macron drops the whole letter
-        {"s\xCC\x81" "ara", "SARA"},                // s + combining acute: the mark goes
-        {"\xC5\x84" "a \xC5\x9B" "a", "NA SA"},     // ń and ś keep their letters
+        {"r\xC4\x81ga", "RGA"}, // a macron drops the whole letter
+        {"s\xCC\x81"
+         "ara",
+         "SARA"}, // s + combining acute: the mark goes
+        {"\xC5\x84"
+         "a \xC5\x9B"
+         "a",
+         "NA SA"}, // ń and ś keep their letters
         {"  \"12\" (x)  ", "X "},
         {"\xE0\xA6\x86\xE0\xA6\xAE\xE0\xA6\xBF", ""}, // Bengali script
         {"chhoto", "COTO"},
     };
-    for (const auto& c : cases) EXPECT_EQ(NormalizeRomanW2A(Utf8ToUtf16(c.text)), c.key) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(NormalizeRomanW2A(Utf8ToUtf16(c.text)), c.key) << c.text;
 }
 
 TEST(NormalizeEnglish, LettersAndSingleBlanks) {

@@ -18,13 +18,15 @@ struct RepairsTest : ::testing::Test {
     }
     std::string Urls() {
         std::string out;
-        for (TXMLNode* m : song->MM()->Items()) out += m->Name + ":" + m->Val("u", "-") + "/" + m->Val("g", "") + " ";
+        for (TXMLNode* m : song->MM()->Items())
+            out += m->Name + ":" + m->Val("u", "-") + "/" + m->Val("g", "") + " ";
         return out;
     }
 };
 
 TEST_F(RepairsTest, UnicodeDecomposesOnlyTheTableLetters) {
-    song->AddNewNode("r", "\xC5\x9B\xC5\xAB" "nya \xC3\x81\xC3\x89\xE1\xB9\x8B"); // śūnya ÁÉṋ
+    song->AddNewNode("r", "\xC5\x9B\xC5\xAB"
+                          "nya \xC3\x81\xC3\x89\xE1\xB9\x8B"); // śūnya ÁÉṋ
     song->FixUnicode();
     EXPECT_EQ(song->WVal("r", u""), u"s\u0301\u016Bnya A\u0301\u00C9n\u032D");
     ASSERT_NE(song->FindNode("r2"), nullptr); // created even when absent
@@ -58,7 +60,8 @@ TEST_F(RepairsTest, RecordingsSortedCleanedAndDeduplicated) {
     Media("mf", nullptr, "P");
     song->FixMM();
     EXPECT_EQ(Urls(), "mf:http://h/A.mp3/P mf:http://h/B.mp3/ ");
-    for (TXMLNode* m : song->MM()->Items()) EXPECT_EQ(m->AttributeCount(), 0);
+    for (TXMLNode* m : song->MM()->Items())
+        EXPECT_EQ(m->AttributeCount(), 0);
 }
 
 TEST_F(RepairsTest, DuplicatesKeepTheOneWithASinger) {

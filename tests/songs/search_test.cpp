@@ -20,14 +20,16 @@ struct SearchTest : ::testing::Test {
         TXMLNode* s = db.Songs()->AddNewNode(name);
         std::string lyrics = r;
         if (!lyrics.empty())
-            for (int i = 0; i < 4; ++i) lyrics += "\r\nei gan gai sara din dhore";
+            for (int i = 0; i < 4; ++i)
+                lyrics += "\r\nei gan gai sara din dhore";
         s->AddNewNode("r", lyrics);
         s->AddNewNode("e", e);
     }
     std::string Hits(const std::string& query) {
         std::string out;
         TXMLNodeList list = db.Search(query);
-        for (TXMLNode* n : list.Items()) out += n->Name + " ";
+        for (TXMLNode* n : list.Items())
+            out += n->Name + " ";
         return out;
     }
 };
@@ -37,10 +39,11 @@ TEST_F(SearchTest, NumbersFindOneSong) {
         const char* query;
         const char* hits;
     } cases[] = {
-        {"12", "n0012 "},   {"0012", "n0012 "}, {"0", ""},     {"5019", ""},
-        {"-12", ""},        {"-", ""},          {"01234", ""}, {"00012", ""},
+        {"12", "n0012 "}, {"0012", "n0012 "}, {"0", ""},     {"5019", ""},
+        {"-12", ""},      {"-", ""},          {"01234", ""}, {"00012", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(Hits(c.query), c.hits) << c.query;
+    for (const auto& c : cases)
+        EXPECT_EQ(Hits(c.query), c.hits) << c.query;
     EXPECT_EQ(db.Songs()->Count(), 4); // no stray nodes from the refused numbers
 
     EXPECT_EQ(Hits("5018"), "n5018 "); // missing: created empty
@@ -53,21 +56,22 @@ TEST_F(SearchTest, TextFindsRespellingsInDatabaseOrder) {
         const char* query;
         const char* hits;
     } cases[] = {
-        {"", "n0001 n0002 n0012 n0003 "},          // every song
-        {"...", "n0001 n0002 n0012 n0003 "},       // no letters: every song
-        {"12 ", "n0001 n0002 n0012 n0003 "},       // fails the number test, no letters
-        {"valobasa", "n0001 "},                    // v for bh
-        {"Bhalo-basha", ""},                       // hyphen splits the key, sh is S+H
+        {"", "n0001 n0002 n0012 n0003 "},    // every song
+        {"...", "n0001 n0002 n0012 n0003 "}, // no letters: every song
+        {"12 ", "n0001 n0002 n0012 n0003 "}, // fails the number test, no letters
+        {"valobasa", "n0001 "},              // v for bh
+        {"Bhalo-basha", ""},                 // hyphen splits the key, sh is S+H
         {"praner  valobasa", "n0001 "},
-        {"amar", "n0001 n0003 "},                  // r2 when r gives a short key
+        {"amar", "n0001 n0003 "}, // r2 when r gives a short key
         {"ogo tumi", "n0002 "},
         {"fuler", "n0012 "},
-        {"where are", "n0002 "},                   // English
-        {"GARLAND", "n0012 "},                     // the query is lower-cased first
-        {"Garland-of", ""},                        // the hyphen is dropped, not a blank
-        {"amr", "n0001 n0003 "},                   // the consonant pass
+        {"where are", "n0002 "}, // English
+        {"GARLAND", "n0012 "},   // the query is lower-cased first
+        {"Garland-of", ""},      // the hyphen is dropped, not a blank
+        {"amr", "n0001 n0003 "}, // the consonant pass
     };
-    for (const auto& c : cases) EXPECT_EQ(Hits(c.query), c.hits) << c.query;
+    for (const auto& c : cases)
+        EXPECT_EQ(Hits(c.query), c.hits) << c.query;
 }
 
 TEST_F(SearchTest, KeysAreCachedPerSong) {

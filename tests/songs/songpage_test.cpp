@@ -85,31 +85,31 @@ TEST_F(SongPage, HeadWithAnExtraRecordingShowsOneNumberedCell) {
     ASSERT_TRUE(Media("n0001", 1)->IsExtra());
 
     EXPECT_EQ(Head(song), "<font size=\"+1\">\n"
-                               "<table cellspacing=0 cellpadding=14><tr valign=top>\n"
-                               "<td><font size=2>12 March 1977<br>Mayapur\n"
-                               "<br>Morning song\n"
-                               "</font></td>\n"
-                               "<td><nobr>#1 " +
-                                   DownloadLink(first) + Singer +
-                                   "</nobr></td>\n"
-                                   "</tr></table>\n");
+                          "<table cellspacing=0 cellpadding=14><tr valign=top>\n"
+                          "<td><font size=2>12 March 1977<br>Mayapur\n"
+                          "<br>Morning song\n"
+                          "</font></td>\n"
+                          "<td><nobr>#1 " +
+                              DownloadLink(first) + Singer +
+                              "</nobr></td>\n"
+                              "</tr></table>\n");
 }
 
 TEST_F(SongPage, HeadSeparatesSeveralCells) {
     TVdMedia* first = Media("n0001", 0);
     TVdMedia* second = Media("n0001", 1);
     EXPECT_EQ(Head(Song("n0001")), "<font size=\"+1\">\n"
-                                        "<table cellspacing=0 cellpadding=14><tr valign=top>\n"
-                                        "<td><font size=2><br>\n"
-                                        "</font></td>\n"
-                                        "<td><nobr>#1 " +
-                                            DownloadLink(first) + Singer +
-                                            "</nobr></td>\n"
-                                            "<td>&nbsp;</td>\n"
-                                            "<td><nobr>#2 " +
-                                            DownloadLink(second) + Singer +
-                                            "</nobr></td>\n"
-                                            "</tr></table>\n");
+                                   "<table cellspacing=0 cellpadding=14><tr valign=top>\n"
+                                   "<td><font size=2><br>\n"
+                                   "</font></td>\n"
+                                   "<td><nobr>#1 " +
+                                       DownloadLink(first) + Singer +
+                                       "</nobr></td>\n"
+                                       "<td>&nbsp;</td>\n"
+                                       "<td><nobr>#2 " +
+                                       DownloadLink(second) + Singer +
+                                       "</nobr></td>\n"
+                                       "</tr></table>\n");
 }
 
 TEST_F(SongPage, HeadOfOneDownloadedRecordingHasNoNumber) {
@@ -117,29 +117,29 @@ TEST_F(SongPage, HeadOfOneDownloadedRecordingHasNoNumber) {
     F.PlaceRecording(only);
     A.Setup().SetFontDelta(-1);
     EXPECT_EQ(Head(Song("n0002")), "<font size=\"-1\">\n"
-                                        "<table cellspacing=0 cellpadding=14><tr valign=top>\n"
-                                        "<td><font size=2><br>\n"
-                                        "</font></td>\n"
-                                        "<td><nobr>" +
-                                            PlayLink(only) + " &middot; " + FavLink(only) + Singer +
-                                            "</nobr></td>\n"
-                                            "</tr></table>\n");
+                                   "<table cellspacing=0 cellpadding=14><tr valign=top>\n"
+                                   "<td><font size=2><br>\n"
+                                   "</font></td>\n"
+                                   "<td><nobr>" +
+                                       PlayLink(only) + " &middot; " + FavLink(only) + Singer +
+                                       "</nobr></td>\n"
+                                       "</tr></table>\n");
 }
 
 TEST_F(SongPage, HeadWithoutRecordings) {
     EXPECT_EQ(Head(Song("n0003")), "<font size=\"+1\">\n"
-                                        "<table cellspacing=0 cellpadding=14><tr valign=top>\n"
-                                        "<td><font size=2><br>\n"
-                                        "</font></td>\n"
-                                        "<td>No audio available</td>\n"
-                                        "</tr></table>\n");
+                                   "<table cellspacing=0 cellpadding=14><tr valign=top>\n"
+                                   "<td><font size=2><br>\n"
+                                   "</font></td>\n"
+                                   "<td>No audio available</td>\n"
+                                   "</tr></table>\n");
     // Only extra recordings: nothing follows the date cell.
     Media("n0002", 0)->Name = "mf2";
     EXPECT_EQ(Head(Song("n0002")), "<font size=\"+1\">\n"
-                                        "<table cellspacing=0 cellpadding=14><tr valign=top>\n"
-                                        "<td><font size=2><br>\n"
-                                        "</font></td>\n"
-                                        "</tr></table>\n");
+                                   "<table cellspacing=0 cellpadding=14><tr valign=top>\n"
+                                   "<td><font size=2><br>\n"
+                                   "</font></td>\n"
+                                   "</tr></table>\n");
 }
 
 // ---------------------------------------------------------------- recording cells
@@ -214,15 +214,15 @@ TEST_F(SongPage, SingerNamesInTheCell) {
 TEST_F(SongPage, HorizontalBodyShowsTheFieldsBeforeTheDash) {
     A.Setup().SetLayoutH("re-on");
     EXPECT_EQ(Body(Song("n0001")), "<font size=\"+1\">\n"
-                                        "<table cellspacing=0 cellpadding=20><tr valign=top>\n"
-                                        "<td><div style=\"line-height:1.1;\">Amar praner bhalobasa<br>\n"
-                                        "chole jay dure</div></td>\n"
-                                        "<td><div style=\"line-height:1.1;\">My heart's love<br>\n"
-                                        "goes far away</div></td>\n"
-                                        "</tr></table>\n"
-                                        "</font>\n"
-                                        "<p><hr>\n" +
-                                            ClosedEditor);
+                                   "<table cellspacing=0 cellpadding=20><tr valign=top>\n"
+                                   "<td><div style=\"line-height:1.1;\">Amar praner bhalobasa<br>\n"
+                                   "chole jay dure</div></td>\n"
+                                   "<td><div style=\"line-height:1.1;\">My heart's love<br>\n"
+                                   "goes far away</div></td>\n"
+                                   "</tr></table>\n"
+                                   "</font>\n"
+                                   "<p><hr>\n" +
+                                       ClosedEditor);
 }
 
 TEST_F(SongPage, VerticalBodyWithFallbackPurportAndSeparators) {
@@ -233,21 +233,21 @@ TEST_F(SongPage, VerticalBodyWithFallbackPurportAndSeparators) {
     A.Setup().SetLayoutV("oen-r");
     const std::string lh = "1.1";
     EXPECT_EQ(Body(song), "<font size=\"+1\">\n"
-                               "<b>Purport:</b><p>" +
-                                   Div(lh, Div(lh, "The <i>garland</i>\r\nis offered.")) +
-                                   "\n"
-                                   "<p><hr width=\"33%\" align=left></p>\n" +
-                                   Div(lh, "Garland of flowers") +
-                                   "\n"
-                                   "<p><hr width=\"33%\" align=left></p>\n" +
-                                   Div(lh, Div(lh, "")) +
-                                   "\n"
-                                   "<p><a href=\"" +
-                                   WikiSongUrl + "Phuler_Mala\">View this song on " + WikiName +
-                                   "</a></p>\n"
-                                   "</font>\n"
-                                   "<p><hr>\n" +
-                                   ClosedEditor);
+                          "<b>Purport:</b><p>" +
+                              Div(lh, Div(lh, "The <i>garland</i>\r\nis offered.")) +
+                              "\n"
+                              "<p><hr width=\"33%\" align=left></p>\n" +
+                              Div(lh, "Garland of flowers") +
+                              "\n"
+                              "<p><hr width=\"33%\" align=left></p>\n" +
+                              Div(lh, Div(lh, "")) +
+                              "\n"
+                              "<p><a href=\"" +
+                              WikiSongUrl + "Phuler_Mala\">View this song on " + WikiName +
+                              "</a></p>\n"
+                              "</font>\n"
+                              "<p><hr>\n" +
+                              ClosedEditor);
 }
 
 TEST_F(SongPage, FallbackFieldIsWrappedTwice) {
@@ -266,14 +266,14 @@ TEST_F(SongPage, FallbackFieldIsWrappedTwice) {
 TEST_F(SongPage, PurportHeadingOverAnEmptyBlock) {
     A.Setup().SetLayoutH("o-ren");
     EXPECT_EQ(Body(Song("n0002")), "<font size=\"+1\">\n"
-                                        "<table cellspacing=0 cellpadding=20><tr valign=top>\n"
-                                        "<td><b>Purport:</b><p>" +
-                                            Div("1.1", Div("1.1", "")) +
-                                            "</td>\n"
-                                            "</tr></table>\n"
-                                            "</font>\n"
-                                            "<p><hr>\n" +
-                                            ClosedEditor);
+                                   "<table cellspacing=0 cellpadding=20><tr valign=top>\n"
+                                   "<td><b>Purport:</b><p>" +
+                                       Div("1.1", Div("1.1", "")) +
+                                       "</td>\n"
+                                       "</tr></table>\n"
+                                       "</font>\n"
+                                       "<p><hr>\n" +
+                                       ClosedEditor);
 }
 
 TEST_F(SongPage, LineHeightSetting) {
@@ -296,8 +296,8 @@ TEST_F(SongPage, WikiLineOnlyWithAPageName) {
     song.AddNewNode("u", "");
     EXPECT_EQ(Body(song).find("View this song"), std::string::npos);
     song.FOCN("u", "")->SetValue("Ogo_Tumi");
-    EXPECT_NE(Body(song).find("\n<p><a href=\"" + WikiSongUrl + "Ogo_Tumi\">View this song on " +
-                                   WikiName + "</a></p>\n</font>\n"),
+    EXPECT_NE(Body(song).find("\n<p><a href=\"" + WikiSongUrl + "Ogo_Tumi\">View this song on " + WikiName +
+                              "</a></p>\n</font>\n"),
               std::string::npos);
 }
 
@@ -344,20 +344,20 @@ TEST(SongPageAlone, BlankSettingsGiveTheDefaultLayout) {
     song->AddNewNode("n", "dui");
     song->AddNewNode("e", "one");
     EXPECT_EQ(song->HTMLBody(setup.PageLayout()), "<font size=\"+1\">\n"
-                                "<table cellspacing=0 cellpadding=20><tr valign=top>\n"
-                                "<td><div style=\"line-height:1.1;\">ek</div></td>\n"
-                                "<td><div style=\"line-height:1.1;\">dui</div></td>\n"
-                                "<td><div style=\"line-height:1.1;\">one</div></td>\n"
-                                "</tr></table>\n"
-                                "</font>\n"
-                                "<p><hr>\n" +
-                                    ClosedEditor);
+                                                  "<table cellspacing=0 cellpadding=20><tr valign=top>\n"
+                                                  "<td><div style=\"line-height:1.1;\">ek</div></td>\n"
+                                                  "<td><div style=\"line-height:1.1;\">dui</div></td>\n"
+                                                  "<td><div style=\"line-height:1.1;\">one</div></td>\n"
+                                                  "</tr></table>\n"
+                                                  "</font>\n"
+                                                  "<p><hr>\n" +
+                                                      ClosedEditor);
     EXPECT_EQ(song->HTMLHead(setup.PageLayout()), "<font size=\"+1\">\n"
-                                "<table cellspacing=0 cellpadding=14><tr valign=top>\n"
-                                "<td><font size=2><br>\n"
-                                "</font></td>\n"
-                                "<td>No audio available</td>\n"
-                                "</tr></table>\n");
+                                                  "<table cellspacing=0 cellpadding=14><tr valign=top>\n"
+                                                  "<td><font size=2><br>\n"
+                                                  "</font></td>\n"
+                                                  "<td>No audio available</td>\n"
+                                                  "</tr></table>\n");
     EXPECT_EQ(song->ChildByName("mm"), nullptr) << "building the page changes nothing";
 }
 

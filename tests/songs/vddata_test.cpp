@@ -8,9 +8,13 @@
 namespace vdp {
 namespace {
 
-std::u16string W(const std::string& s) { return Utf8ToUtf16(s); }
+std::u16string W(const std::string& s) {
+    return Utf8ToUtf16(s);
+}
 
-TVdSong* AddSong(TVdData& db, const std::string& name) { return dynamic_cast<TVdSong*>(db.Songs()->AddNewNode(name)); }
+TVdSong* AddSong(TVdData& db, const std::string& name) {
+    return dynamic_cast<TVdSong*>(db.Songs()->AddNewNode(name));
+}
 
 TEST(VdData, FactoryTypesTheNodes) {
     TVdData db;
@@ -34,7 +38,8 @@ TEST(VdData, FactoryTypesTheNodes) {
 
 TEST(VdData, NamesAndNumbers) {
     EXPECT_TRUE(ValidName("n0042"));
-    for (const char* bad : {"n042", "n00420", "m0042", "n00a2", ""}) EXPECT_FALSE(ValidName(bad)) << bad;
+    for (const char* bad : {"n042", "n00420", "m0042", "n00a2", ""})
+        EXPECT_FALSE(ValidName(bad)) << bad;
     EXPECT_TRUE(IsNumeric2("0123"));
     EXPECT_FALSE(IsNumeric2(""));
     EXPECT_FALSE(IsNumeric2("-1"));
@@ -101,9 +106,14 @@ TEST(VdMedia, SingersAndExtras) {
         const char* g; // nullptr: absent
         const char* shown;
         bool hasSinger;
-    } cases[] = {{nullptr, "Unknown", false},        {"P", "Marovian", true},   {"PC", "Marovian and chorus", true},
-                 {"KD", "Selvanne", true},           {"an ensemble", "ensemble", true},
-                 {"A choir of two", "choir of two", true}, {"0", "0", false}, {"Anna", "Anna", true}};
+    } cases[] = {{nullptr, "Unknown", false},
+                 {"P", "Marovian", true},
+                 {"PC", "Marovian and chorus", true},
+                 {"KD", "Selvanne", true},
+                 {"an ensemble", "ensemble", true},
+                 {"A choir of two", "choir of two", true},
+                 {"0", "0", false},
+                 {"Anna", "Anna", true}};
     for (const auto& c : cases) {
         TXMLNode* m = s->MM()->AddNewNode("mf");
         if (c.g) m->AddNewNode("g", c.g);

@@ -19,9 +19,14 @@ TAdminFixture::~TAdminFixture() {
 
 std::vector<TAdminFixture::TSongSpec> TAdminFixture::DefaultSongs() {
     return {
-        {"n0001", "Amar praner bhalobasa\r\nchole jay dure", "My heart's love\r\ngoes far away",
+        {"n0001",
+         "Amar praner bhalobasa\r\nchole jay dure",
+         "My heart's love\r\ngoes far away",
          {"http://127.0.0.1:8080/audio/0001/One%20A.mp3", "http://127.0.0.1:8080/audio/0001/One%20B.mp3"}},
-        {"n0002", "Ogo tumi kotha\r\nami ekhane", "O where are you", {"http://127.0.0.1:8080/audio/0002/Two.mp3"}},
+        {"n0002",
+         "Ogo tumi kotha\r\nami ekhane",
+         "O where are you",
+         {"http://127.0.0.1:8080/audio/0002/Two.mp3"}},
         {"n0003", "Phuler mala\r\ngeye jai", "Garland of flowers", {}},
     };
 }
@@ -61,8 +66,12 @@ TVdAdmin& TAdminFixture::Restart() {
     return Start();
 }
 
-void TAdminFixture::PlaceRecording(TVdMedia* media) { StringToFile("ID3 fake mp3", media->FileNameW(false)); }
+void TAdminFixture::PlaceRecording(TVdMedia* media) {
+    StringToFile("ID3 fake mp3", media->FileNameW(false));
+}
 
-TVdSong* TAdminFixture::Song(const std::string& name) { return Admin ? Admin->FindSong(name) : nullptr; }
+TVdSong* TAdminFixture::Song(const std::string& name) {
+    return Admin ? Admin->FindSong(name) : nullptr;
+}
 
 } // namespace vdp::test

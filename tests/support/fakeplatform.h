@@ -45,7 +45,7 @@ public:
     std::vector<std::string> OpenedURLs;
     int ProcessMessagesCalls = 0;
     bool BusyCursor = false;
-    int BusyCursorChanges = 0; // each user-level operation sets and clears it once
+    int BusyCursorChanges = 0;                   // each user-level operation sets and clears it once
     std::vector<std::string> AddToPlaylistPages; // the page of each add-to-playlist window shown
 
     // --- programmed answers (a default when a queue is empty)

@@ -1,9 +1,9 @@
 #include "ui/addplaylistdialog.h"
 
-#include "support/recordingview.h"
 #include "playlists/vdplaylists.h"
 #include "songs/vddata.h"
 #include "support/adminfixture.h"
+#include "support/recordingview.h"
 #include "ui/htmlview.h"
 #include "ui/qtplatform.h"
 #include "viewdriver.h"

@@ -87,7 +87,8 @@ TEST(MainFormSample, StartsOnTheIntroWithEverySongListed) {
     EXPECT_TRUE(window.Form().edSearch->isEnabled());
     EXPECT_FALSE(window.Form().pnlSongTop->isVisible());
     EXPECT_NE(
-        window.hvSong->DocumentText().indexOf(QString::fromStdString(window.Admin().Intro().substr(0, 200))), -1);
+        window.hvSong->DocumentText().indexOf(QString::fromStdString(window.Admin().Intro().substr(0, 200))),
+        -1);
     EXPECT_EQ(window.Admin().AppStatus(), asReady);
     EXPECT_FALSE(window.Admin().IsBusy());
     window.close();
@@ -185,7 +186,7 @@ TEST_F(MainFormTest, TheKeyboardMovesThroughTheListAndShowsEachSong) {
     QTest::keyClick(list, Qt::Key_PageDown);
     EXPECT_GT(list->currentRow(), 2);
     EXPECT_EQ(Admin().SelSongID(), "n00" + std::string(list->currentRow() + 1 < 10 ? "0" : "") +
-                                         std::to_string(list->currentRow() + 1));
+                                       std::to_string(list->currentRow() + 1));
     QTest::keyClick(list, Qt::Key_End);
     EXPECT_EQ(Admin().SelSongID(), "n0060");
     QTest::keyClick(list, Qt::Key_Up);
