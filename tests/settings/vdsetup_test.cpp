@@ -511,6 +511,10 @@ public:
         ++Loads;
     }
     std::string GetText() const override { return Text; }
+    void SetText(const std::string& text) override {
+        Text = text;
+        ++Loads;
+    }
 
     TFormPlacement Placement;
     bool Checked = false;
@@ -546,8 +550,8 @@ TEST(Controls, LoadTakesTheSavedState) {
     EXPECT_EQ(window.Placement.Bounds, (TFormBounds{100, 50, 800, 600}));
     EXPECT_FALSE(window.Placement.Maximized);
     EXPECT_TRUE(loop.Checked);
-    EXPECT_EQ(search.Loads, 0);
-    EXPECT_EQ(search.Text, "typed");
+    EXPECT_EQ(search.Loads, 1);
+    EXPECT_EQ(search.Text, "old search") << "the search box gets its last text back";
 }
 
 TEST(Controls, LoadKeepsTheWindowInView) {
