@@ -65,30 +65,49 @@ private:
     std::string& FPage;
 };
 
+// The number of songs in `db`. A database that cannot be read to its end is refused: the
+// update must never turn it into one holding only what the server sends.
+int CheckedSongCount(const std::string& db) {
+    TVdData data;
+    try {
+        data.Load(Utf8ToUtf16(db));
+    } catch (const std::exception& e) {
+        throw std::runtime_error(db + ": the song database is damaged (" + e.what() +
+                                 "); it was left as it is");
+    }
+    if (data.ReadError())
+        throw std::runtime_error(db + ": the song database is damaged (" + data.ReadErrorText() +
+                                 "); it was left as it is");
+    return data.Songs()->Count();
+}
+
 } // namespace
 
 TUpdateResult RunSongDataUpdate(const std::string& db, const std::string& url) {
     std::error_code error;
     if (!fs::is_regular_file(db, error)) throw std::runtime_error(db + ": no such file");
+    const int songs = CheckedSongCount(db);
     THome home;
     // The controller starts from a copy of its shipped database, which `db` stands in for.
     TVdPaths paths{Utf8ToUtf16(home.Dir()), Utf8ToUtf16(fs::absolute(db).string()), u"", url};
     TUpdateResult result{"", true};
     {
+        TPageKeeper view(result.Page); // outlives the controller
         TVdAdmin admin(paths, std::make_unique<TNoAudioLibrary>());
-        TPageKeeper view(result.Page);
         admin.SetView(&view);
+        if (admin.Data().Songs()->Count() != songs)
+            throw std::runtime_error(
+                db + ": the song database could not be loaded as it is; it was left as it is");
         const int32_t startRN = admin.Data().GetRN();
         admin.DoCmd("cmd:update=vd.xml");
         result.Failed = result.Page.find("Error:") != std::string::npos ||
                         result.Page.find("<h2>Update complete</h2>") == std::string::npos;
-        // Only what arrived is worth writing back (a damaged `db` loads empty). Written through a
-        // temporary file: `db` is either the old or the whole new database.
+        // Only what arrived is worth writing back. Written through a temporary file: `db` is
+        // either the old or the whole new database.
         if (admin.Data().GetRN() > startRN) {
             admin.Data().FileName = Utf8ToUtf16(db);
             admin.Data().TCompressedXmlFile::Save();
         }
-        admin.SetView(nullptr);
     }
     return result;
 }

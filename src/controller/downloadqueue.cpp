@@ -6,6 +6,7 @@
 #include "songs/vddata.h"
 #include "xmlstore/xmlfile.h"
 
+#include <string>
 #include <vector>
 
 namespace vdp {
@@ -13,7 +14,9 @@ namespace vdp {
 namespace {
 
 // Raised inside the file's fill when the answer is not a recording: the temporary file goes.
-struct TNotStored {};
+struct TNotStored {
+    std::string Reason;
+};
 
 bool IsInformational(int code) {
     return code >= 100 && code <= 299 && code != 200;
@@ -29,19 +32,27 @@ void SaveErrorBody(TStream& body, const std::u16string& fileName) {
     });
 }
 
-// True when the recording's file is complete under its final name.
-bool StoreRecording(const std::string& url, const std::u16string& fileName, const std::u16string& errorFile,
-                    const TTransferControl& control) {
+std::string NotStoredReason(int code, int64_t size) {
+    if (code == 200 && size == 0) return "the server sent an empty file";
+    if (code == HttpTooLarge) return "the recording is larger than a recording may be";
+    if (IsInformational(code)) return "the server sent no recording (status " + std::to_string(code) + ")";
+    return HttpFailureText(code);
+}
+
+// Empty when the recording's file is complete under its final name; otherwise why it is not.
+// A file that cannot be written (a name the file system refuses, a full disk) raises.
+std::string StoreRecording(const std::string& url, const std::u16string& fileName,
+                           const std::u16string& errorFile, const TTransferControl& control) {
     try {
         ReplaceFile(fileName, fileName + u".part", [&](TStream& out) {
             const int code = StreamHTTP(url, out, control);
             if (code == 200 && out.Size() > 0) return;
             if (IsInformational(code) && out.Size() > 0) SaveErrorBody(out, errorFile);
-            throw TNotStored{};
+            throw TNotStored{NotStoredReason(code, out.Size())};
         });
-        return true;
-    } catch (const TNotStored&) {
-        return false;
+        return {};
+    } catch (const TNotStored& notStored) {
+        return notStored.Reason;
     }
 }
 
@@ -81,16 +92,20 @@ void TDownloadQueue::Clear() {
 }
 
 bool TDownloadQueue::HasFailed(const TVdMedia* media) const {
-    return FFailed.IndexOf(media) >= 0;
+    return FFailed.count(media) > 0;
 }
 
-void TDownloadQueue::MarkFailed(TVdMedia* media) {
-    if (!HasFailed(media)) FFailed.Add(media);
+std::string TDownloadQueue::FailureReason(const TVdMedia* media) const {
+    const auto found = FFailed.find(media);
+    return found == FFailed.end() ? std::string() : found->second;
+}
+
+void TDownloadQueue::MarkFailed(const TVdMedia* media, const std::string& reason) {
+    FFailed[media] = reason;
 }
 
 void TDownloadQueue::ForgetFailure(const TVdMedia* media) {
-    const int index = FFailed.IndexOf(media);
-    if (index >= 0) FFailed.Delete(index);
+    FFailed.erase(media);
 }
 
 void TDownloadQueue::DownloadNext() {
@@ -104,11 +119,15 @@ void TDownloadQueue::DownloadNext() {
         // Taken before the transfer: events run meanwhile.
         const std::string url = FServer.AbsoluteURL(media->URL());
         const std::u16string fileName = media->FileNameW(false);
-        const bool stored = StoreRecording(url, fileName, FErrorFile, FServer.Control());
-        if (!stored) MarkFailed(media);
+        const std::string reason = StoreRecording(url, fileName, FErrorFile, FServer.Control(tkRecording));
+        if (!reason.empty()) MarkFailed(media, reason);
         FDownloading = nullptr;
-        FView.DownloadEnded(*media, stored);
+        FView.DownloadEnded(*media, reason.empty());
+    } catch (const std::exception& e) {
+        MarkFailed(media, std::string("the file could not be saved: ") + e.what());
+        FView.DownloadEnded(*media, false);
     } catch (...) {
+        MarkFailed(media, "the file could not be saved");
         FView.DownloadEnded(*media, false);
     }
     FDownloading = nullptr;

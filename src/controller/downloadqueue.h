@@ -5,6 +5,7 @@
 #include "songs/songpage.h"
 #include "xmlstore/xmlnode.h"
 
+#include <map>
 #include <string>
 
 namespace vdp {
@@ -28,11 +29,12 @@ public:
     // Empties the queue (not the transfer in progress).
     void Clear();
 
-    // Recordings whose last download failed (marked on the song page).
+    // Recordings whose last download failed, each with the reason (shown on the song page).
     bool HasFailed(const TVdMedia* media) const;
-    void MarkFailed(TVdMedia* media);
+    std::string FailureReason(const TVdMedia* media) const;
+    void MarkFailed(const TVdMedia* media, const std::string& reason);
     void ForgetFailure(const TVdMedia* media);
-    void ForgetFailures() { FFailed.Clear(); }
+    void ForgetFailures() { FFailed.clear(); }
 
     // Downloads the first queued recording into a temporary file beside its final name, renamed
     // into place only when the whole body arrived. Nothing while a download runs.
@@ -43,7 +45,7 @@ private:
     const TServer& FServer;
     std::u16string FErrorFile;
     TXMLNodeList FQueue;
-    TXMLNodeList FFailed;
+    std::map<const TVdMedia*, std::string> FFailed;
     TVdMedia* FDownloading = nullptr;
 };
 

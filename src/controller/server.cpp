@@ -13,6 +13,28 @@ int64_t SettingMs(const TVdSetup& setup, const char* name, int64_t fallback) {
     return seconds > 0 ? int64_t{seconds} * 1000 : fallback;
 }
 
+constexpr int64_t MiB = 1024 * 1024;
+constexpr int64_t Minute = 60 * 1000;
+
+struct TLimits {
+    int64_t MaxBodyBytes;
+    int64_t TotalTimeoutMs;
+};
+
+TLimits LimitsOf(TTransferKind kind) {
+    switch (kind) {
+    case tkSongData:
+        return {64 * MiB, 5 * Minute};
+    case tkAnswer:
+        return {1 * MiB, 1 * Minute};
+    case tkRecording:
+        return {512 * MiB, 60 * Minute};
+    case tkProgram:
+        break;
+    }
+    return {256 * MiB, 30 * Minute};
+}
+
 } // namespace
 
 TServer::TServer(const TVdSetup& setup, TVdView& view, std::string updateServer,
@@ -27,8 +49,11 @@ std::string TServer::AbsoluteURL(const std::string& url) const {
     return StartsWith(url, "http") ? url : BaseURL() + url;
 }
 
-TTransferControl TServer::Control() const {
+TTransferControl TServer::Control(TTransferKind kind) const {
     TTransferControl control;
+    const TLimits limits = LimitsOf(kind);
+    control.Options.MaxBodyBytes = limits.MaxBodyBytes;
+    control.Options.TotalTimeoutMs = limits.TotalTimeoutMs;
     control.Options.ConnectTimeoutMs = SettingMs(FSetup, "connect_timeout", control.Options.ConnectTimeoutMs);
     control.Options.StallTimeoutMs = SettingMs(FSetup, "stall_timeout", control.Options.StallTimeoutMs);
     control.Cancelled = FCancelled;
@@ -42,12 +67,13 @@ TTransferControl TServer::Control() const {
     return control;
 }
 
-std::unique_ptr<TMemoryStream> TServer::Fetch(const std::string& url, bool& failed) const {
-    return FetchURL(AbsoluteURL(url), failed, Control());
+std::unique_ptr<TMemoryStream> TServer::Fetch(const std::string& url, bool& failed, TTransferKind kind,
+                                              int* status) const {
+    return FetchURL(AbsoluteURL(url), failed, Control(kind), status);
 }
 
-std::string TServer::FetchString(const std::string& url, bool& failed) const {
-    return FetchURLAsString(AbsoluteURL(url), failed, Control());
+std::string TServer::FetchString(const std::string& url, bool& failed, TTransferKind kind) const {
+    return FetchURLAsString(AbsoluteURL(url), failed, Control(kind));
 }
 
 } // namespace vdp

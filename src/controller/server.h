@@ -14,6 +14,14 @@ namespace vdp {
 class TVdSetup;
 class TVdView;
 
+// What a request fetches: each kind has its own body limit and overall deadline.
+enum TTransferKind {
+    tkSongData,  // one page of the song-data update: 64 MiB, 5 minutes
+    tkAnswer,    // a version answer, a signature or another small text: 1 MiB, 1 minute
+    tkRecording, // a recording: 512 MiB, 1 hour
+    tkProgram,   // a new program: 256 MiB, 30 minutes
+};
+
 class TServer {
 public:
     // `updateServer`: the update server's base URL (no trailing "/"); `cancelled` ends a running
@@ -32,11 +40,14 @@ public:
     std::string AbsoluteURL(const std::string& url) const;
 
     // Time-outs from the settings ("connect_timeout", "stall_timeout", seconds, above 0), the
-    // cancel check and the progress reports to the window.
-    TTransferControl Control() const;
+    // kind's limit and deadline, the cancel check and the progress reports to the window.
+    TTransferControl Control(TTransferKind kind) const;
 
-    std::unique_ptr<TMemoryStream> Fetch(const std::string& url, bool& failed) const;
-    std::string FetchString(const std::string& url, bool& failed) const;
+    // GETs `url` (made absolute) into memory; `failed` unless the answer was a 200. `status`,
+    // when given, receives the status code (HttpClientError, HttpTooLarge ...).
+    std::unique_ptr<TMemoryStream> Fetch(const std::string& url, bool& failed, TTransferKind kind = tkProgram,
+                                         int* status = nullptr) const;
+    std::string FetchString(const std::string& url, bool& failed, TTransferKind kind = tkAnswer) const;
 
 private:
     const TVdSetup& FSetup;

@@ -3,9 +3,11 @@
 #include "controller/server.h"
 #include "controller/updatepages.h"
 #include "controller/view.h"
+#include "net/http.h"
 #include "platform/delay.h"
 #include "songs/vddata.h"
 #include "util/buildconfig.h"
+#include "util/strutil.h"
 
 namespace vdp {
 
@@ -13,7 +15,6 @@ namespace {
 
 // The working state of one run.
 struct TUpdateRun {
-    std::string Response;
     std::string UpdateURL;
     std::string ResultHTML;
     bool Done = false;
@@ -28,18 +29,22 @@ struct TUpdateRun {
     }
 };
 
-// One answer of the server: merged into the database as far as it reads.
-void ProcessUpdate(TVdData& data, TUpdateRun& run) {
-    if (run.Response.rfind("<vdp_server>", 0) != 0) {
-        run.AddError("Did not receive update from server");
-        return;
-    }
+// One answer of the server: merged only when the whole page is usable.
+void ProcessUpdate(TVdData& data, TStream& page, TUpdateRun& run) {
     try {
-        TXMLNode answer("X");
-        run.Done = true;
-        answer.SetSource(run.Response);
-        run.Received += data.UpdateSongs(*answer.FindNode("response > songs", true));
-        if (answer.Val("response > more", "") == "1") run.Done = false;
+        const TUpdatePage result = data.MergeUpdatePage(page);
+        switch (result.Result) {
+        case TUpdatePage::prNotAnUpdate:
+            run.AddError("Did not receive update from server");
+            return;
+        case TUpdatePage::prUnusable:
+            run.AddError("Did not receive usable data from the server");
+            return;
+        case TUpdatePage::prMerged:
+            run.Received += result.Merged;
+            run.Done = !result.More;
+            return;
+        }
     } catch (const std::exception&) {
         run.AddError("Did not receive usable data from the server");
     }
@@ -65,23 +70,31 @@ void TSongDataUpdate::Run() {
                 break;
             }
             run.LastRN = rn;
-            bool failed = true;
-            run.Response = FServer.FetchString(run.UpdateURL + std::to_string(rn), failed);
+            // The page goes straight into one buffer that the reader reads; "Stop update" and
+            // closing the window end the transfer itself.
+            TMemoryStream page;
+            TTransferControl control = FServer.Control(tkSongData);
+            control.Cancelled = [this] { return Stopped && Stopped(); };
+            const int code = StreamHTTP(run.UpdateURL + std::to_string(rn), page, control);
             Delay(100);
-            if (failed) {
-                run.AddError(
-                    "There was a problem getting the latest versions. <p>Check your internet connection, "
-                    "try again later, or contact " +
-                    std::string(config::SupportEmail) + " if it looks like the problem is on our side.");
+            if (code != 200) {
+                if (Stopped && Stopped()) break;
+                if (code == HttpTooLarge)
+                    run.AddError("The server's answer was larger than an update page may be.");
+                else
+                    run.AddError(
+                        "There was a problem getting the latest versions. <p>Check your internet connection, "
+                        "try again later, or contact " +
+                        std::string(config::SupportEmail) + " if it looks like the problem is on our side.");
                 break;
             }
             // Commands may have run while the page was fetched; what they point at may go now.
             if (BeforeMerge) BeforeMerge();
-            ProcessUpdate(FData, run);
+            ProcessUpdate(FData, page, run);
             Delay(100);
             if (run.Errors == 0 && run.Received > 0 && !run.Done) {
                 FView.ShowPage(MsgTitle(1) + "Received " + std::to_string(run.Received) + " songs..." +
-                               "<br>(Until " + FData.GetLatestDate() + ")" +
+                               "<br>(Until " + HtmlEscape(FData.GetLatestDate()) + ")" +
                                "<p>Checking for more, please wait..." +
                                "<p><a href=\"cmd:stop_update\">Stop update</a>");
                 Delay(1000);

@@ -5,6 +5,7 @@
 #include "controller/vdadmin.h"
 
 #include "platform/platform.h"
+#include "util/strutil.h"
 
 namespace vdp {
 
@@ -30,7 +31,7 @@ void TVdAdmin::DoUpdate(const std::string& what) {
             FProgramUpdate->DownloadLatest();
     } catch (const std::exception& e) {
         FView.ShowPage(MsgTitle(what == "download_latest" ? 3 : 2) +
-                       "Sorry, the update stopped: " + e.what() + BackLink);
+                       "Sorry, the update stopped: " + HtmlEscape(e.what()) + BackLink);
     }
 
     // Common end.

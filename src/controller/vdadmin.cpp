@@ -212,6 +212,10 @@ bool TVdAdmin::DownloadFailed(const TVdMedia& media) const {
     return FDownloads->HasFailed(&media);
 }
 
+std::string TVdAdmin::FailureReason(const TVdMedia& media) const {
+    return FDownloads->FailureReason(&media);
+}
+
 TPlayStatus TVdAdmin::PlayStatusOf(const TVdMedia& media) const {
     return FPlayback->MediaIsPlaying(&media, true) ? FPlayback->PlayStatus() : plNone;
 }

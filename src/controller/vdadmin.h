@@ -117,6 +117,7 @@ public:
     // --- TRecordingMarks: what the song page shows of each recording
     TDownloadStatus DownloadStatus(const TVdMedia& media) const override;
     bool DownloadFailed(const TVdMedia& media) const override;
+    std::string FailureReason(const TVdMedia& media) const override;
     TPlayStatus PlayStatusOf(const TVdMedia& media) const override;
 
 private:

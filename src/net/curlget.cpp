@@ -25,6 +25,8 @@ struct TCallbackState {
     // When the body last grew (or the request started); the stall time-out counts from here.
     TClock::time_point LastByte = TClock::now();
     int64_t LastDone = 0;
+    // Body bytes handed on so far.
+    int64_t Received = 0;
 };
 
 bool KeepsBody(long code) {
@@ -37,6 +39,12 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     long code = 0;
     curl_easy_getinfo(state->Curl, CURLINFO_RESPONSE_CODE, &code);
     if (!KeepsBody(code) || !state->Job->Body) return bytes; // redirects and errors: dropped
+    const int64_t limit = state->Job->Options.MaxBodyBytes;
+    if (limit > 0 && state->Received + int64_t(bytes) > limit) {
+        state->Job->TooLarge = true;
+        return 0;
+    }
+    state->Received += int64_t(bytes);
     try {
         return state->Job->Body(data, bytes) ? bytes : 0;
     } catch (...) {
@@ -69,6 +77,11 @@ void SetOptions(CURL* curl, TGetJob& job, TCallbackState& state) {
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L); // worker thread: no SIGALRM for DNS time-outs
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(job.Options.ConnectTimeoutMs));
+    if (job.Options.TotalTimeoutMs > 0)
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(job.Options.TotalTimeoutMs));
+    // An announced length above the limit is refused before any byte of the body is taken.
+    if (job.Options.MaxBodyBytes > 0)
+        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(job.Options.MaxBodyBytes));
     curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 256L * 1024L);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, "VeladrinPlayer");
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
@@ -79,6 +92,17 @@ void SetOptions(CURL* curl, TGetJob& job, TCallbackState& state) {
 }
 
 } // namespace
+
+std::string HttpFailureText(int code) {
+    switch (code) {
+    case HttpClientError:
+        return "no complete answer from the server (no connection, a time-out, or the answer was cut short)";
+    case HttpTooLarge:
+        return "the server's answer was larger than allowed";
+    default:
+        return "the server answered with status " + std::to_string(code);
+    }
+}
 
 void InitCurl() {
     static std::once_flag once;
@@ -96,6 +120,7 @@ int CurlGet(TGetJob& job) {
     curl_easy_getinfo(curl.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
     job.Done = done; // the progress callback may not have seen the last bytes
     job.Total = total > 0 ? total : -1;
+    if (job.TooLarge || result == CURLE_FILESIZE_EXCEEDED) return HttpTooLarge;
     if (result != CURLE_OK) return HttpClientError;
     long code = 0;
     curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &code);

@@ -19,6 +19,8 @@ struct TGetJob {
     std::atomic<int64_t> Done{0};
     std::atomic<int64_t> Total{-1};
     std::atomic<bool> Abort{false};
+    // The body went past Options.MaxBodyBytes (worker thread only).
+    bool TooLarge = false;
     // What Body raised, if anything; raised again on the main thread.
     std::exception_ptr Error;
 };

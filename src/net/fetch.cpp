@@ -4,11 +4,13 @@
 
 namespace vdp {
 
-std::unique_ptr<TMemoryStream> FetchURL(const std::string& url, bool& failed,
-                                        const TTransferControl& control) {
+std::unique_ptr<TMemoryStream> FetchURL(const std::string& url, bool& failed, const TTransferControl& control,
+                                        int* status) {
     failed = true;
     auto stream = std::make_unique<TMemoryStream>();
-    if (DownloadHTTP2Stream(url, *stream, control) == 200) {
+    const int code = DownloadHTTP2Stream(url, *stream, control);
+    if (status) *status = code;
+    if (code == 200) {
         failed = false;
         stream->SetPosition(0);
     }

@@ -12,15 +12,24 @@
 namespace vdp {
 
 // Status code for a transfer the client could not complete (no answer, refused connection,
-// failed handshake, time-out, body cut short).
+// failed handshake, time-out, body cut short, cancelled).
 constexpr int HttpClientError = 901;
+// Status code for an answer whose body would go past the transfer's MaxBodyBytes.
+constexpr int HttpTooLarge = 902;
 
-// Time-outs of a transfer.
+// What went wrong, in words for the user: a status code, HttpClientError or HttpTooLarge.
+std::string HttpFailureText(int code);
+
+// Time-outs and limits of a transfer.
 struct THttpOptions {
     int64_t ConnectTimeoutMs = 15000;
     // A transfer that receives no byte for this long fails (counted from the request's start
     // until the first byte, then from each byte on).
     int64_t StallTimeoutMs = 30000;
+    // The whole transfer must be over within this time, however steadily bytes arrive; 0: none.
+    int64_t TotalTimeoutMs = 0;
+    // A body larger than this ends the transfer with HttpTooLarge; 0: no limit.
+    int64_t MaxBodyBytes = 0;
 };
 // The process-wide defaults (main thread only).
 THttpOptions& HttpOptions();

@@ -5,6 +5,7 @@
 
 #include "songs/vddata.h"
 #include "util/numbers.h"
+#include "util/strutil.h"
 
 namespace vdp {
 
@@ -26,7 +27,8 @@ void AddLinkPair(std::vector<std::string>& lines, const std::string& word, const
 void AddEntryHead(std::vector<std::string>& lines, int index, const TXMLNode& entry, const TVdSong* song) {
     const int number = song ? song->Number() : static_cast<int>(StrToInt64(entry.Name.substr(1, 4), 0));
     lines.push_back(std::to_string(index + 1) + " (" + std::to_string(number) + ") ");
-    lines.push_back(song ? song->Titles() : std::string("(this song is no longer in the song list)"));
+    lines.push_back(song ? HtmlEscape(song->Titles())
+                         : std::string("(this song is no longer in the song list)"));
 }
 
 } // namespace
@@ -57,8 +59,8 @@ void TVdPlaylists::AddListHTML(std::vector<std::string>& lines, const TPlaylistP
         const std::string token = playlist->MyInstance();
         const int count = playlist->EntryCount();
         lines.push_back("<tr valign=top" + bg + "><td>");
-        lines.push_back("<h3>" + std::to_string(i + 1) + ". " + playlist->Titles() + " (" + position +
-                        std::to_string(count) + ") " + " &middot <a href=\"cmd:pl=open@" + token +
+        lines.push_back("<h3>" + std::to_string(i + 1) + ". " + HtmlEscape(playlist->Titles()) + " (" +
+                        position + std::to_string(count) + ") " + " &middot <a href=\"cmd:pl=open@" + token +
                         "\">Open</a>");
         if (count > 0) lines.push_back(" &middot <a href=\"cmd:pl=playall@" + token + "\">Play</a>");
         lines.push_back("</h3></td></tr>");
@@ -79,7 +81,7 @@ void TVdPlaylist::AddHTML(std::vector<std::string>& lines, const TPlaylistPaneSt
     const std::string token = MyInstance();
     const int count = EntryCount();
     const std::string play = count > 0 ? " [<a href=\"cmd:pl=playall@" + token + "\">Play</a>]" : "";
-    lines.push_back("<h2>" + Fav + Titles() + play + "</h2>");
+    lines.push_back("<h2>" + Fav + HtmlEscape(Titles()) + play + "</h2>");
     if (count == 0)
         lines.push_back(
             "<li>This playlist is empty. Songs can be added to playlists from their own details page.");
@@ -128,13 +130,14 @@ void TVdPlaylist::AddEntryHTML(std::vector<std::string>& lines, int index, const
 void TVdPlaylists::AddToPlaylistHTML(std::vector<std::string>& lines, TVdMedia* media) {
     const TVdSong* song = media ? media->Song() : nullptr;
     if (song)
-        lines.push_back("<p><b>Song:</b> " + song->Titles() + " (" + std::to_string(song->Number()) + ")");
+        lines.push_back("<p><b>Song:</b> " + HtmlEscape(song->Titles()) + " (" +
+                        std::to_string(song->Number()) + ")");
     lines.push_back("<p><hr size=1></p>");
     lines.push_back("<p>Playlists:");
     for (int i = 0; i < Count(); ++i) {
         TVdPlaylist* playlist = GetPlaylist(i);
         if (!playlist) continue;
-        lines.push_back("<p><font size=+1><b>" + playlist->Titles() + "</b></font> &ndash; ");
+        lines.push_back("<p><font size=+1><b>" + HtmlEscape(playlist->Titles()) + "</b></font> &ndash; ");
         if (playlist->ContainsMedia(media))
             lines.push_back(" Already here");
         else

@@ -5,6 +5,7 @@
 
 #include "songs/vddata.h"
 #include "util/buildconfig.h"
+#include "util/strutil.h"
 
 #include <string>
 #include <vector>
@@ -149,6 +150,12 @@ std::string StatusPart(const TVdMedia& media, TDownloadStatus status, const TRec
     return "";
 }
 
+// Why the last download failed, with a link that tries again.
+std::string FailureLine(const TVdMedia& media, const std::string& reason) {
+    return "<br><font size=-1 color=red>Download failed" + (reason.empty() ? "" : ": " + HtmlEscape(reason)) +
+           " &middot; <a href=\"cmd:Download=" + media.MyInstance() + "\">Try again</a></font>";
+}
+
 std::string FavLink(const TVdMedia& media) {
     return " <a href=\"cmd:pl=add@" + media.MyInstance() +
            "\"><img src=\"addfav.png\" noborder height=28 width=30 border=0 align=middle /> Fav</a>";
@@ -169,12 +176,15 @@ std::string FontDeltaTag(int delta) {
 std::string TVdMedia::CmdHTML(const TRecordingMarks& marks) const {
     const TDownloadStatus status = marks.DownloadStatus(*this);
     std::string html = StatusPart(*this, status, marks);
-    if (marks.DownloadFailed(*this)) html += " <font color=red>(!)</font>";
+    const bool failed = marks.DownloadFailed(*this);
+    if (failed) html += " <font color=red>(!)</font>";
     if (status == dsDownloaded) {
         if (html.find("href") != std::string::npos) html += " &middot; ";
         html += FavLink(*this);
     }
-    return html + "<br><font size=-1>" + Singers() + "</font>";
+    html += "<br><font size=-1>" + Singers() + "</font>";
+    if (failed && status == dsNone) html += FailureLine(*this, marks.FailureReason(*this));
+    return html;
 }
 
 std::string TVdMedia::TableTD(const TRecordingMarks& marks) const {

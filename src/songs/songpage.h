@@ -43,8 +43,9 @@ class TRecordingMarks {
 public:
     virtual ~TRecordingMarks() = default;
     virtual TDownloadStatus DownloadStatus(const TVdMedia& media) const;
-    // The last download of this recording failed.
+    // The last download of this recording failed, and why (words for the user; may be empty).
     virtual bool DownloadFailed(const TVdMedia&) const { return false; }
+    virtual std::string FailureReason(const TVdMedia&) const { return {}; }
     // The player's status when this recording is the one playing (or paused); plNone otherwise.
     virtual TPlayStatus PlayStatusOf(const TVdMedia&) const { return plNone; }
 };

@@ -2,7 +2,11 @@
 
 #include "songs/vddata.h"
 
+#include "util/numbers.h"
+#include "xmlstore/streams.h"
+
 #include <algorithm>
+#include <cstring>
 
 namespace vdp {
 
@@ -28,7 +32,50 @@ void UpdateSong(TXMLNode& songs, const TXMLNode& incoming) {
     song->FixStuff();
 }
 
+// A page's revision numbers are usable when every song carries one in 1 .. held + MaxRevisionStep
+// and the highest of them is above the highest held: the next request then asks for more.
+bool RevisionsUsable(const TXMLNode& songs, int32_t held) {
+    int64_t highest = -1;
+    for (const TXMLNode* song : songs.Items()) {
+        if (!ValidName(song->Name)) continue;
+        const int64_t rn = StrToInt64(song->Val("rn", ""), -1);
+        if (rn < 1 || rn > int64_t{held} + MaxRevisionStep) return false;
+        highest = std::max(highest, rn);
+    }
+    return highest < 0 || highest > held;
+}
+
+bool StartsWithAnswer(TStream& page) {
+    static const char tag[] = "<vdp_server>";
+    char head[sizeof tag - 1];
+    page.SetPosition(0);
+    const bool ok =
+        page.Read(head, sizeof head) == int64_t(sizeof head) && std::memcmp(head, tag, sizeof head) == 0;
+    page.SetPosition(0);
+    return ok;
+}
+
 } // namespace
+
+TUpdatePage TVdData::MergeUpdatePage(TStream& page) {
+    TUpdatePage result;
+    if (!StartsWithAnswer(page)) {
+        result.Result = TUpdatePage::prNotAnUpdate;
+        return result;
+    }
+    TXMLNode answer("X");
+    answer.LoadFromStream(page);
+    TXMLNode* songs = answer.FindNode("response > songs", false);
+    const bool readWell = !answer.ReadError() && answer.Name == "vdp_server";
+    if (!readWell || (songs && !RevisionsUsable(*songs, GetRN()))) {
+        result.Result = TUpdatePage::prUnusable;
+        return result;
+    }
+    result.Result = TUpdatePage::prMerged;
+    if (songs) result.Merged = UpdateSongs(*songs);
+    result.More = answer.Val("response > more", "") == "1";
+    return result;
+}
 
 int32_t TVdData::GetRN() {
     int32_t rn = 0;

@@ -24,6 +24,24 @@ bool ValidName(std::string_view name);
 void SetMediaDir(const std::u16string& dir);
 const std::u16string& MediaDir();
 
+// What one page of the update server gave.
+struct TUpdatePage {
+    enum TResult {
+        prMerged,      // read to its end, its songs merged (and saved when there were any)
+        prNotAnUpdate, // does not begin with "<vdp_server>"
+        prUnusable,    // cut short, malformed, nested too deeply, or its revision numbers make no sense
+    };
+    TResult Result = prUnusable;
+    int Merged = 0;
+    // The server has further songs ("response > more" is "1").
+    bool More = false;
+};
+
+// How far above the highest revision held a page's revision numbers may go. A real update moves
+// the number by one per corrected song; a jump this large is a damaged or hostile answer, and
+// storing it would make every later update ask for revisions that never come.
+constexpr int64_t MaxRevisionStep = 1000000;
+
 class TVdData : public TCompressedXmlFile {
 public:
     TXMLNode* CreateNode(const std::string& name) override;
@@ -46,6 +64,9 @@ public:
     std::string GetLatestDate();
     // Merges the songs below `songs` (an update page) and saves when any was merged.
     int UpdateSongs(TXMLNode& songs);
+    // Reads one page of the update server from `page` and merges it only when the whole page
+    // is usable; a page that is not merges nothing.
+    TUpdatePage MergeUpdatePage(TStream& page);
     // The songs newer than `sinceRN`, one number per line in ascending order.
     std::string GetUpdateList(int32_t sinceRN, bool stripZeros);
 

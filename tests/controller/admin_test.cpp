@@ -148,12 +148,14 @@ TEST(Admin, DownloadLinksQueueOrOpenTheBrowser) {
 
     TDownloadQueue& queue = admin.Downloads();
     EXPECT_FALSE(admin.DownloadFailed(*a));
-    queue.MarkFailed(a);
-    queue.MarkFailed(a);
+    queue.MarkFailed(a, "first");
+    queue.MarkFailed(a, "the server answered with status 404");
     EXPECT_TRUE(admin.DownloadFailed(*a));
+    EXPECT_EQ(admin.FailureReason(*a), "the server answered with status 404");
     EXPECT_FALSE(admin.DownloadFailed(*b));
     queue.ForgetFailure(a);
     EXPECT_FALSE(admin.DownloadFailed(*a)) << "marked twice, forgotten once: the list holds it once";
+    EXPECT_EQ(admin.FailureReason(*a), "");
 }
 
 TEST(Admin, CaptionFollowsTheShownAndThePlayingSong) {

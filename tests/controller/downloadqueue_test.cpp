@@ -160,6 +160,9 @@ protected:
             res.set_content("range answer", "audio/mpeg");
         });
         S.Svr.Get("/empty.mp3", [](const httplib::Request&, httplib::Response& res) { res.status = 200; });
+        S.Svr.Get(R"(/x+\.mp3)", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(Content("long"), "audio/mpeg");
+        });
         S.Svr.Get("/good.mp3", [this](const httplib::Request&, httplib::Response& res) {
             if (GoodGone)
                 res.status = 404;
@@ -215,6 +218,37 @@ TEST_F(DownloadFailureTest, OtherSuccessBodyIsKeptAsTheLastError) {
     EXPECT_TRUE(admin.DownloadFailed(*Media[0]));
     EXPECT_EQ(FilesUnder(MediaDir()), (std::vector<std::string>{"0001-0100/0001_good.mp3"}));
     EXPECT_EQ(FileToString(Media[1]->FileNameW(false)), Content("good"));
+}
+
+// Whatever ends a download without the file, the recording is marked, and its cell says why and
+// offers to try again.
+TEST_F(DownloadFailureTest, EveryFailureIsMarkedAndSaysWhy) {
+    const std::string longName = "/" + std::string(300, 'x') + ".mp3"; // more than a file name may hold
+    TVdAdmin& admin = StartWith(S.Url(longName), S.Url("/gone.mp3"), S.Url("/partial.mp3"));
+    for (TVdMedia* m : Media)
+        admin.DownloadSong(m, false);
+    RunQueue(admin);
+
+    const struct {
+        TVdMedia* media;
+        std::string reason;
+    } cases[] = {
+        {Media[0], "the file could not be saved"},
+        {Media[1], "the server answered with status 404"},
+        {Media[2], "the server sent no recording (status 206)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(admin.DownloadFailed(*c.media)) << c.reason;
+        EXPECT_EQ(admin.FailureReason(*c.media).rfind(c.reason, 0), 0u) << admin.FailureReason(*c.media);
+    }
+    admin.ViewSong(F.Song("n0001"));
+    const std::string head = admin.SongHeadHTML();
+    EXPECT_NE(
+        head.find("Download failed: the server answered with status 404 &middot; <a href=\"cmd:Download=" +
+                  Media[1]->MyInstance() + "\">Try again</a>"),
+        std::string::npos)
+        << head;
+    EXPECT_EQ(FilesUnder(MediaDir()), std::vector<std::string>{});
 }
 
 TEST_F(DownloadFailureTest, FailedRetryKeepsTheEarlierFile) {

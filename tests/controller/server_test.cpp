@@ -32,7 +32,7 @@ TEST(ServerTest, TransfersTakeTheirTimeOutsFromTheSettingsAndEndWhenTheWindowClo
     TAdminFixture f;
     TVdAdmin& admin = f.Start();
     const THttpOptions defaults = HttpOptions();
-    TTransferControl control = admin.Server().Control();
+    TTransferControl control = admin.Server().Control(tkRecording);
     EXPECT_EQ(control.Options.ConnectTimeoutMs, defaults.ConnectTimeoutMs);
     EXPECT_EQ(control.Options.StallTimeoutMs, defaults.StallTimeoutMs);
     ASSERT_TRUE(control.Cancelled);
@@ -40,7 +40,7 @@ TEST(ServerTest, TransfersTakeTheirTimeOutsFromTheSettingsAndEndWhenTheWindowClo
 
     admin.Setup().FOCN("connect_timeout", "")->SetValue("3");
     admin.Setup().FOCN("stall_timeout", "")->SetValue("-5"); // not above 0: the default stays
-    control = admin.Server().Control();
+    control = admin.Server().Control(tkRecording);
     EXPECT_EQ(control.Options.ConnectTimeoutMs, 3000);
     EXPECT_EQ(control.Options.StallTimeoutMs, defaults.StallTimeoutMs);
 
@@ -52,6 +52,26 @@ TEST(ServerTest, TransfersTakeTheirTimeOutsFromTheSettingsAndEndWhenTheWindowClo
 
     admin.CloseQuery();
     EXPECT_TRUE(control.Cancelled());
+}
+
+TEST(ServerTest, EachKindOfRequestHasItsLimitAndDeadline) {
+    TAdminFixture f;
+    TServer& server = f.Start().Server();
+    constexpr int64_t MiB = 1024 * 1024;
+    const struct {
+        TTransferKind kind;
+        int64_t maxBytes, totalMs;
+    } cases[] = {
+        {tkSongData, 64 * MiB, 5 * 60000},
+        {tkAnswer, 1 * MiB, 60000},
+        {tkRecording, 512 * MiB, 60 * 60000},
+        {tkProgram, 256 * MiB, 30 * 60000},
+    };
+    for (const auto& c : cases) {
+        const THttpOptions options = server.Control(c.kind).Options;
+        EXPECT_EQ(options.MaxBodyBytes, c.maxBytes) << c.kind;
+        EXPECT_EQ(options.TotalTimeoutMs, c.totalMs) << c.kind;
+    }
 }
 
 } // namespace

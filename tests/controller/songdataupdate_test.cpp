@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 
 namespace vdp {
@@ -20,11 +21,15 @@ struct UpdateTest : ::testing::Test {
     test::TScriptServer server;
     std::map<std::string, std::string> pages; // rn -> answer
     std::vector<std::string> asked;
+    std::atomic<bool> requested{false};
+    int napMs = 0; // how long the server waits before it answers
 
     void SetUp() override {
         server.Svr.Get("/", [this](const httplib::Request& req, httplib::Response& res) {
             const std::string rn = req.get_param_value("rn");
             asked.push_back(req.get_param_value("op") + ":" + rn);
+            requested = true;
+            server.Nap(napMs);
             auto page = pages.find(rn);
             if (page == pages.end()) {
                 res.status = 404;
@@ -105,6 +110,106 @@ TEST_F(UpdateTest, ErrorLines) {
             << c.page;
         EXPECT_EQ(f.Admin->AppStatus(), asReady);
     }
+}
+
+// Pages that cannot be trusted merge nothing: what the database held stays, earlier pages stay
+// merged and saved, and the result page says the data was unusable.
+TEST_F(UpdateTest, AnUnusablePageMergesNothing) {
+    const std::string recordings = "<mm><mf><u>http://h/new/One.mp3</u></mf></mm>";
+    std::string deep;
+    for (int i = 0; i < 1100; ++i)
+        deep += "<d>";
+    const std::string full =
+        Page(Song("n0001", 2, "New words", recordings) + Song("n0044", 3, "More"), false);
+    struct Case {
+        const char* what;
+        std::string page; // the answer to rn=1
+    } cases[] = {
+        {"cut in the middle of a song", full.substr(0, full.find("New wo"))},
+        {"cut after a whole song", full.substr(0, full.find("<n0044>"))},
+        {"end tags missing",
+         "<vdp_server><response><songs>" + Song("n0001", 2, "New words") + "<more>0</more>"},
+        {"nested too deeply", Page(Song("n0001", 2, "New words", "<mm>" + deep), false)},
+        {"a revision far above the highest held", Page(Song("n0001", 2147483647, "New words"), false)},
+        {"a revision below 1", Page(Song("n0001", 0, "New words"), false)},
+        {"no revision at all", Page("<n0001><r>New words</r></n0001>", false)},
+        {"no revision above the highest held", Page(Song("n0001", 1, "New words"), false)},
+    };
+    for (const auto& c : cases) {
+        TAdminFixture g; // a home of its own
+        g.Paths.UpdateServer = server.Url("");
+        TVdAdmin& admin = g.Start();
+        const std::string lyricsBefore = g.Song("n0001")->Val("r", "");
+        const int recordingsBefore = g.Song("n0001")->MediaCount();
+        ASSERT_GT(recordingsBefore, 0);
+        pages.clear();
+        pages["0"] = Page(Song("n0002", 1, "First page"), true);
+        pages["1"] = c.page;
+        admin.DoCmd("cmd:update=vd.xml");
+
+        std::string result;
+        for (const auto& note : g.Notes)
+            if (note.Code == uiShowPage) result = note.Text;
+        EXPECT_EQ(result, "<h2>Update complete</h2>Done: received 1 new or updated translations:<br>2\n"
+                          "<p>Error: Did not receive usable data from the server<br>"
+                          "<h3><a href=\"cmd:reload_song\">Back to the program</a></h3>")
+            << c.what;
+        EXPECT_EQ(g.Song("n0001")->Val("r", ""), lyricsBefore) << c.what;
+        EXPECT_EQ(g.Song("n0001")->MediaCount(), recordingsBefore) << c.what;
+        EXPECT_EQ(g.Song("n0044"), nullptr) << c.what;
+        EXPECT_EQ(admin.Data().GetRN(), 1) << c.what;
+        TVdData back; // the first page was saved
+        back.Load(admin.DataFileName());
+        EXPECT_EQ(back.Val("songs > n0002 > r", ""), "First page") << c.what;
+
+        // The next update asks from the last good revision.
+        asked.clear();
+        pages["1"] = Page("", false);
+        admin.DoCmd("cmd:update=vd.xml");
+        EXPECT_EQ(asked, std::vector<std::string>{"update:1"}) << c.what;
+    }
+}
+
+// "Stop update" ends the transfer in progress: the slow page never arrives, nothing is merged and
+// no error is shown.
+TEST_F(UpdateTest, StopUpdateEndsTheTransferInProgress) {
+    pages["0"] = Page(Song("n0001", 5, "Too late"), false);
+    napMs = 20000;
+    TVdAdmin& admin = *f.Admin;
+    bool stopped = false;
+    f.Platform.OnProcessMessages = [&] {
+        if (requested && !stopped) {
+            stopped = true;
+            admin.DoCmd("cmd:stop_update");
+        }
+    };
+    admin.DoCmd("cmd:update=vd.xml");
+    f.Platform.OnProcessMessages = nullptr;
+    ASSERT_TRUE(stopped);
+    EXPECT_NE(f.Song("n0001")->Val("r", ""), "Too late");
+    EXPECT_EQ(LastPage(), "<h2>Update complete</h2>Done: you already have all the latest data"
+                          "<h3><a href=\"cmd:reload_song\">Back to the program</a></h3>");
+    EXPECT_EQ(admin.AppStatus(), asReady);
+}
+
+// Text from the server is shown as text on the progress page.
+TEST_F(UpdateTest, TheServersDateIsShownAsText) {
+    TXMLNode song("n0001");
+    song.AddNewNode("r", "x");
+    song.AddNewNode("rn", "2");
+    song.AddNewNode("date", "<a href=\"cmd:pl=delete@1\">2026</a>"); // written with its encoding
+    pages["0"] = Page(song.IndentedText2(""), true);
+    pages["2"] = Page("", false);
+    f.Admin->DoCmd("cmd:update=vd.xml");
+    bool seen = false;
+    for (const auto& note : f.Notes) {
+        if (note.Code != uiShowPage || note.Text.find("Received 1 songs") == std::string::npos) continue;
+        seen = true;
+        EXPECT_NE(note.Text.find("(Until &lt;a href=&quot;cmd:pl=delete@1&quot;&gt;2026&lt;/a&gt;)"),
+                  std::string::npos)
+            << note.Text;
+    }
+    EXPECT_TRUE(seen);
 }
 
 TEST_F(UpdateTest, SongsAreMergedByTheRules) {

@@ -53,6 +53,26 @@ protected:
             S.Nap(300);
             res.set_content(std::string(1 << 20, 'x'), "audio/mpeg");
         });
+        S.Svr.Get("/big", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(std::string(300 * 1024, 'b'), "audio/mpeg");
+        });
+        S.Svr.Get("/bigchunked", [](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("audio/mpeg", [](size_t offset, httplib::DataSink& sink) {
+                if (offset >= 300 * 1024) {
+                    sink.done();
+                    return true;
+                }
+                const std::string piece(std::min<size_t>(16 * 1024, 300 * 1024 - offset), 'c');
+                return sink.write(piece.data(), piece.size());
+            });
+        });
+        S.Svr.Get("/trickle", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(100, "audio/mpeg",
+                                     [this](size_t offset, size_t, httplib::DataSink& sink) {
+                                         S.Nap(50);
+                                         return sink.write("t", 1) && offset < 100;
+                                     });
+        });
         S.Svr.Get("/api/", [](const httplib::Request& req, httplib::Response& res) {
             res.set_content("op=" + req.get_param_value("op"), "text/plain");
         });
@@ -181,6 +201,33 @@ TEST_F(HttpTest, TheCallersTimeOutsApply) {
     control.Options.StallTimeoutMs = 1000;
     TMemoryStream response;
     EXPECT_EQ(DownloadHTTP2Stream(S.Url("/stall"), response, control), HttpClientError);
+}
+
+// A body over the limit ends the transfer, whether its length is announced or not; one within
+// the limit arrives whole.
+TEST_F(HttpTest, BodiesOverTheLimitAreRefused) {
+    for (const char* path : {"/big", "/bigchunked"}) {
+        TTransferControl control;
+        control.Options.MaxBodyBytes = 100 * 1024;
+        TMemoryStream response;
+        EXPECT_EQ(StreamHTTP(S.Url(path), response, control), HttpTooLarge) << path;
+        EXPECT_LE(response.Size(), 100 * 1024) << path;
+        control.Options.MaxBodyBytes = 300 * 1024;
+        TMemoryStream whole;
+        EXPECT_EQ(StreamHTTP(S.Url(path), whole, control), 200) << path;
+        EXPECT_EQ(whole.Size(), 300 * 1024) << path;
+    }
+    EXPECT_NE(HttpFailureText(HttpTooLarge).find("larger"), std::string::npos);
+}
+
+// A server that keeps sending a byte now and then never trips the stall time-out; the overall
+// deadline ends it.
+TEST_F(HttpTest, TheOverallDeadlineEndsATricklingTransfer) {
+    TTransferControl control;
+    control.Options.TotalTimeoutMs = 300;
+    TMemoryStream response;
+    EXPECT_EQ(StreamHTTP(S.Url("/trickle"), response, control), HttpClientError);
+    EXPECT_LT(response.Size(), 100);
 }
 
 TEST_F(HttpTest, CancelEndsATransferAsFailed) {

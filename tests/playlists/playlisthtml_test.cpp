@@ -3,6 +3,7 @@
 #include "playlists/playlistfixture.h"
 
 #include "platform/platform.h"
+#include "util/strutil.h"
 
 #include <gmock/gmock.h>
 
@@ -203,6 +204,25 @@ TEST_F(AddToPlaylistTest, PageListsEveryPlaylistAndRefusesOnlyTheSameRecording) 
                                  "<p><A href=\"cancel\">Cancel</a>",
                              }));
     EXPECT_EQ(window.Html(), Page(window.Lines()));
+}
+
+// Titles are text wherever they are shown: a song or playlist title can never become markup or
+// a command link.
+TEST_F(AddToPlaylistTest, TitlesAreShownAsText) {
+    const std::string planted = "<a href=\"cmd:pl=delete@" + T(Road) + "\">x</a>";
+    const std::string shown = "&lt;a href=&quot;cmd:pl=delete@" + T(Road) + "&quot;&gt;x&lt;/a&gt;";
+    Road->SetTitleW(Utf8ToUtf16(planted));
+    Song("n0001")->FindNode("r", true)->SetValue(planted);
+    Lists().OpenPL(nullptr);
+    const std::string list = A->PlaylistHTMLA();
+    Lists().OpenPL(Road);
+    const std::string open = A->PlaylistHTMLA();
+    TAddToPlaylistWindow window;
+    window.Load(Media(1, 0), &Lists());
+    for (const std::string& page : {list, open, window.Html()}) {
+        EXPECT_THAT(page, Not(HasSubstr(planted))) << page;
+        EXPECT_THAT(page, HasSubstr(shown)) << page;
+    }
 }
 
 TEST_F(AddToPlaylistTest, ClicksAddToThePlaylistOrCancelAndAlwaysClose) {

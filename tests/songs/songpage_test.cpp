@@ -48,11 +48,13 @@ public:
     TPlayStatus PlayStatusOf(const TVdMedia& media) const override {
         return &media == Playing ? Status : plNone;
     }
+    std::string FailureReason(const TVdMedia&) const override { return Reason; }
 
     std::map<const TVdMedia*, TDownloadStatus> Downloads;
     std::set<const TVdMedia*> Failed;
     const TVdMedia* Playing = nullptr;
     TPlayStatus Status = plNone;
+    std::string Reason;
 };
 
 // A started controller with the fixture's songs: n0001 (two recordings), n0002 (one), n0003 (none).
@@ -189,7 +191,16 @@ TEST_F(SongPage, CellContentsFollowTheDownloadState) {
 TEST_F(SongPage, FailedDownloadCarriesTheMark) {
     TVdMedia* m = Media("n0002", 0);
     Marks.Failed.insert(m);
-    EXPECT_EQ(m->CmdHTML(Marks), DownloadLink(m) + " <font color=red>(!)</font>" + Singer);
+    const std::string retry =
+        " &middot; <a href=\"cmd:Download=" + m->MyInstance() + "\">Try again</a></font>";
+    EXPECT_EQ(m->CmdHTML(Marks), DownloadLink(m) + " <font color=red>(!)</font>" + Singer +
+                                     "<br><font size=-1 color=red>Download failed" + retry);
+    Marks.Reason = "the server answered <b>404</b>"; // shown as text
+    EXPECT_EQ(m->CmdHTML(Marks), DownloadLink(m) + " <font color=red>(!)</font>" + Singer +
+                                     "<br><font size=-1 color=red>Download failed: the server answered "
+                                     "&lt;b&gt;404&lt;/b&gt;" +
+                                     retry);
+    // Downloaded since: the mark stays, the failure line goes.
     F.PlaceRecording(m);
     EXPECT_EQ(m->CmdHTML(Marks), PlayLink(m) + " <font color=red>(!)</font> &middot; " + FavLink(m) + Singer);
     Marks.Failed.clear();

@@ -31,5 +31,12 @@ TEST(Text, TrimAndCase) {
     EXPECT_FALSE(SameText("ab", "abc"));
 }
 
+TEST(Text, HtmlEscapeLeavesNoMarkup) {
+    EXPECT_EQ(HtmlEscape("<a href=\"cmd:pl=delete@1\">x</a> & 'y'"),
+              "&lt;a href=&quot;cmd:pl=delete@1&quot;&gt;x&lt;/a&gt; &amp; &#39;y&#39;");
+    EXPECT_EQ(HtmlEscape("Phuler m\xC3\xA1la"), "Phuler m\xC3\xA1la");
+    EXPECT_EQ(HtmlEscape(""), "");
+}
+
 } // namespace
 } // namespace vdp
