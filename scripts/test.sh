@@ -28,15 +28,22 @@ build dev
 echo "== dev: tests"
 ctest --preset dev
 
-build fuzz vdp_reader_fuzz
-echo "== fuzz: the document reader, ${VDP_FUZZ_SECONDS:-60} s"
+build fuzz vdp_reader_fuzz vdp_merge_fuzz
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp tests/fuzz/corpus/* "$work/"
-build/fuzz/bin/vdp_reader_fuzz -max_total_time="${VDP_FUZZ_SECONDS:-60}" -timeout=10 \
-  -rss_limit_mb=2048 -artifact_prefix="$work/" -print_final_stats=0 "$work" 2>"$work/fuzz.log" ||
-  { tail -n 60 "$work/fuzz.log"; echo "fuzzing found a fault"; exit 1; }
-tail -n 1 "$work/fuzz.log"
+# fuzz NAME CORPUS WHAT: runs one target for VDP_FUZZ_SECONDS (default 60) from a copy of its corpus.
+fuzz() {
+  local name=$1 corpus=$2
+  echo "== fuzz: $3, ${VDP_FUZZ_SECONDS:-60} s"
+  mkdir -p "$work/$name"
+  cp "$corpus"/* "$work/$name/"
+  build/fuzz/bin/vdp_${name}_fuzz -max_total_time="${VDP_FUZZ_SECONDS:-60}" -timeout=10 \
+    -rss_limit_mb=2048 -artifact_prefix="$work/$name-" -print_final_stats=0 "$work/$name" \
+    2>"$work/$name.log" || { tail -n 60 "$work/$name.log"; echo "fuzzing found a fault"; exit 1; }
+  tail -n 1 "$work/$name.log"
+}
+fuzz reader tests/fuzz/corpus "the document reader"
+fuzz merge tests/fuzz/merge_corpus "the update page merge"
 
 build asan
 echo "== asan: tests"

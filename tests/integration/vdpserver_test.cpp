@@ -142,6 +142,30 @@ TEST(VdpServer, ToolUpdateFailsWithTheErrorPageWhenNoServerAnswers) {
     EXPECT_EQ(ReadAll(db), before);
 }
 
+// A damaged database is refused before anything is asked or written: the file stays as it was
+// and the message names it.
+TEST(VdpServer, ToolUpdateRefusesADamagedDatabase) {
+    const fs::path demo = ShareDir() / "demo";
+    TServerProcess server;
+    ASSERT_TRUE(server.Start(demo, 40));
+    const std::string whole = ReadAll(ShareDir() / "vd.db");
+    ASSERT_GT(whole.size(), 1500000u);
+    test::TTempDir dir;
+    const fs::path db = dir.Path() / "vd.db";
+    for (const size_t size : {size_t(1500000), whole.size() - 10}) {
+        {
+            std::ofstream out(db, std::ios::binary | std::ios::trunc);
+            out.write(whole.data(), std::streamsize(size));
+        }
+        const std::string before = ReadAll(db);
+        const TToolRun run = RunTool(dir, {"update", db.string(), server.Url()});
+        EXPECT_NE(run.Status, 0) << size;
+        EXPECT_NE(run.Err.find(db.string() + ": the song database is damaged"), std::string::npos) << run.Err;
+        EXPECT_EQ(ReadAll(db), before) << size;
+        EXPECT_EQ(CountOf(server.Log(), "op=update"), 0) << size;
+    }
+}
+
 // ------------------------------------------------------------------ a small data folder
 
 // master.db: a correction of shipped song n0001 and four new songs, revisions 1 to 5; a release
