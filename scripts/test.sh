@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up, checks the layering and the format, builds and runs every test: the development
-# build, a bounded run of the reader's fuzz target, then vdcore and its tests under
+# build, bounded runs of the fuzz targets (the reader, the update page merge), then vdcore and its tests under
 # AddressSanitizer + UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."

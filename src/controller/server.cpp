@@ -24,9 +24,9 @@ struct TLimits {
 TLimits LimitsOf(TTransferKind kind) {
     switch (kind) {
     case tkSongData:
-        return {64 * MiB, 5 * Minute};
+        return {64 * MiB, 2 * Minute};
     case tkAnswer:
-        return {1 * MiB, 1 * Minute};
+        return {1 * MiB, Minute / 2};
     case tkRecording:
         return {512 * MiB, 60 * Minute};
     case tkProgram:
