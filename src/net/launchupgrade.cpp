@@ -102,7 +102,8 @@ bool LaunchUpgrade(const std::u16string& programDir, const std::u16string& exeFi
     const fs::path lib = PathOf(programDir + UpdaterLib);
     const fs::path newExe = PathOf(programDir + UpdaterNewExe);
     const std::u16string oldDat = programDir + UpdaterOldDat;
-    if (exeFile.find(UpdaterNewExe) != std::u16string::npos) {
+    // Only the program's own name marks the new instance: a folder on the way may be called anything.
+    if (PathOf(exeFile).filename() == PathOf(UpdaterNewExe)) {
         FinishHandOver(oldDat, exeFile);
         return true;
     }

@@ -80,6 +80,18 @@ TEST_F(HandOverTest, AnOrdinaryStartWithoutADownloadGoesOnAndRemovesALeftoverCop
     EXPECT_FALSE(fs::exists(Path("old.dat")));
 }
 
+// Only the running program's own name marks the new instance, never a folder on its path.
+TEST_F(HandOverTest, AProgramInAFolderNamedLikeTheCopyStartsNormally) {
+    for (const char* folder : {"vdp_new_stuff/", "vdp_new/", "old/vdp_new/bin/"}) {
+        SCOPED_TRACE(folder);
+        const std::string programDir = dir.Dir() + folder;
+        fs::create_directories(programDir);
+        std::ofstream(programDir + "vdp_new") << "left from the last hand-over";
+        EXPECT_FALSE(LaunchUpgrade(Utf8ToUtf16(programDir), Utf8ToUtf16(programDir + "vdp")));
+        EXPECT_FALSE(fs::exists(programDir + "vdp_new"));
+    }
+}
+
 TEST_F(HandOverTest, ACopyThatCannotBeMadeKeepsTheDownloadAndStartsNormally) {
     std::ofstream(Path("vdp.lib")) << "new program";
     fs::create_directories(Path("vdp_new") / "blocked"); // a folder in the copy's place
