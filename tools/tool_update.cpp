@@ -72,7 +72,8 @@ TUpdateResult RunSongDataUpdate(const std::string& db, const std::string& url) {
     if (!fs::is_regular_file(db, error)) throw std::runtime_error(db + ": no such file");
     THome home;
     // The controller starts from a copy of its shipped database, which `db` stands in for.
-    TVdPaths paths{Utf8ToUtf16(home.Dir()), Utf8ToUtf16(fs::absolute(db).string()), u"", url};
+    // No program update here, so no trusted keys.
+    TVdPaths paths{Utf8ToUtf16(home.Dir()), Utf8ToUtf16(fs::absolute(db).string()), u"", url, {}};
     TUpdateResult result{"", true};
     {
         TVdAdmin admin(paths, std::make_unique<TNoAudioLibrary>());
