@@ -1,5 +1,6 @@
 #include "tool_release.h"
 
+#include "net/manifest.h"
 #include "net/signature.h"
 #include "util/files.h"
 #include "util/strutil.h"
@@ -34,8 +35,9 @@ void WriteFile(const fs::path& file, const std::string& bytes, mode_t mode = 064
 bool IsVersion(const std::string& version) {
     return !version.empty() && std::isdigit(static_cast<unsigned char>(version.front())) &&
            std::isdigit(static_cast<unsigned char>(version.back())) &&
-           std::all_of(version.begin(), version.end(),
-                       [](char c) { return c == '.' || std::isdigit(static_cast<unsigned char>(c)); });
+           version.find("..") == std::string::npos && std::all_of(version.begin(), version.end(), [](char c) {
+               return c == '.' || std::isdigit(static_cast<unsigned char>(c));
+           });
 }
 
 } // namespace
@@ -64,11 +66,21 @@ void WriteRelease(const std::string& dir, const std::string& program, const std:
     if (!IsVersion(version)) throw std::runtime_error("\"" + version + "\" is not a version like 1.2.3.4");
     std::string name = "VeladrinPlayer_" + version;
     std::replace(name.begin(), name.end(), '.', '_');
+    const std::string bytes = ReadFile(program);
+    const std::string manifest = ManifestText(ManifestOf(bytes, name, version));
+    TReleaseManifest check;
+    if (!ParseManifest(manifest, check))
+        throw std::runtime_error("\"" + version + "\" makes no valid manifest");
+    // Signed before anything is written: a wrong key leaves no half release.
+    const std::string manifestSignature = SignData(manifest, ReadFile(keyFile));
     const fs::path releases = fs::path(dir) / "releases";
     fs::create_directories(releases / "linux");
     const fs::path target = releases / "linux" / name;
-    WriteFile(target, ReadFile(program), 0755);
+    WriteFile(target, bytes, 0755);
     SignFile(keyFile, target.string());
+    const std::string manifestFile = target.string() + ManifestSuffix;
+    WriteFile(manifestFile, manifest);
+    WriteFile(manifestFile + SignatureSuffix, manifestSignature + "\n");
     WriteFile(releases / "version.xml", "<vdp_server>\n\t<response>\n\t\t<ver>\n\t\t\t<mac_update>linux/" +
                                             name +
                                             "</mac_update>\n\t\t</ver>\n\t</response>\n</vdp_server>\n");

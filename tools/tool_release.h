@@ -15,7 +15,8 @@ std::string MakeSigningKey(const std::string& keyFile, const std::string& public
 void SignFile(const std::string& keyFile, const std::string& file);
 
 // Puts `program` into DIR/releases/linux/ under a name carrying `version` ("1.2.3.4" gives
-// "VeladrinPlayer_1_2_3_4"), signs it, and writes DIR/releases/version.xml pointing at it.
+// "VeladrinPlayer_1_2_3_4"), signs it, writes its signed release manifest beside it (NAME.manifest,
+// NAME.manifest.sig; net/manifest.h) and DIR/releases/version.xml pointing at it.
 void WriteRelease(const std::string& dir, const std::string& program, const std::string& version,
                   const std::string& keyFile);
 

@@ -89,7 +89,8 @@ TUpdateResult RunSongDataUpdate(const std::string& db, const std::string& url) {
     const int songs = CheckedSongCount(db);
     THome home;
     // The controller starts from a copy of its shipped database, which `db` stands in for.
-    TVdPaths paths{Utf8ToUtf16(home.Dir()), Utf8ToUtf16(fs::absolute(db).string()), u"", url};
+    // No program update here, so no trusted keys.
+    TVdPaths paths{Utf8ToUtf16(home.Dir()), Utf8ToUtf16(fs::absolute(db).string()), u"", url, {}};
     TUpdateResult result{"", true};
     {
         TPageKeeper view(result.Page); // outlives the controller

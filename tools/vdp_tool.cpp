@@ -274,7 +274,8 @@ const TCommand Commands[] = {
     {"sign", 2, 2, "sign KEYFILE FILE", "write FILE.sig, FILE's signature with the private key in KEYFILE",
      RunSign},
     {"release", 4, 4, "release DIR PROGRAM VERSION KEYFILE",
-     "offer PROGRAM as VERSION in vdp-server's data folder DIR (copied, signed, version.xml written)",
+     "offer PROGRAM as VERSION in vdp-server's data folder DIR (copied, signed, its signed manifest and "
+     "version.xml written)",
      RunRelease},
 };
 

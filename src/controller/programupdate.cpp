@@ -3,18 +3,16 @@
 #include "controller/server.h"
 #include "controller/updatepages.h"
 #include "controller/view.h"
-#include "net/signature.h"
 #include "platform/delay.h"
-#include "settings/vdsetup.h"
 #include "util/buildconfig.h"
 #include "xmlstore/streams.h"
 
 namespace vdp {
 
-TProgramUpdate::TProgramUpdate(TVdView& view, const TServer& server, const TVdSetup& setup,
-                               std::u16string programDir, std::u16string errorFile)
-    : FView(view), FServer(server), FSetup(setup), FProgramDir(std::move(programDir)),
-      FErrorFile(std::move(errorFile)) {}
+TProgramUpdate::TProgramUpdate(TVdView& view, const TServer& server, std::u16string programDir,
+                               std::u16string errorFile, std::vector<std::string> trustedKeys)
+    : FView(view), FServer(server), FProgramDir(std::move(programDir)), FErrorFile(std::move(errorFile)),
+      FTrustedKeys(std::move(trustedKeys)) {}
 
 TVdUpdater& TProgramUpdate::Updater() {
     if (!FUpdater) {
@@ -66,17 +64,30 @@ void TProgramUpdate::DownloadLatest() {
             3, "Sorry, there was a problem with the download, check your internet connection or try later.");
         return;
     }
-    bool sigFailed = true;
-    const std::string signature = FServer.FetchString(url + ".sig", sigFailed);
-    if (sigFailed || !VerifySignature(body->Data(), signature, FSetup.UpdateKey())) {
+    bool manifestFailed = true, sigFailed = true;
+    const std::string manifestUrl = url + ManifestSuffix;
+    const std::string manifest = FServer.FetchString(manifestUrl, manifestFailed);
+    const std::string signature =
+        manifestFailed ? std::string() : FServer.FetchString(manifestUrl + SignatureSuffix, sigFailed);
+    const TReleaseCheck check =
+        manifestFailed || sigFailed
+            ? rcUnverified
+            : Updater().CheckDownload(body->Data(), manifest, signature, {FTrustedKeys, Updater().VerNow()});
+    if (check == rcUnverified) {
         ShowPage(3,
                  "Sorry, the downloaded program could not be verified as ours (its signature is missing or "
                  "does not match), so it was not saved. <p>Please try again later, or contact " +
                      std::string(config::SupportEmail) + " if the problem stays." + BackLink);
         return;
     }
+    if (check == rcNotNewer) {
+        ShowPage(3, "Sorry, the offered program (version " + Updater().VerNew() +
+                        ") is not newer than the version you run (" + Updater().VerNow() +
+                        "), so it was not saved." + BackLink);
+        return;
+    }
     try {
-        Updater().SaveDownload(*body, UpdaterFileName());
+        Updater().SaveDownload(*body, manifest, signature, UpdaterFileName());
     } catch (const std::exception& e) {
         ShowPage(3,
                  "Sorry, the new version could not be saved in the program folder (" + std::string(e.what()) +

@@ -6,18 +6,19 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vdp {
 
 class TServer;
-class TVdSetup;
 class TVdView;
 
 class TProgramUpdate {
 public:
-    // `programDir`: the running program's folder (with "/"); `errorFile` keeps a failed answer.
-    TProgramUpdate(TVdView& view, const TServer& server, const TVdSetup& setup, std::u16string programDir,
-                   std::u16string errorFile);
+    // `programDir`: the running program's folder (with "/"); `errorFile` keeps a failed answer;
+    // `trustedKeys`: the keys a release manifest must be signed with, fixed by the build.
+    TProgramUpdate(TVdView& view, const TServer& server, std::u16string programDir, std::u16string errorFile,
+                   std::vector<std::string> trustedKeys);
 
     // The answer of the last version check.
     TVdUpdater& Updater();
@@ -25,8 +26,8 @@ public:
     std::u16string UpdaterFileName() const;
     // Asks the server for the newest version and shows what it found.
     void CheckLatest();
-    // Downloads the version the last check found; keeps it only when it is long enough to be a
-    // program and its signature checks against the configured key.
+    // Downloads the version the last check found; keeps it, with its manifest, only when it is
+    // long enough to be a program and its signed manifest vouches for it (TVdUpdater::CheckDownload).
     void DownloadLatest();
 
 private:
@@ -34,9 +35,9 @@ private:
 
     TVdView& FView;
     const TServer& FServer;
-    const TVdSetup& FSetup;
     std::u16string FProgramDir;
     std::u16string FErrorFile;
+    std::vector<std::string> FTrustedKeys;
     std::unique_ptr<TVdUpdater> FUpdater;
 };
 

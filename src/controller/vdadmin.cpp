@@ -4,6 +4,7 @@
 #include "controller/vdadmin.h"
 
 #include "audio/audiolib.h"
+#include "net/manifest.h"
 #include "platform/platform.h"
 #include "util/buildconfig.h"
 #include "util/dates.h"
@@ -46,6 +47,7 @@ TVdPaths DefaultPaths() {
     paths.ShippedDb = ExeDir() + u"../share/veladrin-player/vd.db";
     paths.ProgramDir = ExeDir();
     paths.UpdateServer = config::UpdateUrl;
+    paths.UpdateKeys = TrustedUpdateKeys(paths.ProgramDir);
     return paths;
 }
 
@@ -66,8 +68,8 @@ TVdAdmin::TVdAdmin(const TVdPaths& paths, std::unique_ptr<TAudioLibrary> audio) 
     FSongDataUpdate = std::make_unique<TSongDataUpdate>(*FData, FView, *FServer);
     FSongDataUpdate->Stopped = [this] { return FClosing || FAppStatus != asUpdating; };
     FSongDataUpdate->BeforeMerge = [this] { ForgetRecordings(); };
-    FProgramUpdate = std::make_unique<TProgramUpdate>(FView, *FServer, *FSetup, FPaths.ProgramDir,
-                                                      DirData() + u"LastError.txt");
+    FProgramUpdate = std::make_unique<TProgramUpdate>(FView, *FServer, FPaths.ProgramDir,
+                                                      DirData() + u"LastError.txt", FPaths.UpdateKeys);
     FHistory.Load(FSetup->Val("History", ""));
 }
 

@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vdp {
 
@@ -28,6 +29,7 @@ struct TVdPaths {
     std::u16string ShippedDb;  // the database shipped with the program
     std::u16string ProgramDir; // the running program's folder (downloads of a new version), with "/"
     std::string UpdateServer;  // the update server's base URL, without a trailing "/"
+    std::vector<std::string> UpdateKeys; // the keys a new program's manifest must be signed with
 };
 TVdPaths DefaultPaths();
 

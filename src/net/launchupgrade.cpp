@@ -1,7 +1,9 @@
 // The hand-over to a downloaded program. An ordinary start that finds "vdp.lib" copies it to
 // "vdp_new", notes its own path in "old.dat", starts the copy and ends; the copy puts itself in
 // place of the old program and starts it again; that start removes "vdp_new". Everything is done
-// with file operations and direct process starts, never through a shell.
+// with file operations and direct process starts, never through a shell. "vdp.lib" runs only
+// after it passed its signed manifest once more: the folder may have been written to since the
+// download was checked.
 
 #include "net/updater.h"
 
@@ -61,13 +63,38 @@ bool ReplaceProgram(const fs::path& self, const fs::path& oldExe) {
     return !ec;
 }
 
-bool StartHandOver(const fs::path& lib, const fs::path& newExe, const std::u16string& oldDat,
-                   const std::u16string& exeFile) {
+std::u16string ManifestFileOf(const std::u16string& lib) {
+    return lib + Utf8ToUtf16(ManifestSuffix);
+}
+std::u16string ManifestSigFileOf(const std::u16string& lib) {
+    return ManifestFileOf(lib) + Utf8ToUtf16(SignatureSuffix);
+}
+
+bool IsTrustedDownload(const std::u16string& lib, const TReleaseTrust& trust) {
+    uint64_t size = 0;
+    std::string sha256;
+    return FileDigest(lib, size, sha256) &&
+           CheckRelease(FileToString(ManifestFileOf(lib)), FileToString(ManifestSigFileOf(lib)), trust, size,
+                        sha256) == rcTrusted;
+}
+
+void RemoveDownload(const std::u16string& lib) {
+    for (const std::u16string& file : {lib, ManifestFileOf(lib), ManifestSigFileOf(lib)})
+        Remove(PathOf(file));
+}
+
+bool StartHandOver(const std::u16string& libName, const fs::path& newExe, const std::u16string& oldDat,
+                   const std::u16string& exeFile, const TReleaseTrust& trust) {
+    const fs::path lib = PathOf(libName);
+    if (!IsTrustedDownload(libName, trust)) {
+        RemoveDownload(libName);
+        return false;
+    }
     Remove(newExe);
     if (!StringToFile(Utf16ToUtf8(exeFile), oldDat)) return false;
     // Keep the download when the copy cannot be made: the next start tries again.
     if (!CopyExecutable(lib, newExe)) return false;
-    Remove(lib);
+    RemoveDownload(libName);
     return StartDetached(newExe.string(), {"--upgrading"});
 }
 
@@ -95,18 +122,21 @@ void FinishHandOver(const std::u16string& oldDat, const std::u16string& exeFile)
 } // namespace
 
 bool LaunchUpgrade() {
-    return LaunchUpgrade(ExeDir(), ExeFile());
+    return LaunchUpgrade(ExeDir(), ExeFile(), BuiltInTrust(ExeDir()));
 }
 
-bool LaunchUpgrade(const std::u16string& programDir, const std::u16string& exeFile) {
-    const fs::path lib = PathOf(programDir + UpdaterLib);
+bool LaunchUpgrade(const std::u16string& programDir, const std::u16string& exeFile,
+                   const TReleaseTrust& trust) {
+    const std::u16string lib = programDir + UpdaterLib;
     const fs::path newExe = PathOf(programDir + UpdaterNewExe);
     const std::u16string oldDat = programDir + UpdaterOldDat;
-    if (exeFile.find(UpdaterNewExe) != std::u16string::npos) {
+    // Only the program's own name marks the new instance: a folder on the way may be called anything.
+    if (PathOf(exeFile).filename() == PathOf(UpdaterNewExe)) {
         FinishHandOver(oldDat, exeFile);
         return true;
     }
-    if (Exists(lib)) return StartHandOver(lib, newExe, oldDat, exeFile);
+    if (Exists(PathOf(lib))) return StartHandOver(lib, newExe, oldDat, exeFile, trust);
+    RemoveDownload(lib); // manifest files left without their program
     RemoveLeftoverCopy(newExe);
     return false;
 }

@@ -6,6 +6,7 @@
 #include "util/buildconfig.h"
 #include "util/dates.h"
 #include "util/files.h"
+#include "util/strutil.h"
 #include "util/versions.h"
 #include "xmlstore/streams.h"
 #include "xmlstore/xmlfile.h"
@@ -61,6 +62,22 @@ std::string TVdUpdater::DownloadURL() const {
     return info.empty() ? std::string() : "/download/" + info;
 }
 
+std::string TVdUpdater::AnnouncedFile() const {
+    const std::string info = UpdateInfo();
+    return info.substr(info.rfind('/') + 1);
+}
+
+TReleaseCheck TVdUpdater::CheckDownload(const std::string& program, const std::string& manifest,
+                                        const std::string& signature, const TReleaseTrust& trust) const {
+    TReleaseManifest read;
+    const TReleaseCheck check =
+        CheckRelease(manifest, signature, trust, program.size(), Sha256Hex(program), &read);
+    if (check == rcUnverified) return check;
+    // Another genuine release than the one announced: an old one passed off as the newest.
+    if (read.File != AnnouncedFile() || read.Version != VerNew()) return rcUnverified;
+    return check;
+}
+
 void TVdUpdater::AnalyzeGetVer(const std::string& response, bool failed) {
     ClearData();
     if (failed || response.rfind("<vdp_server>", 0) != 0) return AddError(response);
@@ -81,11 +98,31 @@ void TVdUpdater::AddError(const std::string& response) {
     if (!ErrorFile.empty()) StringToFile(YYYYMMDDHHMMSS("-") + " API response:\r\n" + response, ErrorFile);
 }
 
-void TVdUpdater::SaveDownload(TMemoryStream& stream, const std::u16string& fileName) {
-    stream.SetPosition(0);
+namespace {
+
+void WriteWhole(const std::u16string& fileName, const std::string& bytes) {
     ReplaceFile(fileName, fileName + u".part", [&](TStream& out) {
-        if (!out.WriteString(stream.Data())) throw EFileStreamError("cannot write the new program");
+        if (!out.WriteString(bytes)) throw EFileStreamError("cannot write the new program");
     });
+}
+
+} // namespace
+
+// The program comes last: a "vdp.lib" never waits without the manifest it is checked against.
+void TVdUpdater::SaveDownload(TMemoryStream& stream, const std::string& manifest,
+                              const std::string& signature, const std::u16string& fileName) {
+    const std::u16string manifestFile = fileName + Utf8ToUtf16(ManifestSuffix);
+    const std::u16string signatureFile = manifestFile + Utf8ToUtf16(SignatureSuffix);
+    try {
+        WriteWhole(manifestFile, manifest);
+        WriteWhole(signatureFile, signature);
+        stream.SetPosition(0);
+        WriteWhole(fileName, stream.Data());
+    } catch (...) {
+        DeleteFile_W(manifestFile);
+        DeleteFile_W(signatureFile);
+        throw;
+    }
 }
 
 } // namespace vdp

@@ -2,6 +2,7 @@
 // The program's own update: the version check, the signed download of the new program, and the
 // hand-over at start-up that puts the downloaded program in place of the running one.
 
+#include "net/manifest.h"
 #include "xmlstore/xmlnode.h"
 
 #include <string>
@@ -24,11 +25,20 @@ public:
     // Reads a version answer; a failed fetch or an unreadable answer becomes an error message,
     // and the raw answer is kept in ErrorFile (when set) for a look at what the server said.
     void AnalyzeGetVer(const std::string& response, bool failed);
-    // Relative to the update server: "/download/" + UpdateInfo, or empty.
+    // Relative to the update server: "/download/" + UpdateInfo, or empty. Its manifest and the
+    // manifest's signature lie beside it (+ ManifestSuffix, + ManifestSuffix + SignatureSuffix).
     std::string DownloadURL() const;
-    // Writes the whole stream to `fileName` (atomically: the old file stays on failure).
-    // Throws EFileStreamError when it cannot be written.
-    void SaveDownload(TMemoryStream& stream, const std::u16string& fileName);
+    // The announced program's file name: UpdateInfo without its folders.
+    std::string AnnouncedFile() const;
+    // A downloaded program is kept only when its manifest is trusted, matches its bytes, names
+    // the very file and version this answer announced, and is newer than the running program.
+    TReleaseCheck CheckDownload(const std::string& program, const std::string& manifest,
+                                const std::string& signature, const TReleaseTrust& trust) const;
+    // Writes the manifest and its signature beside `fileName`, then the whole stream to
+    // `fileName`, each atomically; the hand-over checks them again before it runs the program.
+    // Throws EFileStreamError when any of them cannot be written (the manifest files are removed).
+    void SaveDownload(TMemoryStream& stream, const std::string& manifest, const std::string& signature,
+                      const std::u16string& fileName);
 
     std::u16string ErrorFile;
 
@@ -53,8 +63,11 @@ extern bool UpgradeAfterClose;
 
 // The hand-over, first thing at every start (and after closing with UpgradeAfterClose). True
 // means this process must end at once. `programDir` is the running program's folder with a
-// trailing "/"; tests point it elsewhere.
+// trailing "/"; tests point it elsewhere. A "vdp.lib" that does not pass its manifest against
+// `trust` (without arguments: the built-in keys and the running version) is removed, with its
+// manifest files, and the start goes on.
 bool LaunchUpgrade();
-bool LaunchUpgrade(const std::u16string& programDir, const std::u16string& exeFile);
+bool LaunchUpgrade(const std::u16string& programDir, const std::u16string& exeFile,
+                   const TReleaseTrust& trust);
 
 } // namespace vdp

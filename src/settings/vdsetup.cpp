@@ -5,8 +5,6 @@
 
 #include "platform/platform.h"
 #include "util/buildconfig.h"
-#include "util/exepath.h"
-#include "util/files.h"
 #include "util/numbers.h"
 #include "util/strutil.h"
 
@@ -394,12 +392,6 @@ std::string TVdSetup::APIURL(bool useTestServer, const std::string& builtIn) con
     if (useTestServer) return config::TestServerUrl;
     if (BVal("url", false)) return Val("url", "");
     return builtIn;
-}
-
-std::string TVdSetup::UpdateKey() const {
-    if (BVal("update_key", false)) return Val("update_key", "");
-    if (*config::UpdateKey) return config::UpdateKey;
-    return FileToString(ExeDir() + u"../share/veladrin-player/update-key.pub");
 }
 
 } // namespace vdp

@@ -90,10 +90,6 @@ public:
     // The base URL that relative server requests go to: the local test server when asked for,
     // else the "url" value when set, else `builtIn` (the update server).
     std::string APIURL(bool useTestServer, const std::string& builtIn) const;
-    // The public key (base64 Ed25519) that downloaded programs must be signed with: the
-    // "update_key" value when set, else the build's key, else the key file shipped beside the
-    // program's data ("update-key.pub").
-    std::string UpdateKey() const;
 
 private:
     // Writes one direct child's value (creating the child), without saving.

@@ -1,8 +1,9 @@
-// The program update as the "update" command runs it: the version check's pages and the signed
-// download, against a scripted update server.
+// The program update as the "update" command runs it: the version check's pages and the download
+// with its signed manifest, against a scripted update server.
 
 #include "controller/vdadmin.h"
 #include "net/loopback.h"
+#include "net/manifest.h"
 #include "net/signature.h"
 #include "net/updater.h"
 #include "support/adminfixture.h"
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <map>
 
 namespace vdp {
 namespace {
@@ -25,12 +28,13 @@ const std::string CheckTitle = "<font size=+2><h2>Updating: software version</h2
 const std::string DownloadTitle = "<font size=+2><h2>Updating: software download</h2>";
 const std::string BackLink = "<h3><a href=\"cmd:reload_song\">Back to the player</a></h3>";
 
-// A scripted update server: a version answer, a program and its signature.
+// A scripted update server: a version answer and release files as vdp-tool writes them. The
+// controller trusts one key, as a build would.
 struct ProgramUpdateTest : ::testing::Test {
     TAdminFixture f;
     test::TScriptServer server;
-    std::string version, program, signature;
-    bool hasSignature = true;
+    std::string version;
+    std::map<std::string, std::string> files; // below /download/
     std::string privateKey, publicKey;
     std::vector<std::string> asked;
 
@@ -43,25 +47,33 @@ struct ProgramUpdateTest : ::testing::Test {
         server.Svr.Get(R"(/download/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
             const std::string name = req.matches[1];
             asked.push_back(name);
-            if (name == "linux/App_99_0.sig" && hasSignature)
-                res.set_content(signature, "text/plain");
-            else if (name == "linux/App_99_0")
-                res.set_content(program, "application/octet-stream");
+            if (const auto file = files.find(name); file != files.end())
+                res.set_content(file->second, "application/octet-stream");
             else
                 res.status = 404;
         });
         server.Start();
+        f.Paths.UpdateKeys = {publicKey};
         TVdAdmin& admin = f.Start();
         admin.Setup().FindNode("url", true)->SetValue(server.Url(""));
-        admin.Setup().FindNode("update_key", true)->SetValue(publicKey);
-        version = "<vdp_server><response><ver><mac_update>linux/App_99_0</mac_update></ver></response></"
-                  "vdp_server>";
-        Offer(std::string(MinProgramSize, 'p'));
+        Announce("App_99_0");
+        Release("App_99_0", "99.0", std::string(MinProgramSize, 'p'));
     }
 
-    void Offer(const std::string& bytes) {
-        program = bytes;
-        signature = SignData(bytes, privateKey);
+    void Announce(const std::string& file) {
+        version = "<vdp_server><response><ver><mac_update>linux/" + file +
+                  "</mac_update></ver></response></vdp_server>";
+    }
+
+    // linux/`file` with its signature and its signed manifest.
+    void Release(const std::string& file, const std::string& fileVersion, const std::string& bytes,
+                 const std::string& pem = "") {
+        const std::string& key = pem.empty() ? privateKey : pem;
+        const std::string manifest = ManifestText(ManifestOf(bytes, file, fileVersion));
+        files["linux/" + file] = bytes;
+        files["linux/" + file + ".sig"] = SignData(bytes, key);
+        files["linux/" + file + ".manifest"] = manifest;
+        files["linux/" + file + ".manifest.sig"] = SignData(manifest, key);
     }
 
     std::string LastPage() const {
@@ -78,6 +90,12 @@ struct ProgramUpdateTest : ::testing::Test {
     }
 
     fs::path Lib() const { return Utf16ToUtf8(f.Admin->ProgramUpdate().UpdaterFileName()); }
+
+    static constexpr const char* Written[] = {"", ".part", ".manifest", ".manifest.part", ".manifest.sig"};
+    void ExpectNothingWritten() const {
+        for (const char* suffix : Written)
+            EXPECT_FALSE(fs::exists(Lib().string() + suffix)) << suffix;
+    }
 };
 
 TEST_F(ProgramUpdateTest, CheckPagesForNewerSameAndFailedAnswers) {
@@ -122,8 +140,18 @@ TEST_F(ProgramUpdateTest, SignedProgramIsSavedAndOffersTheRestart) {
                   "automatically the next time you start it." +
                   BackLink +
                   "<h3><a href=\"cmd:upgrade_now\">Restart the program and update immediately</a>.</h3>");
-    EXPECT_EQ(FileToString(Lib().u16string()), program);
-    EXPECT_EQ(asked, (std::vector<std::string>{"op=get_ver", "linux/App_99_0", "linux/App_99_0.sig"}));
+    const std::string program = FileToString(Lib().u16string());
+    EXPECT_EQ(program, files["linux/App_99_0"]);
+    const std::string manifest = FileToString(Lib().u16string() + u".manifest");
+    const std::string signature = FileToString(Lib().u16string() + u".manifest.sig");
+    EXPECT_EQ(manifest, files["linux/App_99_0.manifest"]);
+    EXPECT_EQ(signature, files["linux/App_99_0.manifest.sig"]);
+    // What the hand-over will check again.
+    EXPECT_EQ(
+        CheckRelease(manifest, signature, {{publicKey}, AppVersion()}, program.size(), Sha256Hex(program)),
+        rcTrusted);
+    EXPECT_EQ(asked, (std::vector<std::string>{"op=get_ver", "linux/App_99_0", "linux/App_99_0.manifest",
+                                               "linux/App_99_0.manifest.sig"}));
 
     f.Notes.clear();
     f.Admin->DoCmd("cmd:upgrade_now");
@@ -133,35 +161,68 @@ TEST_F(ProgramUpdateTest, SignedProgramIsSavedAndOffersTheRestart) {
 TEST_F(ProgramUpdateTest, UnverifiedOrShortDownloadsAreNeverWritten) {
     const std::string refused = "could not be verified as ours";
     const std::string failed = "Sorry, there was a problem with the download";
+    const std::string program = std::string(MinProgramSize, 'p');
+    std::string otherPem, otherPublic;
+    GenerateSigningKey(otherPem, otherPublic);
     struct TCase {
         const char* What;
         std::function<void()> Arrange;
         std::string Expected;
     } cases[] = {
-        {"one byte changed after signing", [&] { program[5000] ^= 1; }, refused},
-        {"no signature", [&] { hasSignature = false; }, refused},
-        {"signed by another key",
+        {"one byte changed after signing", [&] { files["linux/App_99_0"][5000] ^= 1; }, refused},
+        {"no manifest", [&] { files.erase("linux/App_99_0.manifest"); }, refused},
+        {"no signature", [&] { files.erase("linux/App_99_0.manifest.sig"); }, refused},
+        {"signed by another key", [&] { Release("App_99_0", "99.0", program, otherPem); }, refused},
+        {"signature is not base64", [&] { files["linux/App_99_0.manifest.sig"] = "not a signature"; },
+         refused},
+        // Every file genuinely signed, but those of an old version.
+        {"an older release in the announced one's place",
          [&] {
-             std::string otherPem, otherPublic;
-             GenerateSigningKey(otherPem, otherPublic);
-             signature = SignData(program, otherPem);
+             Release("App_0_0_1", "0.0.1", std::string(MinProgramSize, 'o'));
+             for (const char* suffix : {"", ".sig", ".manifest", ".manifest.sig"})
+                 files[std::string("linux/App_99_0") + suffix] =
+                     files[std::string("linux/App_0_0_1") + suffix];
          },
          refused},
-        {"signature is not base64", [&] { signature = "not a signature"; }, refused},
-        {"one byte short", [&] { Offer(std::string(MinProgramSize - 1, 'p')); }, failed},
+        {"one byte short", [&] { Release("App_99_0", "99.0", std::string(MinProgramSize - 1, 'p')); },
+         failed},
     };
     Run("check_latest");
     for (TCase& c : cases) {
         SCOPED_TRACE(c.What);
-        Offer(std::string(MinProgramSize, 'p'));
-        hasSignature = true;
+        for (const char* suffix : Written) // each case on its own
+            fs::remove(Lib().string() + suffix);
+        files.clear();
+        Release("App_99_0", "99.0", program);
         c.Arrange();
         const std::string page = Run("download_latest");
         EXPECT_EQ(page.rfind(DownloadTitle, 0), 0u);
         EXPECT_NE(page.find(c.Expected), std::string::npos) << page;
-        EXPECT_FALSE(fs::exists(Lib()));
-        EXPECT_FALSE(fs::exists(Lib().string() + ".part"));
+        ExpectNothingWritten();
     }
+}
+
+// An old release offered as itself is genuine, but installing it would go back a version.
+TEST_F(ProgramUpdateTest, AReleaseNotNewerThanTheRunningProgramIsNotSaved) {
+    Announce("App_0_0_1");
+    Release("App_0_0_1", "0.0.1", std::string(MinProgramSize, 'o'));
+    Run("check_latest");
+    EXPECT_EQ(Run("download_latest"), DownloadTitle +
+                                          "Sorry, the offered program (version 0.0.1) is not newer than the "
+                                          "version you run (" +
+                                          AppVersion() + "), so it was not saved." + BackLink);
+    ExpectNothingWritten();
+}
+
+// The keys are the build's: a key put into the settings vouches for nothing.
+TEST_F(ProgramUpdateTest, AKeyInTheSettingsIsNotTrusted) {
+    std::string otherPem, otherPublic;
+    GenerateSigningKey(otherPem, otherPublic);
+    f.Admin->Setup().FindNode("update_key", true)->SetValue(otherPublic);
+    Release("App_99_0", "99.0", std::string(MinProgramSize, 'p'), otherPem);
+    Run("check_latest");
+    EXPECT_NE(Run("download_latest").find("could not be verified as ours"), std::string::npos);
+    ExpectNothingWritten();
 }
 
 TEST_F(ProgramUpdateTest, AProgramFolderThatCannotBeWrittenStillEndsTheUpdate) {
@@ -171,7 +232,8 @@ TEST_F(ProgramUpdateTest, AProgramFolderThatCannotBeWrittenStillEndsTheUpdate) {
     const std::string page = Run("download_latest");
     EXPECT_NE(page.find("could not be saved in the program folder"), std::string::npos) << page;
     EXPECT_TRUE(fs::is_directory(Lib()));
-    EXPECT_FALSE(fs::exists(Lib().string() + ".part"));
+    for (const char* suffix : {".part", ".manifest", ".manifest.sig"})
+        EXPECT_FALSE(fs::exists(Lib().string() + suffix)) << suffix;
 }
 
 TEST_F(ProgramUpdateTest, WithoutACheckTheDownloadGoesToTheServerItselfAndFails) {

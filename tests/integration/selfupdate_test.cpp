@@ -1,12 +1,13 @@
-// The whole program update against vdp-server: a release made and signed with vdp-tool, the
-// check and download by a controller, then the hand-over cycle run by a stand-in program.
+// The whole program update against vdp-server: a release and its manifest made and signed with
+// vdp-tool, the check and download by a controller, then the hand-over cycle run by a stand-in
+// program.
 
 #include "controller/vdadmin.h"
-#include "net/signature.h"
 #include "net/updater.h"
 #include "programs.h"
 #include "songs/vddata.h"
 #include "support/adminfixture.h"
+#include "util/buildconfig.h"
 #include "util/strutil.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,8 @@ struct SelfUpdateCycle : ::testing::Test {
         const test::TToolRun keygen = RunTool(root, {"keygen", key.string()});
         ASSERT_EQ(keygen.Status, 0) << keygen.Err;
         publicKey = keygen.Out;
+        // Installed beside the program, as the build's key file: the stand-in trusts it.
+        WriteAll(root.Path() / "share" / "veladrin-player" / "update-key.pub", publicKey);
         EXPECT_EQ(fs::status(key).permissions() & fs::perms::group_all, fs::perms::none);
         const test::TToolRun release =
             RunTool(root, {"release", data.string(), (root.Path() / "build" / "vdp").string(), "99.1.0.2",
@@ -70,14 +73,27 @@ struct SelfUpdateCycle : ::testing::Test {
     // Check and download as the window's links do; answers the last page.
     std::string CheckAndDownload(test::TAdminFixture& f) {
         f.Paths.ProgramDir = Utf8ToUtf16(program.string() + "/");
+        f.Paths.UpdateKeys = {publicKey};
         TVdAdmin& admin = f.Start();
         admin.Setup().FindNode("url", true)->SetValue(server.Url());
-        admin.Setup().FindNode("update_key", true)->SetValue(publicKey);
         admin.DoCmd("cmd:update=check_latest");
         EXPECT_NE(LastPage(f).find("<p>The latest version is 99.1.0.2"), std::string::npos) << LastPage(f);
         admin.DoCmd("cmd:update=download_latest");
         return LastPage(f);
     }
+
+    // Starts the installed program as the user would and waits until it has ended.
+    void StartProgram(const std::string& log) {
+        setenv("VDP_STUB_LOG", log.c_str(), 1);
+        const pid_t first =
+            test::Spawn((program / "vdp").string(), {}, root.File("vdp.out"), root.File("vdp.err"));
+        ASSERT_GT(first, 0);
+        int status = 0;
+        waitpid(first, &status, 0);
+    }
+
+    // The stand-in trusts the build's key, and the key file only when the build names none.
+    static bool TrustsTheKeyFile() { return *config::UpdateKey == '\0'; }
 
     static std::string LastPage(const test::TAdminFixture& f) {
         for (auto note = f.Notes.rbegin(); note != f.Notes.rend(); ++note)
@@ -87,6 +103,7 @@ struct SelfUpdateCycle : ::testing::Test {
 };
 
 TEST_F(SelfUpdateCycle, ASignedDownloadReplacesTheProgramThroughTheHandOver) {
+    if (!TrustsTheKeyFile()) GTEST_SKIP() << "built with VDP_UPDATE_KEY: the test's key is not trusted";
     test::TAdminFixture f;
     const std::string page = CheckAndDownload(f);
     ASSERT_NE(page.find("Done! <p>The latest version has been downloaded."), std::string::npos) << page;
@@ -94,12 +111,7 @@ TEST_F(SelfUpdateCycle, ASignedDownloadReplacesTheProgramThroughTheHandOver) {
 
     // Start the old program: it hands over to "vdp_new", which replaces it and starts it again.
     const std::string log = root.File("stub.log");
-    setenv("VDP_STUB_LOG", log.c_str(), 1);
-    const pid_t first =
-        test::Spawn((program / "vdp").string(), {}, root.File("vdp.out"), root.File("vdp.err"));
-    ASSERT_GT(first, 0);
-    int status = 0;
-    waitpid(first, &status, 0);
+    StartProgram(log);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while ((SortedLines(ReadAll(log)).size() < 3 || fs::exists(program / "vdp_new")) &&
            std::chrono::steady_clock::now() < deadline)
@@ -111,7 +123,26 @@ TEST_F(SelfUpdateCycle, ASignedDownloadReplacesTheProgramThroughTheHandOver) {
                                         "vdp_new --upgrading ends new"}));
     EXPECT_EQ(ReadAll(program / "vdp"), newBytes);
     EXPECT_TRUE((fs::status(program / "vdp").permissions() & fs::perms::owner_exec) != fs::perms::none);
-    for (const char* gone : {"vdp.lib", "vdp_new", "old.dat", "vdp.update"})
+    for (const char* gone :
+         {"vdp.lib", "vdp.lib.manifest", "vdp.lib.manifest.sig", "vdp_new", "old.dat", "vdp.update"})
+        EXPECT_FALSE(fs::exists(program / gone)) << gone;
+}
+
+// A program put in the download's place after it was checked never runs.
+TEST_F(SelfUpdateCycle, ADownloadChangedBeforeTheNextStartIsRefusedAtTheHandOver) {
+    if (!TrustsTheKeyFile()) GTEST_SKIP() << "built with VDP_UPDATE_KEY: the test's key is not trusted";
+    test::TAdminFixture f;
+    const std::string page = CheckAndDownload(f);
+    ASSERT_NE(page.find("Done! <p>The latest version has been downloaded."), std::string::npos) << page;
+    WriteAll(program / "vdp.lib", oldBytes + "tampered" + NewMarker); // would run, and say "new"
+
+    const std::string log = root.File("stub.log");
+    StartProgram(log);
+    unsetenv("VDP_STUB_LOG");
+
+    EXPECT_EQ(SortedLines(ReadAll(log)), std::vector<std::string>{"vdp runs old"});
+    EXPECT_EQ(ReadAll(program / "vdp"), oldBytes);
+    for (const char* gone : {"vdp.lib", "vdp.lib.manifest", "vdp.lib.manifest.sig", "vdp_new", "old.dat"})
         EXPECT_FALSE(fs::exists(program / gone)) << gone;
 }
 
@@ -124,12 +155,13 @@ TEST_F(SelfUpdateCycle, ATamperedReleaseIsRefusedAndNothingIsHandedOver) {
     test::TAdminFixture f;
     const std::string page = CheckAndDownload(f);
     EXPECT_NE(page.find("could not be verified as ours"), std::string::npos) << page;
-    EXPECT_FALSE(fs::exists(program / "vdp.lib"));
+    for (const char* gone : {"vdp.lib", "vdp.lib.manifest", "vdp.lib.manifest.sig"})
+        EXPECT_FALSE(fs::exists(program / gone)) << gone;
     EXPECT_EQ(ReadAll(program / "vdp"), oldBytes);
 }
 
-// The demo server offers the built program as the next version, signed with the key the build's
-// programs trust.
+// The demo server offers the built program as the next version, with a manifest signed with the
+// key the build's programs trust.
 TEST(DemoRelease, IsTheNextVersionSignedWithTheBuildsKey) {
     const fs::path releases = test::ShareDir() / "demo" / "releases";
     if (!fs::exists(releases / "version.xml")) GTEST_SKIP() << "built without the window";
@@ -139,8 +171,10 @@ TEST(DemoRelease, IsTheNextVersionSignedWithTheBuildsKey) {
     EXPECT_TRUE(updater.HasNewVer());
     const fs::path program = releases / updater.UpdateInfo();
     EXPECT_GE(fs::file_size(program), MinProgramSize);
-    EXPECT_TRUE(VerifySignature(ReadAll(program), ReadAll(program.string() + ".sig"),
-                                ReadAll(test::ShareDir() / "update-key.pub")));
+    const TReleaseTrust trust{{ReadAll(test::ShareDir() / "update-key.pub")}, updater.VerNow()};
+    EXPECT_EQ(updater.CheckDownload(ReadAll(program), ReadAll(program.string() + ".manifest"),
+                                    ReadAll(program.string() + ".manifest.sig"), trust),
+              rcTrusted);
 }
 
 } // namespace

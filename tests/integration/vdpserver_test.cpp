@@ -169,7 +169,7 @@ TEST(VdpServer, ToolUpdateRefusesADamagedDatabase) {
 // ------------------------------------------------------------------ a small data folder
 
 // master.db: a correction of shipped song n0001 and four new songs, revisions 1 to 5; a release
-// file with its signature; a stand-in recording.
+// file with its signature and its signed manifest; a stand-in recording.
 void WriteSmallData(const fs::path& data) {
     TVdData db("vd");
     for (int rn = 1; rn <= 5; ++rn) {
@@ -189,6 +189,8 @@ void WriteSmallData(const fs::path& data) {
     db.Save();
     WriteAll(data / "releases" / "vdp-2.0.bin", "program bytes");
     WriteAll(data / "releases" / "vdp-2.0.bin.sig", "signature bytes");
+    WriteAll(data / "releases" / "vdp-2.0.bin.manifest", "manifest text");
+    WriteAll(data / "releases" / "vdp-2.0.bin.manifest.sig", "manifest signature");
     WriteAll(data / "audio" / "tone.mp3", "ID3 stand-in recording");
     WriteAll(data / "secret.txt", "outside the served folders");
 }
@@ -268,6 +270,8 @@ TEST_F(VdpServerSmall, AnswersStartWithTheServerElementAndSayWhetherMoreRemain) 
 TEST_F(VdpServerSmall, ServesReleasesAndTheToneButNothingOutside) {
     EXPECT_EQ(RawGet(server.Port, "/download/vdp-2.0.bin").Body, "program bytes");
     EXPECT_EQ(RawGet(server.Port, "/download/vdp-2.0.bin.sig").Body, "signature bytes");
+    EXPECT_EQ(RawGet(server.Port, "/download/vdp-2.0.bin.manifest").Body, "manifest text");
+    EXPECT_EQ(RawGet(server.Port, "/download/vdp-2.0.bin.manifest.sig").Body, "manifest signature");
     EXPECT_EQ(RawGet(server.Port, "/download/missing.bin").Status, 404);
     const THttpAnswer tone = RawGet(server.Port, "/audio/0001/One%20A.mp3");
     EXPECT_EQ(tone.Status, 200);

@@ -1,6 +1,8 @@
 // vdp-tool run as a process, as a user or a build step runs it. The tool and the shipped
 // database sit in the build tree beside this test: bin/vdp-tool and share/veladrin-player/vd.db.
 
+#include "net/manifest.h"
+#include "net/signature.h"
 #include "programs.h"
 #include "songs/vddata.h"
 #include "support/tempdir.h"
@@ -180,6 +182,33 @@ TEST(VdpTool, HelpNamesEveryCommand) {
     for (const char* command :
          {"cat FILE", "pack IN OUT", "search DB QUERY", "key roman|english|consonants TEXT", "sample OUT"})
         EXPECT_NE(run.Out.find(command), std::string::npos) << command;
+}
+
+TEST(VdpTool, ReleaseWritesTheProgramWithItsSignedManifest) {
+    test::TTempDir dir;
+    const std::string key = dir.File("release.pem"), program = dir.File("vdp");
+    test::WriteAll(program, "the program");
+    const test::TToolRun keygen = RunTool(dir, {"keygen", key});
+    ASSERT_EQ(keygen.Status, 0) << keygen.Err;
+    const test::TToolRun release = RunTool(dir, {"release", dir.File("data"), program, "2.0.1.7", key});
+    ASSERT_EQ(release.Status, 0) << release.Err;
+
+    const fs::path released = dir.Path() / "data" / "releases" / "linux" / "VeladrinPlayer_2_0_1_7";
+    EXPECT_EQ(test::ReadAll(released), "the program");
+    const std::string manifest = test::ReadAll(released.string() + ".manifest");
+    EXPECT_EQ(manifest, "vdp-release 1\nversion=2.0.1.7\nfile=VeladrinPlayer_2_0_1_7\nsize=11\nsha256=" +
+                            Sha256Hex("the program") + "\n");
+    EXPECT_TRUE(VerifySignature(manifest, test::ReadAll(released.string() + ".manifest.sig"), keygen.Out));
+    EXPECT_NE(test::ReadAll(dir.Path() / "data" / "releases" / "version.xml")
+                  .find("<mac_update>linux/VeladrinPlayer_2_0_1_7</mac_update>"),
+              std::string::npos);
+
+    // Versions a manifest cannot carry are refused before anything is written.
+    for (const char* version : {"2..1", "2.0.", "v2", ""}) {
+        const test::TToolRun refused = RunTool(dir, {"release", dir.File("other"), program, version, key});
+        EXPECT_NE(refused.Status, 0) << version;
+        EXPECT_FALSE(fs::exists(dir.Path() / "other" / "releases")) << version;
+    }
 }
 
 TEST(VdpTool, MissingOrDamagedFilesFail) {
