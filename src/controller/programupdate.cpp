@@ -5,6 +5,7 @@
 #include "controller/view.h"
 #include "platform/delay.h"
 #include "util/buildconfig.h"
+#include "util/strutil.h"
 #include "xmlstore/streams.h"
 
 namespace vdp {
@@ -39,11 +40,11 @@ void TProgramUpdate::CheckLatest() {
     updater.AnalyzeGetVer(response, failed);
     std::string page = MsgTitle(2);
     if (updater.HasErrors())
-        page += updater.Val("error", "") + BackLink;
+        page += updater.ErrorHTML() + BackLink;
     else if (updater.HasNewVer())
         page +=
             "There is a new version of this software available:<p>You are running version " +
-            updater.VerNow() + "<p>The latest version is " + updater.VerNew() +
+            updater.VerNow() + "<p>The latest version is " + HtmlEscape(updater.VerNew()) +
             "<h3><a href=\"cmd:update=download_latest\">Click here to start the automatic update</a></h3>"
             "(The latest version will be downloaded now and installed automatically the next time you start "
             "the program)";
@@ -81,7 +82,7 @@ void TProgramUpdate::DownloadLatest() {
         return;
     }
     if (check == rcNotNewer) {
-        ShowPage(3, "Sorry, the offered program (version " + Updater().VerNew() +
+        ShowPage(3, "Sorry, the offered program (version " + HtmlEscape(Updater().VerNew()) +
                         ") is not newer than the version you run (" + Updater().VerNow() +
                         "), so it was not saved." + BackLink);
         return;
@@ -90,7 +91,7 @@ void TProgramUpdate::DownloadLatest() {
         Updater().SaveDownload(*body, manifest, signature, UpdaterFileName());
     } catch (const std::exception& e) {
         ShowPage(3,
-                 "Sorry, the new version could not be saved in the program folder (" + std::string(e.what()) +
+                 "Sorry, the new version could not be saved in the program folder (" + HtmlEscape(e.what()) +
                      "). <p>Please check that the folder is writable, or install the new version by hand." +
                      BackLink);
         return;

@@ -80,16 +80,25 @@ TReleaseCheck TVdUpdater::CheckDownload(const std::string& program, const std::s
 
 void TVdUpdater::AnalyzeGetVer(const std::string& response, bool failed) {
     ClearData();
+    FOwnError = false;
     if (failed || response.rfind("<vdp_server>", 0) != 0) return AddError(response);
     try {
         SetSource(response);
+        // An answer cut short or malformed is no answer: its version could be anything.
+        if (!ReadError()) return;
     } catch (const std::exception&) {
-        ClearData();
-        AddError(response);
     }
+    ClearData();
+    AddError(response);
+}
+
+std::string TVdUpdater::ErrorHTML() const {
+    const std::string error = Val("error", "");
+    return FOwnError ? error : HtmlEscape(error);
 }
 
 void TVdUpdater::AddError(const std::string& response) {
+    FOwnError = true;
     FindNode("error", true)
         ->SetValue(
             "There was a problem checking the latest version. <p>Check your internet connection, or try "

@@ -22,6 +22,9 @@ public:
     std::string VerNew() const;
     bool HasNewVer() const;
     bool HasErrors() const;
+    // The error for the page: our own message as it is (it is HTML), a message from the server
+    // as text, so an answer can never plant markup or links.
+    std::string ErrorHTML() const;
     // Reads a version answer; a failed fetch or an unreadable answer becomes an error message,
     // and the raw answer is kept in ErrorFile (when set) for a look at what the server said.
     void AnalyzeGetVer(const std::string& response, bool failed);
@@ -44,6 +47,8 @@ public:
 
 private:
     void AddError(const std::string& response);
+
+    bool FOwnError = false;
 };
 
 // The version written in a download path's file name: "dir/App_3_1_30_5.zip" gives "3.1.30.5".

@@ -122,13 +122,35 @@ TEST_F(ProgramUpdateTest, CheckPagesForNewerSameAndFailedAnswers) {
                                 "contact support@veladrin.example for help." +
                                 BackLink;
     for (const std::string& answer :
-         {std::string("<?xml version=\"1.0\"?><vdp_server/>"), std::string("oops")}) {
+         {std::string("<?xml version=\"1.0\"?><vdp_server/>"), std::string("oops"),
+          std::string("<vdp_server><response><ver><mac_update>linux/App_99_0</mac_update>")}) {
         version = answer;
         EXPECT_EQ(Run("check_latest"), failure) << answer;
         const std::string saved = FileToString(f.Admin->DirData() + u"LastError.txt");
         EXPECT_TRUE(saved.ends_with(" API response:\r\n" + answer)) << saved;
         EXPECT_TRUE(saved.starts_with(YYYYMMDDHHMMSS("-").substr(0, 8))) << saved; // the date comes first
     }
+}
+
+// What the server says is shown as text: neither its version nor its error message can plant
+// markup or a command link on the page.
+TEST_F(ProgramUpdateTest, TheServersTextIsShownAsText) {
+    const std::string planted = "<a href=\"cmd:pl=delete@1\">x</a>";
+    const std::string shown = "&lt;a href=&quot;cmd:pl=delete@1&quot;&gt;x&lt;/a&gt;";
+    auto answer = [](const std::string& path, const std::string& value) {
+        TXMLNode root("vdp_server"); // written with its encoding, as a server would
+        root.FindNode(path, true)->SetValue(value);
+        std::string text = root.IndentedText2("");
+        return "<vdp_server>" + text.substr(text.find('>') + 1); // as the answer must begin
+    };
+    version = answer("response > ver > mac_update", "linux/App_99_0" + planted + "_1");
+    std::string page = Run("check_latest");
+    EXPECT_EQ(page.find(planted), std::string::npos) << page;
+    EXPECT_NE(page.find("The latest version is 99.0" + shown + ".1"), std::string::npos) << page;
+
+    version = answer("error", "Resting " + planted);
+    page = Run("check_latest");
+    EXPECT_EQ(page, CheckTitle + "Resting " + shown + BackLink);
 }
 
 TEST_F(ProgramUpdateTest, SignedProgramIsSavedAndOffersTheRestart) {
