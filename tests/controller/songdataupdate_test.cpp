@@ -18,11 +18,12 @@ using test::TAdminFixture;
 // Serves update pages by the requested revision number.
 struct UpdateTest : ::testing::Test {
     TAdminFixture f;
-    test::TScriptServer server;
     std::map<std::string, std::string> pages; // rn -> answer
     std::vector<std::string> asked;
     std::atomic<bool> requested{false};
     int napMs = 0; // how long the server waits before it answers
+    // Declared last, so it stops (and its handlers return) before what they use goes away.
+    test::TScriptServer server;
 
     void SetUp() override {
         server.Svr.Get("/", [this](const httplib::Request& req, httplib::Response& res) {
