@@ -4,35 +4,25 @@
 #include "controller/vdadmin.h"
 
 #include "audio/audiolib.h"
+#include "controller/datafiles.h"
 #include "net/manifest.h"
 #include "platform/platform.h"
 #include "util/buildconfig.h"
-#include "util/dates.h"
 #include "util/exepath.h"
 #include "util/files.h"
 #include "util/strutil.h"
+#include "xmlstore/streams.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace vdp {
 
 namespace {
 
-// A database smaller than this is a failed download or a damaged file.
-constexpr int64_t MinDataFileSize = 1000000;
-
 std::u16string EnvFolder(const char* name) {
     const char* v = std::getenv(name);
     return v && *v ? DirSlash(Utf8ToUtf16(v)) : std::u16string();
-}
-
-// Moves a document that cannot be read out of the way (kept for the user) and says where.
-void SetAside(const std::u16string& fileName, const std::string& what) {
-    const std::u16string aside = fileName + u".damaged-" + Utf8ToUtf16(YYYYMMDDHHMMSS("-"));
-    if (!RenameFile_W(fileName, aside)) DeleteFile_W(fileName);
-    Platform().ShowMessage("The " + what + " could not be read and was set aside as\n" + Utf16ToUtf8(aside) +
-                           "\n\nVeladrin Player starts with " +
-                           (what == "song database" ? "the database it came with." : "default settings."));
 }
 
 } // namespace
@@ -55,10 +45,12 @@ TVdAdmin::TVdAdmin(const TVdPaths& paths, std::unique_ptr<TAudioLibrary> audio) 
     for (const std::u16string& dir : {DirVdp(), DirData(), DirMedia()})
         if (!DirExists_W(dir)) ForceDirectories_W(dir);
     SetMediaDir(DirMedia());
-    const std::u16string db = DataFileName();
-    if (GetFileSize_W(db) < MinDataFileSize) DeleteFile_W(db);
-    if (!FileExists_W(db)) CopyFile_W(FPaths.ShippedDb, db);
-    LoadDocuments();
+    const std::string problem = FolderWriteProblem(DirData());
+    if (!problem.empty())
+        Tell("Veladrin Player cannot write to its data folder\n" + Utf16ToUtf8(DirData()) + "\n(" + problem +
+             ").\n\nIt shows the songs it came with; settings, playlists, downloads and new songs cannot be "
+             "kept until the folder can be written.");
+    LoadDocuments(problem.empty());
 
     FServer = std::make_unique<TServer>(*FSetup, FView, FPaths.UpdateServer, [this] { return FClosing; });
     FPlayback = std::make_unique<TPlaybackSession>(std::move(audio), FView, *FSetup);
@@ -75,31 +67,47 @@ TVdAdmin::TVdAdmin(const TVdPaths& paths, std::unique_ptr<TAudioLibrary> audio) 
 
 // A document that cannot be read is set aside and the program starts with the shipped database
 // or default settings.
-void TVdAdmin::LoadDocuments() {
+void TVdAdmin::LoadDocuments(bool writable) {
+    const std::u16string db = DataFileName();
+    bool usable = false;
+    // A folder that cannot be written has been told about: the shipped songs are shown as they are.
+    if (writable) Tell(PrepareDatabase(db, FPaths.ShippedDb, usable));
     FData = std::make_unique<TVdData>();
     try {
-        FData->Load(DataFileName());
+        FData->Load(usable ? db : FPaths.ShippedDb);
     } catch (const std::exception&) {
-        SetAside(DataFileName(), "song database");
-        CopyFile_W(FPaths.ShippedDb, DataFileName());
+        Tell(SetAside(db, "song database", "the database it came with"));
+        Tell(PrepareDatabase(db, FPaths.ShippedDb, usable));
         try {
-            FData->Load(DataFileName());
+            FData->Load(usable ? db : FPaths.ShippedDb);
         } catch (const std::exception&) {
             FData->ClearData();
         }
     }
+    // Saves go to the user's copy, also when the songs came from the shipped one.
+    FData->FileName = db;
 
     FSetup = std::make_unique<TVdSetup>();
+    const std::u16string setup = SetupFileName();
     try {
-        FSetup->Load(SetupFileName());
+        if (std::filesystem::exists(Utf16ToUtf8(setup)) && !FileExists_W(setup))
+            throw EFileStreamError("not a file");
+        FSetup->Load(setup);
     } catch (const std::exception&) {
-        SetAside(SetupFileName(), "settings file");
+        Tell(SetAside(setup, "settings file", "default settings"));
         FSetup->ClearData();
+        FSetup->FileName = setup;
     }
+    // Saves would fail one after the other; the user knows why already.
+    if (!writable) FSetup->SaveFailureTold();
     FSetup->SongsSource = [this] { return FData->Songs(); };
     FSetup->OnPlaylistsChanged = [this] { FView.PlaylistsChanged(); };
     FSetup->Name = "VdpSetup";
     FSetup->Playlists()->Ensure1();
+}
+
+void TVdAdmin::Tell(const std::string& message) {
+    if (!message.empty()) Platform().ShowMessage(message);
 }
 
 TVdAdmin::~TVdAdmin() {
@@ -117,12 +125,21 @@ TVdAdmin::~TVdAdmin() {
     FData.reset();
 }
 
-void TVdAdmin::CloseQuery() {
+bool TVdAdmin::CloseQuery() {
     FSetup->ControlsSave();
+    std::string reason;
+    if (!FSetup->TrySave(reason)) {
+        if (!Confirm("Your settings could not be saved to\n" + Utf16ToUtf8(SetupFileName()) + "\n(" + reason +
+                     ").\n\nClose Veladrin Player anyway? The changes since the last save would be lost."))
+            return false;
+        // Told and answered: the saves that follow at the end stay quiet.
+        FSetup->SaveFailureTold();
+    }
     Stop(true);
     FClosing = true;
     FView.Mute();
     FAppStatus = asClosing;
+    return true;
 }
 
 std::u16string TVdAdmin::DirVdp() const {

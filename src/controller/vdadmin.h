@@ -45,8 +45,10 @@ public:
     void SetView(TVdView* view) { FView.SetTarget(view); }
 
     // --- life cycle and folders (vdadmin.cpp)
-    // The window closes: keep its controls' state, stop playback, say nothing more.
-    void CloseQuery();
+    // The window wants to close: keeps its controls' state and saves the settings; when that
+    // fails, asks whether to close anyway (false: stay open). Then stops playback and says
+    // nothing more.
+    bool CloseQuery();
     bool IsClosing() const { return FClosing; }
     std::u16string DirVdp() const;
     std::u16string DirData() const;
@@ -123,7 +125,9 @@ public:
     TPlayStatus PlayStatusOf(const TVdMedia& media) const override;
 
 private:
-    void LoadDocuments();
+    void LoadDocuments(bool writable);
+    // A message for the user (nothing when empty).
+    static void Tell(const std::string& message);
     void SetSelSong(TVdSong* song);
     // Merged songs replace their recordings: nothing may point at one any more.
     void ForgetRecordings();

@@ -26,13 +26,15 @@ TVdSong* DatabaseSong(TXMLNode* node, const std::string& name) {
 }
 
 // Playlists are saved plain: the nearest document above the node writes its text form.
-// A failed write is not raised: the playlist stays in the tree for the next save.
+// A failed write is not raised: the playlist stays in the tree for the next save, and the
+// document that holds it tells the user.
 void SavePlain(TXMLNode* node) {
     for (TXMLNode* n = node; n; n = n->Parent) {
         if (auto* file = dynamic_cast<TXmlFile*>(n)) {
             try {
                 file->TXmlFile::Save();
-            } catch (const std::exception&) {
+            } catch (const std::exception& e) {
+                if (auto* host = dynamic_cast<TPlaylistsHost*>(node->Root())) host->SaveFailed(e.what());
             }
             return;
         }

@@ -22,6 +22,8 @@ public:
     // The song database's "songs" node; nullptr when there is none.
     virtual TXMLNode* AllSongs() = 0;
     virtual void PlaylistsChanged() {}
+    // A save of the playlists failed; `reason` says why (the playlists stay in the tree).
+    virtual void SaveFailed(const std::string& reason) {}
 };
 
 // What the playlist pane shows besides the playlists: what plays, and the two switches.

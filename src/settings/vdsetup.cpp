@@ -154,16 +154,25 @@ void TVdSetup::Put(const std::string& name, const std::string& value) {
     if (TXMLNode* node = FOCN(name, value)) node->SetValue(value);
 }
 
-void TVdSetup::SaveQuiet() {
-    std::string reason;
+bool TVdSetup::TrySave(std::string& reason) {
     try {
         TCompressedXmlFile::Save();
-        return;
+        FSaveFailureShown = false;
+        return true;
     } catch (const std::exception& e) {
         reason = e.what();
-    } catch (...) {
-        reason = "unknown error";
     }
+    return false;
+}
+
+bool TVdSetup::SaveQuiet() {
+    std::string reason;
+    if (TrySave(reason)) return true;
+    SaveFailed(reason);
+    return false;
+}
+
+void TVdSetup::SaveFailed(const std::string& reason) {
     // A full disk would otherwise repeat this at every click.
     if (FSaveFailureShown) return;
     FSaveFailureShown = true;

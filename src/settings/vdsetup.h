@@ -68,6 +68,7 @@ public:
     // The song database's "songs" node, through SongsSource; nullptr without one.
     TXMLNode* AllSongs() override;
     void PlaylistsChanged() override;
+    void SaveFailed(const std::string& reason) override;
 
     void LayoutOperation(const std::string& op);
     void LayoutHTML(std::vector<std::string>& lines) const;
@@ -84,8 +85,13 @@ public:
     // The song named by "ViewSong" when the database has it.
     TXMLNode* SongRecover();
 
-    // Saves compressed; failures are reported to the user once, never raised.
-    void SaveQuiet();
+    // Saves compressed; true when written. A failure is never raised: it is told to the user,
+    // once until a save succeeds again.
+    bool SaveQuiet();
+    // Saves compressed and tells nobody; false with the reason when it failed.
+    bool TrySave(std::string& reason);
+    // The user already knows saves fail: they stay quiet until one succeeds again.
+    void SaveFailureTold() { FSaveFailureShown = true; }
 
     // The base URL that relative server requests go to: the local test server when asked for,
     // else the "url" value when set, else `builtIn` (the update server).

@@ -219,12 +219,14 @@ void TMainForm::FormShow() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-    FormCloseQuery();
-    event->accept();
+    if (FormCloseQuery())
+        event->accept();
+    else
+        event->ignore();
 }
 
-void TMainForm::FormCloseQuery() {
-    if (FAdmin && !FAdmin->IsClosing()) FAdmin->CloseQuery();
+bool TMainForm::FormCloseQuery() {
+    return !FAdmin || FAdmin->IsClosing() || FAdmin->CloseQuery();
 }
 
 // ------------------------------------------------------------------ links and notifications

@@ -117,7 +117,8 @@ protected:
 
 private:
     void FormShow();
-    void FormCloseQuery();
+    // False when the user chose to keep the window open.
+    bool FormCloseQuery();
     void ScaleDesign();
     std::vector<QWidget*> OverlayControls() const;
     void ConnectControls();

@@ -1,4 +1,5 @@
 #include "support/adminfixture.h"
+#include "support/fulldisk.h"
 
 #include "controller/resources.h"
 #include "util/files.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 namespace vdp {
@@ -38,22 +40,114 @@ TEST(Admin, FirstStartMakesFoldersDatabaseAndSettings) {
     EXPECT_EQ(U8(MediaDir()), U8(admin.DirMedia()));
 }
 
-TEST(Admin, SmallDatabaseIsReplacedLargeOneKept) {
-    for (int64_t size : {999999, 1000000}) {
+// Nothing the user had is deleted at start: what cannot be used is kept aside and told; only our
+// own copy of the shipped database, cut short by an earlier start, is made again silently.
+TEST(Admin, ShortOrOddDatabasesAreKeptAsideNeverDeleted) {
+    enum TThere { Prefix, Foreign, Folder, Large };
+    for (TThere there : {Prefix, Foreign, Folder, Large}) {
         TAdminFixture f;
         const std::string data = f.Home.Dir() + "home/Veladrin Player/data/vd.db";
-        ASSERT_TRUE(StringToFile(std::string(static_cast<size_t>(size), 'x'), Utf8ToUtf16(data)));
-        if (size < 1000000) {
-            TVdAdmin& admin = f.Start();
-            EXPECT_EQ(admin.Data().Songs()->Count(), 3) << size;
-        } else {
-            // Kept as it is: a file of this size is loaded, however strange (and set aside
-            // when it cannot be read at all).
-            TVdAdmin& admin = f.Start();
-            EXPECT_EQ(f.Platform.Messages.size(), 1u);
-            EXPECT_EQ(admin.Data().Songs()->Count(), 3);
+        const std::string shipped = FileToString(f.Paths.ShippedDb);
+        fs::create_directories(fs::path(data).parent_path());
+        std::string content; // what is there before the start
+        if (there == Prefix) content = shipped.substr(0, shipped.size() / 2);
+        if (there == Foreign) content = std::string(40, 'x');
+        if (there == Large) content = std::string(1000000, 'x');
+        if (there == Folder)
+            fs::create_directories(fs::path(data) / "inside");
+        else
+            ASSERT_TRUE(StringToFile(content, Utf8ToUtf16(data)));
+        TVdAdmin& admin = f.Start();
+
+        EXPECT_EQ(admin.Data().Songs()->Count(), 3) << there;
+        EXPECT_EQ(FileToString(Utf8ToUtf16(data)), shipped) << there;
+        std::vector<fs::path> aside;
+        for (const auto& e : fs::directory_iterator(fs::path(data).parent_path()))
+            if (e.path().filename().string().rfind("vd.db.damaged-", 0) == 0) aside.push_back(e.path());
+        if (there == Prefix) {
+            EXPECT_TRUE(f.Platform.Messages.empty()) << f.Platform.Messages.front();
+            EXPECT_TRUE(aside.empty());
+            continue;
         }
+        ASSERT_EQ(f.Platform.Messages.size(), 1u) << there;
+        ASSERT_EQ(aside.size(), 1u) << there;
+        EXPECT_NE(f.Platform.Messages[0].find(aside[0].string()), std::string::npos)
+            << f.Platform.Messages[0];
+        if (there == Folder)
+            EXPECT_TRUE(fs::exists(aside[0] / "inside"));
+        else
+            EXPECT_EQ(FileToString(Utf8ToUtf16(aside[0].string())), content) << there;
     }
+}
+
+// A data folder that cannot be written is told at start; the program still shows the songs it
+// came with, and the failed saves that follow are not told again.
+TEST(Admin, ADataFolderThatCannotBeWrittenIsToldAtStart) {
+    TAdminFixture f;
+    const fs::path data = f.Home.Dir() + "home/Veladrin Player/data";
+    fs::create_directories(data.parent_path());
+    ASSERT_TRUE(StringToFile("a file where the data folder belongs", Utf8ToUtf16(data.string())));
+    TVdAdmin& admin = f.Start();
+    ASSERT_EQ(f.Platform.Messages.size(), 1u);
+    EXPECT_NE(f.Platform.Messages[0].find("cannot write to its data folder"), std::string::npos);
+    EXPECT_EQ(admin.Data().Songs()->Count(), 3);
+    EXPECT_EQ(FileToString(Utf8ToUtf16(data.string())), "a file where the data folder belongs");
+}
+
+// The first copy of the shipped database on a disk without room: the songs it came with are
+// shown, the user is told, and no half copy is left under the database's name.
+TEST(Admin, ADiskTooSmallForTheFirstCopyIsTold) {
+    TAdminFixture f;
+    std::vector<TAdminFixture::TSongSpec> songs;
+    for (int i = 1; i <= 300; ++i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "n%04d", i);
+        songs.push_back(
+            {name, "Lyrics number " + std::to_string(i * 7919), "Words " + std::to_string(i), {}});
+    }
+    f.ShipSongs(songs);
+    ASSERT_GT(GetFileSize_W(f.Paths.ShippedDb), 4096);
+    {
+        test::TFullDisk full(4096);
+        TVdAdmin& admin = f.Start();
+        EXPECT_EQ(admin.Data().Songs()->Count(), 300);
+        ASSERT_FALSE(f.Platform.Messages.empty());
+        EXPECT_NE(f.Platform.Messages[0].find("could not be copied"), std::string::npos)
+            << f.Platform.Messages[0];
+        EXPECT_FALSE(FileExists_W(admin.DataFileName()));
+        f.Close();
+    }
+    f.Platform.Messages.clear();
+    TVdAdmin& admin = f.Start();
+    EXPECT_TRUE(f.Platform.Messages.empty());
+    EXPECT_EQ(FileToString(admin.DataFileName()), FileToString(f.Paths.ShippedDb));
+}
+
+// A failed save reaches the user: a playlist added on a full disk is told once, and a close whose
+// save fails asks whether to close anyway.
+TEST(Admin, FailedSavesAreToldAndTheCloseAsks) {
+    TAdminFixture f;
+    TVdAdmin& admin = f.Start();
+    f.Platform.Messages.clear();
+    {
+        test::TFullDisk full(16);
+        f.Platform.InputAnswers.push_back({true, "Road songs"});
+        admin.DoCmd("cmd:pl=create");
+        f.Platform.InputAnswers.push_back({true, "More songs"});
+        admin.DoCmd("cmd:pl=create");
+        ASSERT_EQ(f.Platform.Messages.size(), 1u);
+        EXPECT_NE(f.Platform.Messages[0].find("The settings could not be saved"), std::string::npos);
+
+        f.Platform.ConfirmAnswers = {false};
+        EXPECT_FALSE(admin.CloseQuery());
+        EXPECT_FALSE(admin.IsClosing());
+        ASSERT_EQ(f.Platform.Confirmations.size(), 1u);
+        EXPECT_NE(f.Platform.Confirmations[0].find("Close Veladrin Player anyway?"), std::string::npos);
+        f.Platform.ConfirmAnswers = {true};
+        EXPECT_TRUE(admin.CloseQuery());
+        EXPECT_TRUE(admin.IsClosing());
+    }
+    EXPECT_EQ(f.Platform.Messages.size(), 1u) << "the close already asked";
 }
 
 TEST(Admin, DamagedSettingsAreSetAsideOnce) {
