@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up, checks the layering and the format, builds and runs every test: the development
-# build, bounded runs of the fuzz targets (the reader, the update page merge), then vdcore and its tests under
+# build, bounded runs of the fuzz targets (the reader, the update page merge, the settings), then vdcore and its tests under
 # AddressSanitizer + UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,7 +28,7 @@ build dev
 echo "== dev: tests"
 ctest --preset dev
 
-build fuzz vdp_reader_fuzz vdp_merge_fuzz
+build fuzz vdp_reader_fuzz vdp_merge_fuzz vdp_settings_fuzz
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # fuzz NAME CORPUS WHAT: runs one target for VDP_FUZZ_SECONDS (default 60) from a copy of its corpus.
@@ -44,6 +44,7 @@ fuzz() {
 }
 fuzz reader tests/fuzz/corpus "the document reader"
 fuzz merge tests/fuzz/merge_corpus "the update page merge"
+fuzz settings tests/fuzz/settings_corpus "the settings and playlists documents"
 
 build asan
 echo "== asan: tests"

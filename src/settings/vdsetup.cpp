@@ -269,7 +269,17 @@ void TVdSetup::SetFocusPlaylist(bool on) {
 }
 
 TVdPlaylists* TVdSetup::Playlists() {
-    return dynamic_cast<TVdPlaylists*>(FindNode("playlists", true));
+    TXMLNode* node = FindNode("playlists", true);
+    if (auto* lists = dynamic_cast<TVdPlaylists*>(node)) return lists;
+    // A file damaged by hand can carry an element of that name that was not read as playlists:
+    // playlists read from its text take its place, so nothing it held is lost.
+    auto* lists = new TVdPlaylists("playlists");
+    lists->SetSource(node->IndentedText2(""));
+    lists->Name = "playlists";
+    const int index = node->MyIndex();
+    node->DeleteNode();
+    AddNode(lists, index);
+    return lists;
 }
 
 TXMLNode* TVdSetup::AllSongs() {

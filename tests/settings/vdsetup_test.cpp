@@ -466,6 +466,22 @@ TEST(VdSetup, PlaylistsIsCreatedOnce) {
     EXPECT_EQ(dynamic_cast<TVdPlaylists*>(setup.AddNewNode("other")), nullptr);
 }
 
+// A hand-damaged tag ("<" inside it) is read as a plain element of that name: the playlists it
+// holds are still found, and nothing dereferences a missing one.
+TEST(VdSetup, PlaylistsReadAsAPlainElementAreStillPlaylists) {
+    TVdSetup setup;
+    setup.SetSource("<VdpSetup><x/><playlists open=\"1<\"><playlist><title>A</title></playlist>"
+                    "<playlist><title>B</title></playlist></playlists></VdpSetup>");
+    ASSERT_FALSE(setup.ReadError()) << setup.ReadErrorText();
+    TVdPlaylists* playlists = setup.Playlists();
+    ASSERT_NE(playlists, nullptr);
+    ASSERT_EQ(playlists->Count(), 2);
+    ASSERT_NE(playlists->GetPlaylist(1), nullptr);
+    EXPECT_EQ(playlists->GetPlaylist(1)->Titles(), "B");
+    EXPECT_EQ(playlists->MyIndex(), 1) << "in the place of the element it replaces";
+    EXPECT_EQ(setup.Playlists(), playlists);
+}
+
 // ---------------------------------------------------------------- last song
 
 TEST(VdSetup, WithoutASongSourceThereAreNoSongs) {
