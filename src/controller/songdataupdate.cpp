@@ -8,6 +8,7 @@
 #include "songs/vddata.h"
 #include "util/buildconfig.h"
 #include "util/strutil.h"
+#include "xmlstore/streams.h"
 
 namespace vdp {
 
@@ -45,6 +46,9 @@ void ProcessUpdate(TVdData& data, TStream& page, TUpdateRun& run) {
             run.Done = !result.More;
             return;
         }
+    } catch (const EFileStreamError& e) {
+        // Merged in memory but not kept on disk: the next start asks for the same songs again.
+        run.AddError("The song database could not be saved (" + HtmlEscape(e.what()) + ")");
     } catch (const std::exception&) {
         run.AddError("Did not receive usable data from the server");
     }

@@ -4,6 +4,7 @@
 #include "net/http.h"
 #include "net/loopback.h"
 #include "support/adminfixture.h"
+#include "support/fulldisk.h"
 
 #include <gtest/gtest.h>
 
@@ -169,6 +170,20 @@ TEST_F(UpdateTest, AnUnusablePageMergesNothing) {
         admin.DoCmd("cmd:update=vd.xml");
         EXPECT_EQ(asked, std::vector<std::string>{"update:1"}) << c.what;
     }
+}
+
+// A database that cannot be saved is told on the result page, with the reason.
+TEST_F(UpdateTest, ADatabaseThatCannotBeSavedIsTold) {
+    pages["0"] = Page(Song("n0001", 2, "New words"), false);
+    {
+        test::TFullDisk full(16);
+        f.Admin->DoCmd("cmd:update=vd.xml");
+    }
+    EXPECT_NE(LastPage().find("Error: The song database could not be saved ("), std::string::npos)
+        << LastPage();
+    TVdData onDisk;
+    onDisk.Load(f.Admin->DataFileName());
+    EXPECT_NE(onDisk.Val("songs > n0001 > r", ""), "New words");
 }
 
 // "Stop update" ends the transfer in progress: the slow page never arrives, nothing is merged and
