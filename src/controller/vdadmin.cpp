@@ -73,17 +73,21 @@ TVdAdmin::TVdAdmin(const TVdPaths& paths, std::unique_ptr<TAudioLibrary> audio) 
     FHistory.Load(FSetup->Val("History", ""));
 }
 
-// A document that cannot be read is set aside and the program starts with the shipped database
-// or default settings.
+// A document that cannot be read whole is set aside and the program starts with the shipped
+// database or default settings: a part of it would be saved over the file at exit. Loads raise
+// for that (std::exception covers EDocumentDamaged, EXmlReadError and EFileStreamError); a read
+// error kept on the document counts the same, should a load ever return with one.
 void TVdAdmin::LoadDocuments() {
     FData = std::make_unique<TVdData>();
     try {
         FData->Load(DataFileName());
+        FData->ThrowIfReadError();
     } catch (const std::exception&) {
         SetAside(DataFileName(), "song database");
         CopyFile_W(FPaths.ShippedDb, DataFileName());
         try {
             FData->Load(DataFileName());
+            FData->ThrowIfReadError();
         } catch (const std::exception&) {
             FData->ClearData();
         }
@@ -92,6 +96,7 @@ void TVdAdmin::LoadDocuments() {
     FSetup = std::make_unique<TVdSetup>();
     try {
         FSetup->Load(SetupFileName());
+        FSetup->ThrowIfReadError();
     } catch (const std::exception&) {
         SetAside(SetupFileName(), "settings file");
         FSetup->ClearData();
