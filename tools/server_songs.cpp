@@ -21,7 +21,11 @@ TMasterSongs::TMasterSongs(const std::filesystem::path& file) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(file, error))
         throw std::runtime_error(file.string() + ": no such file");
-    FDoc.Load(Utf8ToUtf16(file.string()));
+    try {
+        FDoc.Load(Utf8ToUtf16(file.string()));
+    } catch (const std::exception& e) {
+        throw std::runtime_error(file.string() + ": damaged document (" + e.what() + ")");
+    }
     if (FDoc.ReadError())
         throw std::runtime_error(file.string() + ": damaged document (" + FDoc.ReadErrorText() + ")");
     const TXMLNode* songs = FDoc.ChildByName("songs");

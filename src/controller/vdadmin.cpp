@@ -65,8 +65,10 @@ TVdAdmin::TVdAdmin(const TVdPaths& paths, std::unique_ptr<TAudioLibrary> audio) 
     FHistory.Load(FSetup->Val("History", ""));
 }
 
-// A document that cannot be read is set aside and the program starts with the shipped database
-// or default settings.
+// A document that cannot be read whole is set aside and the program starts with the shipped
+// database or default settings: a part of it would be saved over the file at exit. Loads raise
+// for that (std::exception covers EDocumentDamaged, EXmlReadError and EFileStreamError); a read
+// error kept on the document counts the same, should a load ever return with one.
 void TVdAdmin::LoadDocuments(bool writable) {
     const std::u16string db = DataFileName();
     bool usable = false;
@@ -75,11 +77,13 @@ void TVdAdmin::LoadDocuments(bool writable) {
     FData = std::make_unique<TVdData>();
     try {
         FData->Load(usable ? db : FPaths.ShippedDb);
+        FData->ThrowIfReadError();
     } catch (const std::exception&) {
         Tell(SetAside(db, "song database", "the database it came with"));
         Tell(PrepareDatabase(db, FPaths.ShippedDb, usable));
         try {
             FData->Load(usable ? db : FPaths.ShippedDb);
+            FData->ThrowIfReadError();
         } catch (const std::exception&) {
             FData->ClearData();
         }
@@ -93,6 +97,7 @@ void TVdAdmin::LoadDocuments(bool writable) {
         if (std::filesystem::exists(Utf16ToUtf8(setup)) && !FileExists_W(setup))
             throw EFileStreamError("not a file");
         FSetup->Load(setup);
+        FSetup->ThrowIfReadError();
     } catch (const std::exception&) {
         Tell(SetAside(setup, "settings file", "default settings"));
         FSetup->ClearData();

@@ -4,6 +4,7 @@
 #include "xmlstore/streams.h"
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
 namespace vdp {
@@ -13,7 +14,6 @@ namespace {
 // Error codes recorded in LastError when a step fails.
 enum : int32_t {
     errDeleteExternal = 3,
-    errFreeOwnStream = 5,
     errCopyOwnStream = 21,
     errCopySource = 22,
     errReadExternal = 23,
@@ -50,11 +50,7 @@ void TXMLBinaryInfo::Clear() {
         if (FileExists_W(ExternalFile)) LastError = errDeleteExternal;
     }
     ExternalFile.clear();
-    try {
-        OwnStream.reset();
-    } catch (...) {
-        LastError = errFreeOwnStream;
-    }
+    OwnStream.reset(); // destructors do not throw
     Mode = bmNone;
     Source = nullptr;
     Size = 0;
@@ -120,6 +116,8 @@ int32_t TXMLBinaryInfo::SaveToStream(TStream* source, TStream* dest, bool clearE
                 OwnStream->SetPosition(0);
                 CopyBytes(*OwnStream, *dest, -1);
             }
+        } catch (const std::bad_alloc&) {
+            throw;
         } catch (...) {
             LastError = errCopyOwnStream;
         }
@@ -131,6 +129,8 @@ int32_t TXMLBinaryInfo::SaveToStream(TStream* source, TStream* dest, bool clearE
                 from->SetPosition(Start);
                 result = static_cast<int32_t>(CopyBytes(*from, *dest, Size));
             }
+        } catch (const std::bad_alloc&) {
+            throw;
         } catch (...) {
             LastError = errCopySource;
         }
@@ -142,6 +142,8 @@ int32_t TXMLBinaryInfo::SaveToStream(TStream* source, TStream* dest, bool clearE
                 TwsFileStream file(ExternalFile, TwsFileStream::fmOpenRead);
                 result = static_cast<int32_t>(CopyBytes(file, *dest, n));
             }
+        } catch (const std::bad_alloc&) {
+            throw;
         } catch (...) {
             LastError = errReadExternal;
         }
@@ -155,6 +157,8 @@ int32_t TXMLBinaryInfo::SaveToStream(TStream* source, TStream* dest, bool clearE
     case bmWideText:
         try {
             if (!WideText.empty()) dest->Write(WideText.data(), 2 * static_cast<int64_t>(WideText.size()));
+        } catch (const std::bad_alloc&) {
+            throw;
         } catch (...) {
             LastError = errWriteWideText;
         }
@@ -171,6 +175,8 @@ int32_t TXMLBinaryInfo::SaveToFile(TStream* source, const std::u16string& fileNa
     try {
         TwsFileStream file(fileName, TwsFileStream::fmCreate);
         return SaveToStream(source, &file, false, false);
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (...) {
         return 0;
     }

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <thread>
 
 namespace vdp {
@@ -38,15 +39,25 @@ void SyncFolderOf(const std::u16string& fileName) {
 }
 
 // A plain document starts with "<" and has the ">" of its first tag among its first bytes,
-// with no control byte in between; anything else is taken for compressed data.
+// with no control byte in between; anything else is taken for compressed data. A byte-order
+// mark and white space before the "<" are allowed: hand-edited files have them. (A zlib stream
+// starts with 0x78, so neither can be mistaken for one.)
 bool LooksPlain(const unsigned char* head, size_t n) {
-    if (n == 0 || head[0] != '<') return false;
-    for (size_t i = 1; i < n; ++i) {
-        if (head[i] == '>' && i >= 2) return true;
+    size_t i = 0;
+    if (n >= 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF) i = 3;
+    while (i < n && (head[i] == ' ' || head[i] == '\t' || head[i] == '\r' || head[i] == '\n'))
+        ++i;
+    if (i >= n || head[i] != '<') return false;
+    const size_t open = i;
+    for (++i; i < n; ++i) {
+        if (head[i] == '>' && i >= open + 2) return true;
         if (head[i] < 32) return false;
     }
     return false;
 }
+
+// Enough bytes to see past a byte-order mark and some blank lines to the first tag.
+constexpr int64_t HeadSize = 256;
 
 template <typename TVisit> void ForEachAttachment(TXMLNode& node, TVisit visit) {
     if (TXMLBinaryInfo* b = node.Binary()) visit(*b);
@@ -136,8 +147,8 @@ std::unique_ptr<TStream> TCompressedXmlFile::OpenFileStream(const std::u16string
     std::unique_ptr<TStream> file = TXmlFile::OpenFileStream(fileName);
     const int64_t size = file->Size();
     if (size <= 3) return file;
-    unsigned char head[50];
-    int64_t n = file->Read(head, std::min<int64_t>(50, size));
+    unsigned char head[HeadSize];
+    int64_t n = file->Read(head, std::min<int64_t>(HeadSize, size));
     file->SetPosition(0);
     if (LooksPlain(head, static_cast<size_t>(n))) return file;
     return std::make_unique<TInflateStream>(std::move(file));
@@ -154,6 +165,8 @@ void TXMLNode::LoadFromFileW(const std::u16string& fileName) {
         std::unique_ptr<TStream> stream = OpenFileStream(fileName);
         stream->AttachmentCount = 0;
         Read(*stream);
+        // Part of a document is never taken for the whole: it would be saved over the file.
+        if (ReadError()) throw EXmlReadError(ReadErrorText());
         if (stream->AttachmentCount > 0) {
             if (dynamic_cast<TInflateStream*>(stream.get())) {
                 // Attachments need a stream they can seek in: inflate the file once more, whole.
@@ -164,6 +177,11 @@ void TXMLNode::LoadFromFileW(const std::u16string& fileName) {
             }
             SetDataSource(std::move(stream));
         }
+    } catch (const std::bad_alloc&) {
+        ClearData(false);
+        SetTrackModified(track);
+        SetReadErrorText("Out of memory reading " + Utf16ToUtf8(fileName));
+        throw EXmlReadError(ReadErrorText());
     } catch (...) {
         ClearData(false);
         SetTrackModified(track);

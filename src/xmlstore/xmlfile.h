@@ -20,8 +20,8 @@ class TXmlFile : public TXMLNode {
 public:
     using TXMLNode::TXMLNode;
 
-    // Loads the file (a missing one gives an empty tree); FileName is set in any case.
-    // ReadErrorText() tells where malformed text stopped the read.
+    // Loads the file (a missing one gives an empty tree); FileName is set in any case. A file
+    // that does not read whole raises, as TXMLNode::LoadFromFileW tells.
     void Load(const std::u16string& fileName);
     // Writes this class's form to FileName: the plain text here. `file->TXmlFile::Save()`
     // writes the plain form whatever the class.

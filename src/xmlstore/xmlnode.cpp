@@ -8,6 +8,7 @@
 #include "xmlstore/xmlbinary.h"
 
 #include <algorithm>
+#include <new>
 #include <unordered_map>
 
 namespace vdp {
@@ -103,11 +104,7 @@ void TXMLNode::DestroyChildren() {
     for (int i = Count() - 1; i >= 0; --i) {
         TXMLNode* child = FItems[i];
         FItems[i] = nullptr;
-        try {
-            delete child;
-        } catch (...) {
-            // A child that fails to go away must not keep its siblings alive.
-        }
+        delete child; // destructors do not throw
     }
     FItems.clear();
 }
@@ -155,6 +152,8 @@ TXMLNode* TXMLNode::AddNewNode(const std::string& name, const std::string& value
             node->UpdateModified("");
         }
         return node;
+    } catch (const std::bad_alloc&) {
+        throw; // out of memory is never taken for a refused child
     } catch (...) {
         return nullptr;
     }
@@ -166,6 +165,8 @@ TXMLNode* TXMLNode::AddNode(TXMLNode* node, int index) {
         node->Level = Level + 1;
         Attach(node, index);
         return node;
+    } catch (const std::bad_alloc&) {
+        throw; // out of memory is never taken for a refused child
     } catch (...) {
         return nullptr;
     }

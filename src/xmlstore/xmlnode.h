@@ -193,7 +193,9 @@ public:
     std::string GetXMLComment() const;
 
     // --- reading (stops at the first malformed spot, keeping what it built; why it stopped is
-    // kept on the node read, until its next read)
+    // kept on the node read, until its next read). Bounded: a tag or value over 16 MiB, more
+    // than 4 million elements, or beyond the first 65,536 more than one element per 8 bytes
+    // stops the read too. Out of memory (std::bad_alloc) is raised, never kept as an error.
     void Read(TStream& stream);
     void LoadFromStream(TStream& stream);
     // With keepSource the stream becomes DataSource (attachments read from it later).
@@ -210,10 +212,12 @@ public:
     // --- files
     virtual std::unique_ptr<TStream> OpenFileStream(const std::u16string& fileName);
     void LoadFromFile(const std::u16string& fileName) { LoadFromFileW(fileName); }
-    // Loads the file into this node (a missing file leaves it empty). Throws EDocumentDamaged
-    // for compressed data that cannot be inflated and EFileStreamError for a file that cannot
-    // be opened; the tree is left empty then. Malformed text is read as far as it goes, with
-    // ReadErrorText() telling where it stopped.
+    // Loads the file into this node (a missing file leaves it empty): the whole document or
+    // nothing. Throws EDocumentDamaged for compressed data that cannot be inflated (or inflates
+    // beyond InflatedSizeLimit), EXmlReadError for text that does not read to the end of its
+    // root (malformed, cut short, past the reader's bounds, a stream error on the way, out of
+    // memory; what() is ReadErrorText()) and EFileStreamError for a file that cannot be opened;
+    // the tree is left empty then. A byte-order mark and white space before the root are fine.
     virtual void LoadFromFileW(const std::u16string& fileName);
     // The plain text, replacing the file atomically. False (old file kept) when it failed.
     bool SaveToFile2(const std::u16string& fileName) const;

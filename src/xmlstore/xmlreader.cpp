@@ -1,6 +1,8 @@
 // The tolerant reader of the text format. It scans a fixed buffer with memchr, copies only tag
 // texts and leaf values, and stops at the first malformed spot with an error text, keeping what
 // it has built. The error text belongs to the read: it is kept on the node that was read.
+// Loads of document files turn that error into an exception (xmlfile.cpp). Out of memory is
+// never taken for a malformed spot: it always reaches the caller.
 
 #include "util/numbers.h"
 #include "util/strutil.h"
@@ -11,6 +13,7 @@
 
 #include <cstring>
 #include <deque>
+#include <new>
 
 namespace vdp {
 
@@ -19,6 +22,15 @@ namespace {
 constexpr int64_t ReadBufferSize = 5000;
 // Deeper nesting than this is hostile input, not a document: stop before the stack runs out.
 constexpr int MaxDepth = 1000;
+// Bounds on what hostile text can make the reader hold, far above any real document (the
+// shipped song database has some 76,000 elements in 10 MB, about 130 bytes each): a tag or a
+// value of at most 16 MiB, at most 4 million elements, and beyond the first 65,536 elements at
+// most one per 8 bytes read (a node costs some 200 bytes, so a file of bare "<a/>" would cost
+// fifty times its size).
+constexpr size_t MaxTextSize = 16 * 1024 * 1024;
+constexpr int64_t MaxElements = 4'000'000;
+constexpr int64_t FreeElements = 65'536;
+constexpr int64_t BytesPerElement = 8;
 
 // What one element keeps while it is read. Held outside the recursive frames so that each
 // frame stays small even under sanitizers.
@@ -42,9 +54,12 @@ struct TReader {
     std::deque<TElementState> Levels;
     // Why this read stopped early; empty while it goes well.
     std::string Error;
+    int64_t BytesRead = 0;
+    int64_t Elements = 0;
 
-    // Appends everything up to and including the next `c` to Tag; false at the end of the stream.
-    bool FindChar(char c) {
+    // Appends everything up to and including the next `c` to Tag (with `keep`; else skips it);
+    // false at the end of the stream.
+    bool FindChar(char c, bool keep = true) {
         for (;;) {
             if (Pos >= Fill) {
                 Fill = Stream.Read(Buf, ReadBufferSize);
@@ -53,23 +68,42 @@ struct TReader {
                     Fill = 0;
                     return false;
                 }
+                BytesRead += Fill;
             }
             const char* start = Buf + Pos;
             const void* hit = std::memchr(start, c, static_cast<size_t>(Fill - Pos));
             if (hit) {
                 const char* end = static_cast<const char*>(hit) + 1;
-                Tag.append(start, static_cast<size_t>(end - start));
+                if (keep) Tag.append(start, static_cast<size_t>(end - start));
                 Pos += end - start;
                 return true;
             }
-            Tag.append(start, static_cast<size_t>(Buf + Fill - start));
+            if (keep) {
+                Tag.append(start, static_cast<size_t>(Buf + Fill - start));
+                if (Tag.size() > MaxTextSize)
+                    throw EXmlReadError("a tag or value longer than " + std::to_string(MaxTextSize >> 20) +
+                                        " MiB");
+            }
             Pos = Fill;
         }
+    }
+
+    // False (the read stopped) when one more element would pass the bounds.
+    bool CountElement() {
+        ++Elements;
+        if (Elements <= FreeElements) return true;
+        if (Elements > MaxElements)
+            Fail(("More than " + std::to_string(MaxElements) + " elements").c_str());
+        else if (Elements > FreeElements + BytesRead / BytesPerElement)
+            Fail("Too many elements for the size of the text (more than one per 8 bytes)");
+        return Error.empty();
     }
 
     std::string SPos() {
         try {
             return " - Position: " + std::to_string(Stream.Position());
+        } catch (const std::bad_alloc&) {
+            throw;
         } catch (...) {
             return " - position unknown (stream error)";
         }
@@ -82,6 +116,8 @@ struct TReader {
     void FailOnException(const std::string& during) {
         std::string reason = "unknown error";
         try {
+            throw;
+        } catch (const std::bad_alloc&) {
             throw;
         } catch (const std::exception& e) {
             reason = e.what();
@@ -150,7 +186,8 @@ private:
 void TReader::ReadStartTag() {
     for (;;) {
         Tag.clear();
-        if (!FindChar('<')) {
+        // What stands before the root (a byte-order mark, blank lines) is skipped, not kept.
+        if (!FindChar('<', false)) {
             Fail("Missing <tag> start tag");
             return;
         }
@@ -164,6 +201,8 @@ void TReader::ReadStartTag() {
         } else if (StartsWith(Tag, "<!")) {
             PendingComments += Tag;
             PendingComments += "\r\n";
+            if (PendingComments.size() > MaxTextSize)
+                throw EXmlReadError("comments longer than " + std::to_string(MaxTextSize >> 20) + " MiB");
         } else {
             return;
         }
@@ -292,11 +331,12 @@ void TReader::ReadContentTag(TXMLNode& node, size_t level) {
         Error = "Binary data not followed by closing tag";
         return;
     }
+    if (StartsWith(Tag, "<?")) return;
+    if (!CountElement()) return;
     if (StartsWith(Tag, "<!")) {
         if (TXMLNode* comment = node.AddNewNode("!")) comment->SetValue(Tag);
         return;
     }
-    if (StartsWith(Tag, "<?")) return;
     if (level + 1 >= MaxDepth) {
         Fail("Elements nest too deeply");
         return;
@@ -324,6 +364,8 @@ void TReader::ReadElement(TXMLNode& node, bool tagGiven, size_t level) {
         if (st.V == "?") st.V.clear();
     } catch (const EDocumentDamaged&) {
         throw;
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (...) {
         FailOnException("in a start tag");
     }
@@ -348,6 +390,8 @@ void TReader::ReadElement(TXMLNode& node, bool tagGiven, size_t level) {
             }
         } catch (const EDocumentDamaged&) {
             throw;
+        } catch (const std::bad_alloc&) {
+            throw;
         } catch (...) {
             FailOnException("looking for a tag");
             break;
@@ -367,6 +411,8 @@ void TReader::ReadElement(TXMLNode& node, bool tagGiven, size_t level) {
         try {
             ReadContentTag(node, level);
         } catch (const EDocumentDamaged&) {
+            throw;
+        } catch (const std::bad_alloc&) {
             throw;
         } catch (...) {
             FailOnException("at " + Tag);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace vdp {
 
@@ -12,20 +13,25 @@ namespace {
 // Pieces large enough that handing them between threads costs little next to inflating them.
 constexpr size_t PieceSize = 128 * 1024;
 constexpr size_t QueuedPieces = 8;
+constexpr int64_t MiB = 1024 * 1024;
+constexpr int64_t InflateRatio = 64;
+constexpr int64_t InflateFloor = 64 * MiB;
+constexpr int64_t InflateCap = 1024 * MiB;
 
 std::string ZError(const char* what, const z_stream& z, int rc) {
     return std::string(what) + " (" + (z.msg ? z.msg : zError(rc)) + ")";
 }
 
 // Inflates `compressed` piece by piece, handing each full piece to `emit`; `emit` answers false
-// to stop early. Throws EDocumentDamaged.
-template <typename TEmit> void Inflate(TStream& compressed, TEmit emit) {
+// to stop early. Throws EDocumentDamaged, also as soon as more than `limit` bytes come out.
+template <typename TEmit> void Inflate(TStream& compressed, int64_t limit, TEmit emit) {
     z_stream z{};
     if (inflateInit(&z) != Z_OK) throw EDocumentDamaged("cannot start the inflater");
     std::string in(PieceSize, '\0');
     std::string out(PieceSize, '\0');
     int rc = Z_OK;
     bool needInput = true; // false while the inflater still holds output for a full buffer
+    int64_t total = 0;
     try {
         while (rc != Z_STREAM_END) {
             if (z.avail_in == 0 && needInput) {
@@ -41,6 +47,10 @@ template <typename TEmit> void Inflate(TStream& compressed, TEmit emit) {
                 throw EDocumentDamaged(ZError("the compressed data is damaged", z, rc));
             needInput = z.avail_out != 0;
             size_t produced = out.size() - z.avail_out;
+            total += static_cast<int64_t>(produced);
+            if (total > limit)
+                throw EDocumentDamaged("the compressed data inflates to more than " +
+                                       std::to_string(limit / MiB) + " MiB, far more than a real document");
             if (produced > 0) {
                 out.resize(produced);
                 if (!emit(std::move(out))) break;
@@ -56,10 +66,16 @@ template <typename TEmit> void Inflate(TStream& compressed, TEmit emit) {
 
 } // namespace
 
+int64_t InflatedSizeLimit(int64_t compressedSize) {
+    if (compressedSize >= InflateCap / InflateRatio) return InflateCap;
+    return std::max(InflateFloor, InflateRatio * std::max<int64_t>(compressedSize, 0));
+}
+
 // ---------------------------------------------------------------- TInflateStream
 
 TInflateStream::TInflateStream(std::unique_ptr<TStream> compressed)
-    : FCompressed(std::move(compressed)), FQueue(QueuedPieces) {
+    : FCompressed(std::move(compressed)), FLimit(InflatedSizeLimit(FCompressed->Size())),
+      FQueue(QueuedPieces) {
     FWorker = std::thread([this] { Produce(); });
 }
 
@@ -70,11 +86,11 @@ TInflateStream::~TInflateStream() {
 
 void TInflateStream::Produce() {
     try {
-        Inflate(*FCompressed, [this](std::string&& piece) { return FQueue.Push(std::move(piece)); });
+        Inflate(*FCompressed, FLimit, [this](std::string&& piece) { return FQueue.Push(std::move(piece)); });
         FQueue.Close();
-    } catch (const std::exception& e) {
-        FQueue.Close(e.what());
     } catch (...) {
+        // Handed to the reading thread as it is: out of memory must reach the loader as such.
+        FFailure = std::current_exception();
         FQueue.Close("the compressed data cannot be read");
     }
 }
@@ -88,6 +104,7 @@ int64_t TInflateStream::Read(void* buffer, int64_t count) {
             FPieceUsed = 0;
             if (!FQueue.Pop(FPiece, error)) {
                 FPiece.clear();
+                if (FFailure) std::rethrow_exception(FFailure);
                 if (!error.empty()) throw EDocumentDamaged(error);
                 break;
             }
@@ -128,7 +145,7 @@ int64_t TInflateStream::Size() {
 
 std::string InflateAll(TStream& compressed) {
     std::string text;
-    Inflate(compressed, [&text](std::string&& piece) {
+    Inflate(compressed, InflatedSizeLimit(compressed.Size()), [&text](std::string&& piece) {
         text += piece;
         return true;
     });

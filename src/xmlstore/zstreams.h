@@ -4,16 +4,23 @@
 #include "xmlstore/piecequeue.h"
 #include "xmlstore/streams.h"
 
+#include <exception>
 #include <memory>
 #include <string>
 #include <thread>
 
 namespace vdp {
 
+// How far a compressed document may inflate: 64 times its compressed size, at least 64 MiB and
+// at most 1 GiB. The shipped song database (about 3 MB) inflates to about 10 MB; a file that
+// goes beyond this is hostile or damaged, and stopping early keeps its cost small.
+int64_t InflatedSizeLimit(int64_t compressedSize);
+
 // Reads a compressed file as its inflated bytes. A worker thread inflates ahead into a
 // bounded queue, so the reader parses while the rest is still being inflated. Damaged or
-// cut-short data raises EDocumentDamaged from Read at the point where it is met.
-// Only forward skips can be made with Seek.
+// cut-short data, or data inflating beyond InflatedSizeLimit, raises EDocumentDamaged from
+// Read at the point where it is met; so does anything else the worker meets (out of memory
+// included), with its own type. Only forward skips can be made with Seek.
 class TInflateStream : public TStream {
 public:
     explicit TInflateStream(std::unique_ptr<TStream> compressed);
@@ -28,7 +35,9 @@ private:
     void Produce();
 
     std::unique_ptr<TStream> FCompressed; // touched only by the worker
+    int64_t FLimit;
     TPieceQueue FQueue;
+    std::exception_ptr FFailure; // set by the worker before it closes the queue
     std::thread FWorker;
     // Consumer side (the reading thread only).
     std::string FPiece;
@@ -36,7 +45,7 @@ private:
     int64_t FPosition = 0;
 };
 
-// Inflates a whole zlib stream; throws EDocumentDamaged.
+// Inflates a whole zlib stream; throws EDocumentDamaged, also beyond InflatedSizeLimit.
 std::string InflateAll(TStream& compressed);
 // Deflates at level 1 with the zlib header (the result begins 78 01).
 std::string DeflateAll(std::string_view text);

@@ -166,6 +166,45 @@ TEST(Admin, DamagedSettingsAreSetAsideOnce) {
     EXPECT_EQ(aside, 1);
 }
 
+// A plain settings file cut short (as a crash in an editor or a full disk leaves it): loading
+// part of it would save that part over the file at exit, so the whole file is set aside.
+TEST(Admin, APlainSettingsFileCutInHalfIsSetAsideKeptAndToldOnce) {
+    TAdminFixture f;
+    f.Start();
+    const std::u16string setupName = f.Admin->SetupFileName();
+    f.Close();
+    TCompressedXmlFile setup;
+    setup.Load(setupName);
+    TXMLNode* list = setup.FindNode("playlists > playlist");
+    ASSERT_NE(list, nullptr);
+    for (int i = 1; i <= 200; ++i)
+        list->AddNewNode("entry", "n" + std::to_string(1000 + i));
+    const std::string whole = setup.IndentedText2("\t");
+    const std::string damaged[] = {whole.substr(0, whole.size() / 2), whole.substr(0, whole.size() - 3)};
+    for (const std::string& half : damaged) {
+        ASSERT_TRUE(StringToFile(half, setupName));
+        TVdAdmin& admin = f.Start();
+        ASSERT_EQ(f.Platform.Messages.size(), 1u);
+        EXPECT_NE(f.Platform.Messages[0].find("setup.db.damaged-"), std::string::npos);
+        EXPECT_NE(f.Platform.Messages[0].find("default settings"), std::string::npos);
+        EXPECT_EQ(admin.Setup().Val("playlists > playlist > title", ""), "Favorites");
+        EXPECT_EQ(admin.Setup().FindNode("playlists > playlist")->ChildByName("entry"), nullptr);
+        std::vector<std::string> aside;
+        for (const auto& e : fs::directory_iterator(U8(admin.DirData())))
+            if (e.path().filename().string().rfind("setup.db.damaged-", 0) == 0)
+                aside.push_back(e.path().string());
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(FileToString(Utf8ToUtf16(aside[0])), half) << "the user's file is kept as it was";
+
+        // The next start finds the default settings written and says nothing.
+        f.Restart();
+        EXPECT_EQ(f.Platform.Messages.size(), 1u);
+        f.Close();
+        fs::remove(aside[0]);
+        f.Platform.Messages.clear();
+    }
+}
+
 TEST(Admin, BusyNestsAndNotifiesAtTheEdges) {
     TAdminFixture f;
     TVdAdmin& admin = f.Start();

@@ -7,10 +7,12 @@
 #include "util/strutil.h"
 #include "xmlstore/streams.h"
 #include "xmlstore/xmlfile.h"
+#include "xmlstore/zstreams.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -26,8 +28,9 @@ struct TEntry {
     std::function<void(TXMLNode&, const std::string&)> read;
 };
 
-// Every way into the reader; each must keep the error on the node it read into.
-std::vector<TEntry> Entries(const test::TTempDir& dir) {
+// Every tolerant way into the reader; each must keep the error on the node it read into.
+// (Loads of files raise instead: see below.)
+std::vector<TEntry> Entries() {
     return {
         {"SetSource", [](TXMLNode& n, const std::string& t) { n.SetSource(t); }},
         {"Read",
@@ -44,18 +47,11 @@ std::vector<TEntry> Entries(const test::TTempDir& dir) {
          [](TXMLNode& n, const std::string& t) {
              n.LoadFromStream(std::make_unique<TMemoryStream>(t), true);
          }},
-        {"LoadFromFile",
-         [&dir](TXMLNode& n, const std::string& t) {
-             const std::u16string name = Utf8ToUtf16(dir.File("doc.xml"));
-             ASSERT_TRUE(StringToFile(t, name));
-             n.LoadFromFile(name);
-         }},
     };
 }
 
 TEST(ReadErrors, AMalformedReadReportsOnThatNodeAndTheNextGoodReadIsClean) {
-    test::TTempDir dir;
-    for (const TEntry& entry : Entries(dir)) {
+    for (const TEntry& entry : Entries()) {
         TXMLNode node("x");
         entry.read(node, Damaged);
         EXPECT_EQ(node.ReadErrorText(), DamagedError) << entry.name;
@@ -201,6 +197,122 @@ TEST(ReadErrors, FailuresDuringAReadGoToTheCallerNotTheUser) {
     EXPECT_EQ(platform.Messages, std::vector<std::string>{});
     EXPECT_TRUE(platform.Confirmations.empty());
     EXPECT_EQ(platform.ProcessMessagesCalls, 0);
+}
+
+} // namespace
+} // namespace vdp
+
+namespace vdp {
+namespace {
+
+// Hands out a file's bytes from a stream that fails where the bytes end.
+class TFailingDiskFile : public TXmlFile {
+public:
+    using TXmlFile::TXmlFile;
+    std::unique_ptr<TStream> OpenFileStream(const std::u16string& fileName) override {
+        return std::make_unique<TFailingStream>(FileToString(fileName));
+    }
+};
+
+// Runs out of memory when asked for an element named "big".
+class TOutOfMemoryAtBig : public TXmlFile {
+public:
+    using TXmlFile::TXmlFile;
+    TXMLNode* CreateNode(const std::string& name) override {
+        if (name == "big") throw std::bad_alloc();
+        return new TXMLNode(name);
+    }
+};
+
+std::string Playlist(int entries) {
+    std::string text = "<setup>\r\n\t<playlists>\r\n\t\t<playlist>\r\n";
+    for (int i = 1; i <= entries; ++i)
+        text += "\t\t\t<e>n" + std::to_string(1000 + i) + "</e>\r\n";
+    return text + "\t\t</playlist>\r\n\t</playlists>\r\n</setup>\r\n";
+}
+
+TEST(ReadErrors, AFileLoadReadsTheWholeDocumentOrRaises) {
+    test::TTempDir dir;
+    const std::string whole = Playlist(200);
+    struct Case {
+        std::string text;
+        std::string error;
+    } cases[] = {
+        {whole.substr(0, whole.size() / 2), "Missing </tag> end tag"},
+        {whole.substr(0, whole.size() - 3), "Missing > at end of tag"},
+        {Damaged, DamagedError},
+        {"<r><a>1</a>", "Missing </tag> end tag - Position: 11"},
+        {"<r", "Missing > at end of tag - Position: 2"},
+    };
+    const std::u16string plain = Utf8ToUtf16(dir.File("setup.xml"));
+    const std::u16string packed = Utf8ToUtf16(dir.File("setup.db"));
+    for (const Case& c : cases) {
+        ASSERT_TRUE(StringToFile(c.text, plain));
+        ASSERT_TRUE(StringToFile(DeflateAll(c.text), packed));
+        TXmlFile text("stale");
+        TCompressedXmlFile compressedClass("stale"), compressed("stale");
+        struct Way {
+            const char* name;
+            TXmlFile& doc;
+            std::u16string file;
+        } ways[] = {{"plain", text, plain},
+                    {"plain, compressed class", compressedClass, plain},
+                    {"compressed", compressed, packed}};
+        for (Way& w : ways) {
+            w.doc.AddNewNode("old", "1");
+            try {
+                w.doc.Load(w.file);
+                ADD_FAILURE() << w.name << ": part of a document loaded: " << c.text;
+            } catch (const EXmlReadError& e) {
+                EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos)
+                    << w.name << ": " << e.what();
+            }
+            EXPECT_EQ(w.doc.Count(), 0) << w.name << ": nothing of the part read, nothing from before";
+            EXPECT_TRUE(w.doc.ReadError()) << w.name;
+            EXPECT_EQ(w.doc.FileName, w.file) << w.name;
+        }
+    }
+
+    // The whole of it loads, by every way.
+    ASSERT_TRUE(StringToFile(whole, plain));
+    ASSERT_TRUE(StringToFile(DeflateAll(whole), packed));
+    TXmlFile text;
+    TCompressedXmlFile compressed;
+    EXPECT_NO_THROW(text.Load(plain));
+    EXPECT_NO_THROW(compressed.Load(packed));
+    EXPECT_EQ(text.FindNode("playlists > playlist")->Count(), 200);
+    EXPECT_EQ(compressed.FindNode("playlists > playlist")->Count(), 200);
+}
+
+TEST(ReadErrors, AStreamErrorOrOutOfMemoryDuringAFileLoadRaises) {
+    test::TTempDir dir;
+    const std::u16string name = Utf8ToUtf16(dir.File("doc.xml"));
+
+    ASSERT_TRUE(StringToFile("<r><a>1</a><b>", name));
+    TFailingDiskFile failing("x");
+    try {
+        failing.Load(name);
+        ADD_FAILURE() << "a stream error mid-read must not pass for the end";
+    } catch (const EXmlReadError& e) {
+        EXPECT_NE(std::string(e.what()).find("the disk went away"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(failing.Count(), 0);
+
+    ASSERT_TRUE(StringToFile("<r><a>1</a><big>2</big><c>3</c></r>", name));
+    TOutOfMemoryAtBig hungry("x");
+    try {
+        hungry.Load(name);
+        ADD_FAILURE() << "out of memory must not be read past";
+    } catch (const EXmlReadError& e) {
+        EXPECT_EQ(std::string(e.what()), "Out of memory reading " + dir.File("doc.xml"));
+    }
+    EXPECT_EQ(hungry.Count(), 0);
+
+    // A tolerant read keeps its error state for malformed text, but never for out of memory.
+    TOutOfMemoryAtBig tolerant("x");
+    EXPECT_THROW(tolerant.SetSource("<r><a>1</a><big>2</big><c>3</c></r>"), std::bad_alloc);
+    TMemoryStream stream("<r><big>1</big></r>");
+    EXPECT_THROW(tolerant.Read(stream), std::bad_alloc);
 }
 
 } // namespace

@@ -111,25 +111,38 @@ TEST(CompressedFile, SaveThroughABaseReferenceWritesTheCompressedForm) {
 
 TEST(CompressedFile, DetectsTheFormFromTheFirstBytes) {
     test::TTempDir dir;
+    enum TOutcome { Loads, Damaged, CutShort };
     struct Case {
         std::string bytes;
-        bool loads;
+        TOutcome outcome;
     } cases[] = {
-        {"<r><a>1</a></r>", true},
-        {"\xEF\xBB\xBF<r><a>1</a></r>", false}, // a byte-order mark: taken for compressed data
-        {" <r><a>1</a></r>", false},            // white space first: likewise
-        {"<r " + std::string(60, 'x') + "=1><a>1</a></r>", false}, // first ">" beyond 50 bytes
-        {"<r>", true},                                             // 3 bytes: read as plain
+        {"<r><a>1</a></r>", Loads},
+        {"\xEF\xBB\xBF<r><a>1</a></r>", Loads},       // a byte-order mark, as editors write it
+        {" <r><a>1</a></r>", Loads},                  // white space first
+        {"\r\n\r\n\t <r><a>1</a></r>", Loads},        // blank lines first
+        {"\xEF\xBB\xBF\n\n<r><a>1</a></r>\n", Loads}, // both
+        {"\xEF\xBB<r><a>1</a></r>", Damaged},         // half a mark is no text
+        {"x<r><a>1</a></r>", Damaged},                // nor is a stray byte
+        {"<r " + std::string(260, 'x') + "=1><a>1</a></r>", Damaged}, // first ">" beyond 256 bytes
+        {"<r>", CutShort},                                            // 3 bytes: read as plain, and cut short
     };
     for (const auto& c : cases) {
         WriteBytes(dir.File("f.db"), c.bytes);
         TCompressedXmlFile doc;
-        if (c.loads) {
+        switch (c.outcome) {
+        case Loads:
             EXPECT_NO_THROW(doc.Load(W(dir.File("f.db")))) << c.bytes;
-            EXPECT_EQ(doc.Name, "r");
-        } else {
+            EXPECT_EQ(doc.Name, "r") << c.bytes;
+            EXPECT_EQ(doc.Val("a", ""), "1") << c.bytes;
+            break;
+        case Damaged:
             EXPECT_THROW(doc.Load(W(dir.File("f.db"))), EDocumentDamaged) << c.bytes;
             EXPECT_EQ(doc.Count(), 0);
+            break;
+        case CutShort:
+            EXPECT_THROW(doc.Load(W(dir.File("f.db"))), EXmlReadError) << c.bytes;
+            EXPECT_EQ(doc.Count(), 0);
+            break;
         }
     }
 }

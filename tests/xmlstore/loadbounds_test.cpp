@@ -1,0 +1,168 @@
+// What a hostile or broken file can cost: the reader and the inflater stop at bounds far above
+// any real document, while reading, so a small file never costs much memory or time.
+
+#include "support/tempdir.h"
+#include "util/files.h"
+#include "util/strutil.h"
+#include "xmlstore/streams.h"
+#include "xmlstore/xmlfile.h"
+#include "xmlstore/zstreams.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <string>
+
+namespace vdp {
+namespace {
+
+constexpr int64_t MiB = 1024 * 1024;
+
+std::u16string W(const std::string& s) {
+    return Utf8ToUtf16(s);
+}
+
+// A zlib stream of `mib` MiB of zero bytes. After a full flush the deflater starts afresh, so
+// every further MiB deflates to the same bytes: the stream is built from one of them repeated,
+// never holding the inflated bytes.
+std::string DeflatedZeros(int mib) {
+    z_stream z{};
+    EXPECT_EQ(deflateInit(&z, 9), Z_OK);
+    std::string zeros(MiB, '\0');
+    auto pump = [&](int flush, bool input) {
+        std::string out(64 * 1024, '\0');
+        z.next_in = reinterpret_cast<Bytef*>(zeros.data());
+        z.avail_in = input ? static_cast<uInt>(zeros.size()) : 0;
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = static_cast<uInt>(out.size());
+        deflate(&z, flush);
+        EXPECT_EQ(z.avail_in, 0u);
+        out.resize(out.size() - z.avail_out);
+        return out;
+    };
+    std::string stream = pump(Z_FULL_FLUSH, true);
+    const std::string unit = pump(Z_FULL_FLUSH, true);
+    EXPECT_EQ(pump(Z_FULL_FLUSH, true), unit) << "a full flush must make each MiB the same";
+    std::string tail = pump(Z_FINISH, false);
+    deflateEnd(&z);
+    for (int i = 1; i < mib; ++i)
+        stream += unit;
+    // The checksum of n zero bytes: the running sum stays 1, the sum of sums is n.
+    tail.resize(tail.size() - 4);
+    const uint32_t adler = static_cast<uint32_t>((static_cast<uint64_t>(mib) * MiB) % 65521) << 16 | 1u;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        tail += static_cast<char>((adler >> shift) & 0xFF);
+    return stream + tail;
+}
+
+TEST(LoadBounds, InflatedSizeLimitGrowsWithTheFileBetweenAFloorAndACap) {
+    struct Case {
+        int64_t compressed, limit;
+    } cases[] = {
+        {0, 64 * MiB},
+        {1 * MiB, 64 * MiB},
+        {1 * MiB + 1, 64 * MiB + 64},
+        {4 * MiB, 256 * MiB},
+        {16 * MiB - 1, 1024 * MiB - 64},
+        {16 * MiB, 1024 * MiB},
+        {3 * 1024 * MiB, 1024 * MiB},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(InflatedSizeLimit(c.compressed), c.limit) << c.compressed;
+}
+
+TEST(LoadBounds, TheZerosHelperMakesAValidStream) {
+    TMemoryStream packed(DeflatedZeros(3));
+    EXPECT_EQ(InflateAll(packed), std::string(3 * MiB, '\0'));
+}
+
+TEST(LoadBounds, AFileInflatingFarBeyondItsSizeIsRefusedEarly) {
+    test::TTempDir dir;
+    const std::string bomb = DeflatedZeros(4096); // 4 GiB inflated
+    ASSERT_LT(bomb.size(), static_cast<size_t>(5 * MiB));
+    ASSERT_TRUE(StringToFile(bomb, W(dir.File("vd.db"))));
+    const int64_t limitMiB = InflatedSizeLimit(static_cast<int64_t>(bomb.size())) / MiB;
+    ASSERT_LT(limitMiB, 4096);
+
+    TCompressedXmlFile doc("old");
+    doc.AddNewNode("stale");
+    try {
+        doc.Load(W(dir.File("vd.db")));
+        ADD_FAILURE() << "a 4 GiB document must be refused";
+    } catch (const EDocumentDamaged& e) {
+        EXPECT_EQ(std::string(e.what()), "the compressed data inflates to more than " +
+                                             std::to_string(limitMiB) +
+                                             " MiB, far more than a real document");
+    }
+    EXPECT_EQ(doc.Count(), 0);
+}
+
+std::string Repeat(const std::string& piece, int64_t count) {
+    std::string text;
+    text.reserve(static_cast<size_t>(count) * piece.size());
+    for (int64_t i = 0; i < count; ++i)
+        text += piece;
+    return text;
+}
+
+TEST(LoadBounds, TooManyElementsForTheSizeStopTheRead) {
+    const std::string tooDense = "Too many elements for the size of the text (more than one per 8 bytes)";
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* error; // "" when it reads whole
+    } cases[] = {
+        {"1 MiB of empty elements", "<r>" + Repeat("<a/>", MiB / 4) + "</r>", tooDense.c_str()},
+        {"1 MiB of empty pairs with blanks", "<r>" + Repeat("<a></a>", MiB / 7) + "</r>", ""},
+        {"empty elements, fewer than 65,536", "<r>" + Repeat("<a/>", 65'000) + "</r>", ""},
+        {"a long playlist", "<r>" + Repeat("\t\t\t<e>n0012</e>\r\n", 300'000) + "</r>", ""},
+        {"empty comments", "<r>" + Repeat("<!>", MiB / 3) + "</r>", tooDense.c_str()},
+    };
+    test::TTempDir dir;
+    for (const Case& c : cases) {
+        TXMLNode tolerant("x");
+        tolerant.SetSource(c.text);
+        EXPECT_EQ(tolerant.ReadErrorText().substr(0, std::string(c.error).size()), c.error) << c.what;
+        if (*c.error) {
+            EXPECT_LE(tolerant.Count(), 65'536 + static_cast<int>(c.text.size() / 8)) << c.what;
+        }
+
+        ASSERT_TRUE(StringToFile(c.text, W(dir.File("doc.xml"))));
+        ASSERT_TRUE(StringToFile(DeflateAll(c.text), W(dir.File("doc.db"))));
+        for (const char* file : {"doc.xml", "doc.db"}) {
+            TCompressedXmlFile doc;
+            if (*c.error) {
+                EXPECT_THROW(doc.Load(W(dir.File(file))), EXmlReadError) << c.what << " " << file;
+                EXPECT_EQ(doc.Count(), 0);
+            } else {
+                EXPECT_NO_THROW(doc.Load(W(dir.File(file)))) << c.what << " " << file;
+                EXPECT_EQ(doc.Count(), tolerant.Count()) << c.what << " " << file;
+            }
+        }
+    }
+}
+
+TEST(LoadBounds, AValueOrTagOver16MiBStopsTheRead) {
+    struct Case {
+        std::string text;
+        bool reads;
+    } cases[] = {
+        {"<r><a>" + std::string(15 * MiB, 'x') + "</a></r>", true},
+        {"<r><a>" + std::string(17 * MiB, 'x') + "</a></r>", false},
+        {"<r><a " + std::string(17 * MiB, 'x') + "></a></r>", false},
+    };
+    for (const Case& c : cases) {
+        TXMLNode node("x");
+        node.SetSource(c.text);
+        if (c.reads) {
+            EXPECT_FALSE(node.ReadError()) << node.ReadErrorText();
+            EXPECT_EQ(node.Val("a", "").size(), 15 * MiB);
+        } else {
+            EXPECT_NE(node.ReadErrorText().find("a tag or value longer than 16 MiB"), std::string::npos)
+                << node.ReadErrorText();
+        }
+    }
+}
+
+} // namespace
+} // namespace vdp
