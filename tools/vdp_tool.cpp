@@ -12,6 +12,7 @@
 #include "songs/vddata.h"
 #include "tool_release.h"
 #include "tool_update.h"
+#include "util/filelock.h"
 #include "util/files.h"
 #include "util/numbers.h"
 #include "util/strutil.h"
@@ -20,6 +21,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -306,8 +309,34 @@ const TCommand* FindCommand(const std::string& name) {
     return nullptr;
 }
 
+// The file (or folder) the command writes, if any. Two tools writing one file take turns: each
+// holds an exclusive flock on "<file>.lock" (for a folder "<folder>/.lock") while it runs.
+std::string WrittenPath(const std::string& command, const TArgs& args, bool& folder) {
+    folder = command == "demo" || command == "release";
+    if (command == "pack") return args[1];
+    if (command == "sample" || command == "update" || folder) return args[0];
+    if (command == "keygen") return args[0] == "--keep" ? (args.size() > 1 ? args[1] : "") : args[0];
+    if (command == "sign") return args[1] + ".sig";
+    return {};
+}
+
+std::unique_ptr<TFileLock> LockOutput(const TCommand& command, const TArgs& args) {
+    bool folder = false;
+    const std::string path = WrittenPath(command.Name, args, folder);
+    if (path.empty()) return nullptr;
+    std::string lockFile = path + ".lock";
+    if (folder) {
+        std::filesystem::create_directories(path);
+        lockFile = path + "/.lock";
+    } else if (std::filesystem::path(path).has_parent_path()) {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    }
+    return std::make_unique<TFileLock>(lockFile, TFileLock::lwBlock);
+}
+
 int RunCommand(const TCommand& command, const TArgs& args) {
     try {
+        const std::unique_ptr<TFileLock> lock = LockOutput(command, args);
         command.Run(args);
     } catch (const EUsageError& e) {
         return UsageError(e.what(), &command);
