@@ -325,13 +325,17 @@ std::unique_ptr<TFileLock> LockOutput(const TCommand& command, const TArgs& args
     const std::string path = WrittenPath(command.Name, args, folder);
     if (path.empty()) return nullptr;
     std::string lockFile = path + ".lock";
-    if (folder) {
-        std::filesystem::create_directories(path);
-        lockFile = path + "/.lock";
-    } else if (std::filesystem::path(path).has_parent_path()) {
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    try {
+        if (folder) {
+            std::filesystem::create_directories(path);
+            lockFile = path + "/.lock";
+        } else if (std::filesystem::path(path).has_parent_path()) {
+            std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        }
+        return std::make_unique<TFileLock>(lockFile, TFileLock::lwBlock);
+    } catch (const std::exception& e) {
+        throw EToolError(path + ": cannot write (" + e.what() + ")");
     }
-    return std::make_unique<TFileLock>(lockFile, TFileLock::lwBlock);
 }
 
 int RunCommand(const TCommand& command, const TArgs& args) {
