@@ -290,6 +290,9 @@ void PrintHelp() {
         text += "  vdp-tool " + std::string(command.Synopsis) + "\n";
         text += "      " + std::string(command.Help) + "\n";
     }
+    text +=
+        "\nCommands that write a file take turns: each holds a lock on FILE.lock (for a folder DIR/.lock)\n"
+        "while it runs.\n";
     text += "\nExit status: 0 done, 1 a file was missing, damaged or not written, 2 wrong arguments.\n";
     Print(text);
 }
