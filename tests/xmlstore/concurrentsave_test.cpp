@@ -186,6 +186,7 @@ TEST(ConcurrentSave, APausedWriterIsNeitherDisturbedNorCleanedAway) {
     slow.FileName = quick.FileName = name;
     quick.Save();
 
+    int paused = 0;
     for (int round = 0; round < 5; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         pid_t child = fork();
@@ -207,19 +208,26 @@ TEST(ConcurrentSave, APausedWriterIsNeitherDisturbedNorCleanedAway) {
         }
         kill(child, SIGSTOP);
         const std::vector<std::string> pending = OtherFiles(dir.Path(), {"vd.db"});
+        int status = 0;
+        if (pending.empty()) { // it had renamed its file before the stop: nothing to pause
+            kill(child, SIGCONT);
+            waitpid(child, &status, 0);
+            quick.Save();
+            continue;
+        }
+        ++paused;
         EXPECT_NO_THROW(quick.Save());
         EXPECT_EQ(LoadedText(name), quick.IndentedText2("\t"));
-        // The stopped writer's file is still there (when it had not finished before the stop).
         for (const std::string& file : pending)
             EXPECT_TRUE(fs::exists(dir.Path() / file)) << file << " was taken away from its writer";
         kill(child, SIGCONT);
-        int status = 0;
         waitpid(child, &status, 0);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the paused writer's save failed";
         EXPECT_EQ(LoadedText(name), slow.IndentedText2("\t"));
         EXPECT_EQ(OtherFiles(dir.Path(), {"vd.db"}), std::vector<std::string>{});
         quick.Save();
     }
+    EXPECT_GT(paused, 0) << "no writer was caught halfway";
 }
 
 } // namespace
