@@ -67,10 +67,10 @@ int LockExclusive(int fd, int how) {
 // Creates a new temporary file beside `target`, locked for as long as it stays open; its
 // name goes to `temp`. The writer holds the lock until its rename: an unlocked file of ours
 // belongs to nobody.
-int CreateTemp(const std::string& target, const std::string& ending, std::string& temp) {
+int CreateTemp(const std::string& target, const std::string& ending, int mode, std::string& temp) {
     for (int attempt = 0; attempt < CreateAttempts; ++attempt) {
         temp = NewTempName(target, ending);
-        int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) throw EFileStreamError(SysError("cannot create", Utf8ToUtf16(temp)));
         // A cleaner may have taken the file for stale before we locked it and removed it.
@@ -174,14 +174,15 @@ std::vector<std::string>& XMLDiagnostics() {
 }
 
 void ReplaceFile(const std::u16string& fileName, const std::u16string& tempEnding,
-                 const std::function<void(TStream&)>& fill, const std::function<void()>& beforeRename) {
+                 const std::function<void(TStream&)>& fill, const std::function<void()>& beforeRename,
+                 int mode) {
     std::u16string dir = ExtractFilePath_W(fileName);
     if (!dir.empty() && !DirExists_W(dir)) ForceDirectories_W(dir);
     const std::string target = Utf16ToUtf8(fileName);
     RemoveStaleTemps(target);
     std::string temp;
     const int fd =
-        CreateTemp(target, tempEnding.empty() ? std::string(".tmp") : Utf16ToUtf8(tempEnding), temp);
+        CreateTemp(target, tempEnding.empty() ? std::string(".tmp") : Utf16ToUtf8(tempEnding), mode, temp);
     // The stream keeps the temporary file locked until it has taken the target's place.
     TwsFileStream out(fd, Utf8ToUtf16(temp));
     try {

@@ -57,8 +57,9 @@ std::vector<std::string>& XMLDiagnostics();
 // any number of writers may replace one file at once: the last rename wins, whole. Files of
 // that pattern that nobody holds locked (their writer died) are removed first.
 // `beforeRename` runs once the new file is complete, just before it takes the old one's place.
+// The new file gets the permission bits `mode` (less the umask) from its creation on.
 void ReplaceFile(const std::u16string& fileName, const std::u16string& tempEnding,
                  const std::function<void(TStream&)>& fill,
-                 const std::function<void()>& beforeRename = nullptr);
+                 const std::function<void()>& beforeRename = nullptr, int mode = 0644);
 
 } // namespace vdp

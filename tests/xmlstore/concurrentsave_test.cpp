@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -228,6 +229,30 @@ TEST(ConcurrentSave, APausedWriterIsNeitherDisturbedNorCleanedAway) {
         quick.Save();
     }
     EXPECT_GT(paused, 0) << "no writer was caught halfway";
+}
+
+// The new file has its permissions from the start: a private key is never readable by others,
+// not even while it is written.
+TEST(ConcurrentSave, TheNewFileHasTheAskedPermissionsFromItsCreation) {
+    test::TTempDir dir;
+    const mode_t mask = ::umask(022);
+    for (int mode : {0600, 0644, 0755}) {
+        SCOPED_TRACE(mode);
+        const std::u16string name = Utf8ToUtf16(dir.File("file" + std::to_string(mode)));
+        ReplaceFile(
+            name, {},
+            [&](TStream& out) {
+                out.WriteString("bytes");
+                for (const std::string& temp : OtherFiles(dir.Path(), {}))
+                    if (temp.find(".vdtmp-") != std::string::npos) {
+                        EXPECT_EQ(fs::status(dir.Path() / temp).permissions(), static_cast<fs::perms>(mode))
+                            << temp;
+                    }
+            },
+            nullptr, mode);
+        EXPECT_EQ(fs::status(Utf16ToUtf8(name)).permissions(), static_cast<fs::perms>(mode));
+    }
+    ::umask(mask);
 }
 
 } // namespace
