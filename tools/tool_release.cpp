@@ -4,10 +4,8 @@
 #include "net/signature.h"
 #include "util/files.h"
 #include "util/strutil.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "xmlstore/streams.h"
+#include "xmlstore/xmlfile.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -25,11 +23,14 @@ std::string ReadFile(const std::string& file) {
     return bytes;
 }
 
-void WriteFile(const fs::path& file, const std::string& bytes, mode_t mode = 0644) {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    bool ok = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
-    if (fd >= 0) ok = ::close(fd) == 0 && ok;
-    if (!ok) throw std::runtime_error(file.string() + ": cannot write");
+// Whole or not at all: vdp-server may be serving the previous file while this one is written.
+void WriteFile(const fs::path& file, const std::string& bytes, int mode = 0644) {
+    try {
+        ReplaceFile(
+            Utf8ToUtf16(file.string()), {}, [&](TStream& out) { out.WriteString(bytes); }, nullptr, mode);
+    } catch (const EFileStreamError& e) {
+        throw std::runtime_error(file.string() + ": cannot write (" + e.what() + ")");
+    }
 }
 
 bool IsVersion(const std::string& version) {

@@ -12,6 +12,7 @@
 #include "songs/vddata.h"
 #include "tool_release.h"
 #include "tool_update.h"
+#include "util/filelock.h"
 #include "util/files.h"
 #include "util/numbers.h"
 #include "util/strutil.h"
@@ -20,6 +21,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -287,6 +290,9 @@ void PrintHelp() {
         text += "  vdp-tool " + std::string(command.Synopsis) + "\n";
         text += "      " + std::string(command.Help) + "\n";
     }
+    text +=
+        "\nCommands that write a file take turns: each holds a lock on FILE.lock (for a folder DIR/.lock)\n"
+        "while it runs.\n";
     text += "\nExit status: 0 done, 1 a file was missing, damaged or not written, 2 wrong arguments.\n";
     Print(text);
 }
@@ -306,8 +312,38 @@ const TCommand* FindCommand(const std::string& name) {
     return nullptr;
 }
 
+// The file (or folder) the command writes, if any. Two tools writing one file take turns: each
+// holds an exclusive flock on "<file>.lock" (for a folder "<folder>/.lock") while it runs.
+std::string WrittenPath(const std::string& command, const TArgs& args, bool& folder) {
+    folder = command == "demo" || command == "release";
+    if (command == "pack") return args[1];
+    if (command == "sample" || command == "update" || folder) return args[0];
+    if (command == "keygen") return args[0] == "--keep" ? (args.size() > 1 ? args[1] : "") : args[0];
+    if (command == "sign") return args[1] + ".sig";
+    return {};
+}
+
+std::unique_ptr<TFileLock> LockOutput(const TCommand& command, const TArgs& args) {
+    bool folder = false;
+    const std::string path = WrittenPath(command.Name, args, folder);
+    if (path.empty()) return nullptr;
+    std::string lockFile = path + ".lock";
+    try {
+        if (folder) {
+            std::filesystem::create_directories(path);
+            lockFile = path + "/.lock";
+        } else if (std::filesystem::path(path).has_parent_path()) {
+            std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        }
+        return std::make_unique<TFileLock>(lockFile, TFileLock::lwBlock);
+    } catch (const std::exception& e) {
+        throw EToolError(path + ": cannot write (" + e.what() + ")");
+    }
+}
+
 int RunCommand(const TCommand& command, const TArgs& args) {
     try {
+        const std::unique_ptr<TFileLock> lock = LockOutput(command, args);
         command.Run(args);
     } catch (const EUsageError& e) {
         return UsageError(e.what(), &command);

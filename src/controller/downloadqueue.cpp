@@ -44,7 +44,7 @@ std::string NotStoredReason(int code, int64_t size) {
 std::string StoreRecording(const std::string& url, const std::u16string& fileName,
                            const std::u16string& errorFile, const TTransferControl& control) {
     try {
-        ReplaceFile(fileName, fileName + u".part", [&](TStream& out) {
+        ReplaceFile(fileName, u".part", [&](TStream& out) {
             const int code = StreamHTTP(url, out, control);
             if (code == 200 && out.Size() > 0) return;
             if (IsInformational(code) && out.Size() > 0) SaveErrorBody(out, errorFile);

@@ -44,6 +44,7 @@ TVdPaths DefaultPaths() {
 TVdAdmin::TVdAdmin(const TVdPaths& paths, std::unique_ptr<TAudioLibrary> audio) : FPaths(paths) {
     for (const std::u16string& dir : {DirVdp(), DirData(), DirMedia()})
         if (!DirExists_W(dir)) ForceDirectories_W(dir);
+    FDataLock = std::make_unique<TDataLock>(DirData());
     SetMediaDir(DirMedia());
     const std::string problem = FolderWriteProblem(DirData());
     if (!problem.empty())

@@ -4,6 +4,7 @@
 // carries out command links and user actions; tells the window what to reload through TVdView.
 // Everything here runs on the main thread.
 
+#include "controller/datalock.h"
 #include "controller/downloadqueue.h"
 #include "controller/history.h"
 #include "controller/playbacksession.h"
@@ -55,6 +56,9 @@ public:
     std::u16string DirMedia() const;
     std::u16string DataFileName() const;
     std::u16string SetupFileName() const;
+    // True when this controller is the only one on its data folder (it holds "<data>/.lock" for
+    // as long as it lives). What to do when another has it is the window's choice.
+    bool HasDataLock() const { return FDataLock && FDataLock->Held(); }
 
     TVdData& Data() { return *FData; }
     TVdSetup& Setup() { return *FSetup; }
@@ -133,6 +137,7 @@ private:
     void ForgetRecordings();
 
     TVdPaths FPaths;
+    std::unique_ptr<TDataLock> FDataLock;
     TViewRelay FView;
     std::unique_ptr<TVdData> FData;
     std::unique_ptr<TVdSetup> FSetup;

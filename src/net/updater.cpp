@@ -110,7 +110,7 @@ void TVdUpdater::AddError(const std::string& response) {
 namespace {
 
 void WriteWhole(const std::u16string& fileName, const std::string& bytes) {
-    ReplaceFile(fileName, fileName + u".part", [&](TStream& out) {
+    ReplaceFile(fileName, u".part", [&](TStream& out) {
         if (!out.WriteString(bytes)) throw EFileStreamError("cannot write the new program");
     });
 }

@@ -81,6 +81,8 @@ public:
     enum TMode { fmOpenRead, fmCreate };
     // Throws EFileStreamError when the file cannot be opened or created.
     TwsFileStream(const std::u16string& fileName, TMode mode);
+    // Takes over `fd`, already open for writing on `fileName`; closes it when done.
+    TwsFileStream(int fd, const std::u16string& fileName) : FFd(fd), FFileName(fileName) {}
     ~TwsFileStream() override;
     TwsFileStream(const TwsFileStream&) = delete;
     TwsFileStream& operator=(const TwsFileStream&) = delete;

@@ -8,13 +8,18 @@
 #include "xmlstore/xmlbinary.h"
 #include "xmlstore/zstreams.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <random>
 #include <thread>
 
 namespace vdp {
@@ -26,6 +31,74 @@ constexpr int RenameRetryMs = 20;
 
 std::string SysError(const char* what, const std::u16string& name) {
     return std::string(what) + " " + Utf16ToUtf8(name) + ": " + std::strerror(errno);
+}
+
+// Temporary files of a save are "<target>" + TempMark + "<pid>-<counter>-<random><ending>":
+// unique, so that two writers never share one, and known, so that those left behind by a
+// writer that died can be found again.
+constexpr std::string_view TempMark = ".vdtmp-";
+constexpr int CreateAttempts = 100;
+
+std::string NewTempName(const std::string& target, const std::string& ending) {
+    static std::atomic<uint64_t> counter{0};
+    static const uint32_t salt = std::random_device{}();
+    thread_local std::mt19937 random(
+        salt ^ static_cast<uint32_t>(std::hash<std::thread::id>{}(std::this_thread::get_id())));
+    char tail[64];
+    std::snprintf(tail, sizeof tail, "%ld-%llu-%08x", static_cast<long>(::getpid()),
+                  static_cast<unsigned long long>(++counter), static_cast<unsigned>(random()));
+    return target + std::string(TempMark) + tail + ending;
+}
+
+bool SameFile(int fd, const std::string& name) {
+    struct stat a {
+    }, b{};
+    return ::fstat(fd, &a) == 0 && ::stat(name.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+}
+
+int LockExclusive(int fd, int how) {
+    int rc;
+    do {
+        rc = ::flock(fd, how);
+    } while (rc != 0 && errno == EINTR);
+    return rc;
+}
+
+// Creates a new temporary file beside `target`, locked for as long as it stays open; its
+// name goes to `temp`. The writer holds the lock until its rename: an unlocked file of ours
+// belongs to nobody.
+int CreateTemp(const std::string& target, const std::string& ending, int mode, std::string& temp) {
+    for (int attempt = 0; attempt < CreateAttempts; ++attempt) {
+        temp = NewTempName(target, ending);
+        int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) throw EFileStreamError(SysError("cannot create", Utf8ToUtf16(temp)));
+        // A cleaner may have taken the file for stale before we locked it and removed it.
+        if (LockExclusive(fd, LOCK_EX) == 0 && SameFile(fd, temp)) return fd;
+        ::close(fd);
+    }
+    throw EFileStreamError("cannot create a temporary file beside " + target);
+}
+
+// Removes temporary files of ours for `target` that no writer holds any more (their writer
+// died or was killed). Best effort: a save never fails because of them.
+void RemoveStaleTemps(const std::string& target) {
+    const size_t slash = target.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    const std::string prefix =
+        (slash == std::string::npos ? target : target.substr(slash + 1)) + std::string(TempMark);
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return;
+    while (const dirent* entry = ::readdir(d)) {
+        if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) != 0) continue;
+        const std::string path = (slash == std::string::npos ? "" : dir) + entry->d_name;
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) continue;
+        if (LockExclusive(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(fd, path)) ::unlink(path.c_str());
+        ::close(fd);
+    }
+    ::closedir(d);
 }
 
 // Makes a rename durable. Best effort: the new file is already in place when this runs.
@@ -111,27 +184,31 @@ std::vector<std::string>& XMLDiagnostics() {
     return lines;
 }
 
-void ReplaceFile(const std::u16string& fileName, const std::u16string& tempName,
-                 const std::function<void(TStream&)>& fill, const std::function<void()>& beforeRename) {
+void ReplaceFile(const std::u16string& fileName, const std::u16string& tempEnding,
+                 const std::function<void(TStream&)>& fill, const std::function<void()>& beforeRename,
+                 int mode) {
     std::u16string dir = ExtractFilePath_W(fileName);
     if (!dir.empty() && !DirExists_W(dir)) ForceDirectories_W(dir);
-    const std::u16string temp = tempName.empty() ? fileName + u".tmp" : tempName;
+    const std::string target = Utf16ToUtf8(fileName);
+    RemoveStaleTemps(target);
+    std::string temp;
+    const int fd =
+        CreateTemp(target, tempEnding.empty() ? std::string(".tmp") : Utf16ToUtf8(tempEnding), mode, temp);
+    // The stream keeps the temporary file locked until it has taken the target's place.
+    TwsFileStream out(fd, Utf8ToUtf16(temp));
     try {
-        {
-            TwsFileStream out(temp, TwsFileStream::fmCreate);
-            fill(out);
-            out.Sync();
-        }
+        fill(out);
+        out.Sync();
         if (beforeRename) beforeRename();
-        if (std::rename(Utf16ToUtf8(temp).c_str(), Utf16ToUtf8(fileName).c_str()) != 0) {
+        if (std::rename(temp.c_str(), target.c_str()) != 0) {
             // Another program may hold the old file for a moment (a backup, an indexer): one
             // more try after a short pause.
             std::this_thread::sleep_for(std::chrono::milliseconds(RenameRetryMs));
-            if (std::rename(Utf16ToUtf8(temp).c_str(), Utf16ToUtf8(fileName).c_str()) != 0)
+            if (std::rename(temp.c_str(), target.c_str()) != 0)
                 throw EFileStreamError(SysError("cannot replace", fileName));
         }
     } catch (...) {
-        ::unlink(Utf16ToUtf8(temp).c_str());
+        ::unlink(temp.c_str());
         throw;
     }
     SyncFolderOf(fileName);
@@ -251,7 +328,7 @@ bool TXMLNode::SaveToFile(const std::u16string& fileName, int indent, bool keepB
     std::vector<TAttachmentCopy> copies;
     try {
         ReplaceFile(
-            fileName, fileName + u".new",
+            fileName, {},
             [&](TStream& out) {
                 out.AttachmentCount = 0;
                 copies.clear();

@@ -3,6 +3,7 @@
 
 #include "xmlstore/xmlnode.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,9 +52,14 @@ std::vector<std::string>& XMLDiagnostics();
 // Writes a new file beside `fileName` with `fill`, flushes it to the disk and renames it over
 // `fileName`, then flushes the folder. Throws EFileStreamError when any step fails; the
 // previous file is then untouched and the temporary file is gone.
+// The new file has a name of its own, "<fileName>.vdtmp-<pid>-<counter>-<random><tempEnding>"
+// (tempEnding ".tmp" when empty), created exclusively and locked (flock) until the rename, so
+// any number of writers may replace one file at once: the last rename wins, whole. Files of
+// that pattern that nobody holds locked (their writer died) are removed first.
 // `beforeRename` runs once the new file is complete, just before it takes the old one's place.
-void ReplaceFile(const std::u16string& fileName, const std::u16string& tempName,
+// The new file gets the permission bits `mode` (less the umask) from its creation on.
+void ReplaceFile(const std::u16string& fileName, const std::u16string& tempEnding,
                  const std::function<void(TStream&)>& fill,
-                 const std::function<void()>& beforeRename = nullptr);
+                 const std::function<void()>& beforeRename = nullptr, int mode = 0644);
 
 } // namespace vdp

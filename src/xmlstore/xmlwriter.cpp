@@ -18,6 +18,42 @@ bool IsSkippedName(const std::string& name) {
     return name.empty() || name[0] == '~';
 }
 
+// The reader takes a quoted value as it stands, blanks included, up to the next quote of its
+// kind, and ends a tag at its first ">". Any value without ">" and without both quote kinds
+// therefore goes out exactly. The others cannot be carried as they are: they are written in
+// XML's escaped form, which keeps the document whole (they read back escaped).
+void AppendAttributeValue(std::string_view value, std::string& out) {
+    const bool hasDouble = value.find('"') != std::string_view::npos;
+    const bool hasSingle = value.find('\'') != std::string_view::npos;
+    if (value.find('>') == std::string_view::npos && !(hasDouble && hasSingle)) {
+        const char quote = hasDouble ? '\'' : '"';
+        out += quote;
+        out += value;
+        out += quote;
+        return;
+    }
+    out += '"';
+    for (char c : value) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    out += '"';
+}
+
 void AppendAttributes(const TXMLNode& node, std::string& out) {
     if (!node.Attributes) return;
     for (const std::string& line : *node.Attributes) {
@@ -29,19 +65,12 @@ void AppendAttributes(const TXMLNode& node, std::string& out) {
             continue;
         }
         std::string name = Trim(std::string_view(line).substr(0, eq));
-        std::string value = Trim(std::string_view(line).substr(eq + 1));
+        std::string_view value = std::string_view(line).substr(eq + 1);
         if (name.empty() || value.empty()) continue;
-        char quote = '"';
-        if (value.find('"') != std::string::npos) {
-            if (value.find('\'') != std::string::npos) continue; // cannot be quoted either way
-            quote = '\'';
-        }
         out += ' ';
         out += name;
         out += '=';
-        out += quote;
-        out += value;
-        out += quote;
+        AppendAttributeValue(value, out);
     }
 }
 

@@ -8,8 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace vdp {
 namespace {
@@ -38,6 +43,45 @@ TEST(Admin, FirstStartMakesFoldersDatabaseAndSettings) {
     EXPECT_EQ(admin.AppStatus(), asStarting);
     EXPECT_EQ(admin.SelSong(), nullptr);
     EXPECT_EQ(U8(MediaDir()), U8(admin.DirMedia()));
+}
+
+TEST(Admin, OnlyOneControllerAtATimeHoldsTheDataFolder) {
+    test::TAdminFixture f;
+    TVdAdmin& first = f.Start();
+    EXPECT_TRUE(first.HasDataLock());
+    const std::string lockFile = Utf16ToUtf8(first.DirData()) + ".lock";
+    EXPECT_TRUE(fs::exists(lockFile));
+    {
+        TVdAdmin second(f.Paths, std::make_unique<test::TFakeAudioLibrary>(f.Audio));
+        EXPECT_FALSE(second.HasDataLock());
+    }
+    EXPECT_TRUE(first.HasDataLock());
+    f.Close();
+
+    // Another program holding the folder: here another process's lock.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t other = fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        // Only async-signal-safe calls after fork: the parent may have threads.
+        const int fd = open(lockFile.c_str(), O_RDWR);
+        const char held = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
+        if (write(ready[1], &held, 1) != 1) _exit(1);
+        pause();
+        _exit(0);
+    }
+    char held = 0;
+    ASSERT_EQ(read(ready[0], &held, 1), 1);
+    EXPECT_EQ(held, 'y');
+    EXPECT_FALSE(f.Start().HasDataLock());
+    f.Close();
+    kill(other, SIGKILL);
+    waitpid(other, nullptr, 0);
+    close(ready[0]);
+    close(ready[1]);
+    // The lock goes with the process that held it.
+    EXPECT_TRUE(f.Start().HasDataLock());
 }
 
 // Nothing the user had is deleted at start: what cannot be used is kept aside and told; only our

@@ -203,7 +203,11 @@ TEST_F(DownloadFailureTest, NothingUnderTheFinalNameWhileTheBodyArrives) {
     };
     RunQueue(admin);
     F.Platform.OnProcessMessages = nullptr;
-    EXPECT_NE(std::find(during.begin(), during.end(), "0001-0100/0001_stall.mp3.part"), during.end());
+    // The body arrives under a name of its own: "<final name>.<unique part>.part".
+    EXPECT_NE(
+        std::find_if(during.begin(), during.end(),
+                     [](const std::string& name) { return name.starts_with("0001-0100/0001_stall.mp3."); }),
+        during.end());
     for (const std::string& name : during)
         EXPECT_TRUE(name.ends_with(".part")) << name;
     EXPECT_EQ(FilesUnder(MediaDir()), std::vector<std::string>{});

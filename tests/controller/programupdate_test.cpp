@@ -91,10 +91,20 @@ struct ProgramUpdateTest : ::testing::Test {
 
     fs::path Lib() const { return Utf16ToUtf8(f.Admin->ProgramUpdate().UpdaterFileName()); }
 
-    static constexpr const char* Written[] = {"", ".part", ".manifest", ".manifest.part", ".manifest.sig"};
+    // Files beside the program named after it (its manifest, signature, temporary files).
+    std::vector<std::string> Beside() const {
+        std::vector<std::string> names;
+        if (!fs::exists(Lib().parent_path())) return names;
+        const std::string stem = Lib().filename().string();
+        for (const auto& entry : fs::directory_iterator(Lib().parent_path())) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with(stem) && name != stem) names.push_back(name);
+        }
+        return names;
+    }
     void ExpectNothingWritten() const {
-        for (const char* suffix : Written)
-            EXPECT_FALSE(fs::exists(Lib().string() + suffix)) << suffix;
+        EXPECT_FALSE(fs::exists(Lib()));
+        EXPECT_EQ(Beside(), std::vector<std::string>{});
     }
 };
 
@@ -212,8 +222,9 @@ TEST_F(ProgramUpdateTest, UnverifiedOrShortDownloadsAreNeverWritten) {
     Run("check_latest");
     for (TCase& c : cases) {
         SCOPED_TRACE(c.What);
-        for (const char* suffix : Written) // each case on its own
-            fs::remove(Lib().string() + suffix);
+        fs::remove(Lib()); // each case on its own
+        for (const std::string& name : Beside())
+            fs::remove(Lib().parent_path() / name);
         files.clear();
         Release("App_99_0", "99.0", program);
         c.Arrange();
@@ -254,8 +265,7 @@ TEST_F(ProgramUpdateTest, AProgramFolderThatCannotBeWrittenStillEndsTheUpdate) {
     const std::string page = Run("download_latest");
     EXPECT_NE(page.find("could not be saved in the program folder"), std::string::npos) << page;
     EXPECT_TRUE(fs::is_directory(Lib()));
-    for (const char* suffix : {".part", ".manifest", ".manifest.sig"})
-        EXPECT_FALSE(fs::exists(Lib().string() + suffix)) << suffix;
+    EXPECT_EQ(Beside(), std::vector<std::string>{});
 }
 
 TEST_F(ProgramUpdateTest, WithoutACheckTheDownloadGoesToTheServerItselfAndFails) {

@@ -7,6 +7,7 @@
 #include "songs/vddata.h"
 #include "support/tempdir.h"
 #include "tools/respell.h"
+#include "util/filelock.h"
 #include "util/files.h"
 #include "util/strutil.h"
 #include "xmlstore/xmlfile.h"
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -278,6 +280,87 @@ TEST(VdpTool, PageShowsHeadAndBodyWithSettingsAndDownloads) {
     EXPECT_EQ(RunTool(dir, {"page", dir.File("vd.db"), "7", "head"}).Status, 1);
     EXPECT_EQ(RunTool(dir, {"page", dir.File("vd.db"), "42", "side"}).Status, 2);
     EXPECT_EQ(RunTool(dir, {"page", dir.File("vd.db"), "42", "head", "--media"}).Status, 2);
+}
+
+// A plain song document of its own for each writer, large enough that packs overlap.
+std::string WriteSongsDocument(const std::string& file, int writer) {
+    TCompressedXmlFile doc("songs");
+    for (int i = 0; i < 1500 + writer * 41; ++i) {
+        TXMLNode* s = doc.AddNewNode("n" + std::to_string(i));
+        s->AddNewNode("t", "writer " + std::to_string(writer) + " song " + std::to_string(i));
+        s->AddNewNode("r", std::string(150 + writer, static_cast<char>('a' + (i + writer) % 26)));
+    }
+    EXPECT_TRUE(doc.SaveAs(W(file), false));
+    return doc.IndentedText2("\t");
+}
+
+TEST(VdpTool, PacksRunningAtOnceOnOneOutputLeaveOneWholeDocument) {
+    test::TTempDir dir;
+    const std::string out = dir.File("out.db");
+    struct Case {
+        int writers, rounds;
+    };
+    for (const Case& c : {Case{2, 30}, Case{4, 10}, Case{8, 3}}) {
+        SCOPED_TRACE(std::to_string(c.writers) + " at once");
+        std::vector<std::string> texts;
+        for (int w = 0; w < c.writers; ++w)
+            texts.push_back(WriteSongsDocument(dir.File("in" + std::to_string(w) + ".xml"), w));
+        for (int round = 0; round < c.rounds; ++round) {
+            std::vector<pid_t> pids;
+            for (int w = 0; w < c.writers; ++w)
+                pids.push_back(
+                    test::Spawn("vdp-tool", {"pack", dir.File("in" + std::to_string(w) + ".xml"), out},
+                                dir.File("out" + std::to_string(w)), dir.File("err" + std::to_string(w))));
+            for (int w = 0; w < c.writers; ++w) {
+                int status = 0;
+                waitpid(pids[w], &status, 0);
+                EXPECT_EQ(test::ExitCode(status), 0) << test::ReadAll(dir.File("err" + std::to_string(w)));
+            }
+            TCompressedXmlFile back;
+            ASSERT_NO_THROW(back.Load(W(out))) << "round " << round;
+            ASSERT_FALSE(back.ReadError()) << "round " << round << ": " << back.ReadErrorText();
+            EXPECT_NE(std::find(texts.begin(), texts.end(), back.IndentedText2("\t")), texts.end())
+                << "round " << round << ": not one writer's document";
+        }
+    }
+    for (const auto& entry : fs::directory_iterator(dir.Path()))
+        EXPECT_EQ(entry.path().filename().string().find(".vdtmp-"), std::string::npos) << entry.path();
+}
+
+TEST(VdpTool, AToolWaitsWhileAnotherHoldsTheLockOfItsOutput) {
+    test::TTempDir dir;
+    const std::string in = dir.File("in.xml");
+    const std::string text = WriteSongsDocument(in, 1);
+    struct Case {
+        std::vector<std::string> args;
+        std::string output, lockFile;
+    };
+    const Case cases[] = {
+        {{"pack", in, dir.File("out.db")}, dir.File("out.db"), dir.File("out.db.lock")},
+        {{"sample", dir.File("sub/sample.db")}, dir.File("sub/sample.db"), dir.File("sub/sample.db.lock")},
+        {{"demo", dir.File("demo")}, dir.File("demo/master.db"), dir.File("demo/.lock")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        fs::create_directories(fs::path(c.lockFile).parent_path());
+        auto held = std::make_unique<TFileLock>(c.lockFile, TFileLock::lwTry);
+        ASSERT_TRUE(held->Held());
+        const pid_t pid = test::Spawn("vdp-tool", c.args, dir.File("tool.out"), dir.File("tool.err"));
+        // While the lock is held the tool neither ends nor writes, however long it is given.
+        int status = 0;
+        for (int i = 0; i < 50; ++i) {
+            ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the tool ran past the lock";
+            usleep(10000);
+        }
+        EXPECT_FALSE(fs::exists(c.output));
+        held.reset();
+        waitpid(pid, &status, 0);
+        EXPECT_EQ(test::ExitCode(status), 0) << test::ReadAll(dir.File("tool.err"));
+        EXPECT_TRUE(fs::exists(c.output));
+    }
+    TCompressedXmlFile back;
+    back.Load(W(dir.File("out.db")));
+    EXPECT_EQ(back.IndentedText2("\t"), text);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "support/fakeplatform.h"
+#include "support/fulldisk.h"
 #include "support/tempdir.h"
 #include "util/files.h"
 #include "util/geometry.h"
@@ -9,9 +10,6 @@
 #include "xmlstore/zstreams.h"
 
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -37,25 +35,7 @@ void FillSongs(TXMLNode& root, int songs) {
     }
 }
 
-// A full disk, as a file-size limit makes it look: writes beyond 1 KiB fail with EFBIG.
-class TFullDisk {
-public:
-    TFullDisk() {
-        getrlimit(RLIMIT_FSIZE, &FSaved);
-        FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit small = FSaved;
-        small.rlim_cur = 1024;
-        setrlimit(RLIMIT_FSIZE, &small);
-    }
-    ~TFullDisk() {
-        setrlimit(RLIMIT_FSIZE, &FSaved);
-        std::signal(SIGXFSZ, FOldHandler);
-    }
-
-private:
-    struct rlimit FSaved {};
-    void (*FOldHandler)(int) = nullptr;
-};
+using test::TFullDisk; // writes beyond 1 KiB fail with EFBIG
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
     ASSERT_TRUE(StringToFile(bytes, W(path)));

@@ -43,8 +43,10 @@ TEST(IndentedText2, AttributeQuotingRules) {
     n.Attributes->push_back("=odd");
     n.Uni = 7;
     n.AddNewNode("v", "  keeps spaces ");
-    EXPECT_EQ(n.IndentedText2(""),
-              "<n dq='say \"hi\"' padded=\"v\" flag =odd UNI=\"7\" V=2><v>  keeps spaces </v></n>");
+    EXPECT_EQ(
+        n.IndentedText2(""),
+        "<n dq='say \"hi\"' both=\"it's &quot;x&quot;\" padded=\"  v  \" flag =odd UNI=\"7\" V=2><v>  keeps "
+        "spaces </v></n>");
 }
 
 TEST(IndentedText2, TransientNodesAndHeaders) {

@@ -1,0 +1,17 @@
+#include "controller/datalock.h"
+
+#include "util/strutil.h"
+
+#include <stdexcept>
+
+namespace vdp {
+
+TDataLock::TDataLock(const std::u16string& folder) {
+    try {
+        FLock = std::make_unique<TFileLock>(Utf16ToUtf8(folder) + ".lock", TFileLock::lwTry);
+    } catch (const std::runtime_error&) {
+        FLock.reset();
+    }
+}
+
+} // namespace vdp

@@ -1,0 +1,24 @@
+#pragma once
+// One running program per data folder: an exclusive flock on "<folder>.lock" (the folder name
+// ends in "/"), tried once, never waited for.
+
+#include "util/filelock.h"
+
+#include <memory>
+#include <string>
+
+namespace vdp {
+
+class TDataLock {
+public:
+    // `folder` ends in "/". A folder where no lock file can be made counts as not locked by us.
+    explicit TDataLock(const std::u16string& folder);
+
+    // False when another program (or another controller) holds the folder.
+    bool Held() const { return FLock && FLock->Held(); }
+
+private:
+    std::unique_ptr<TFileLock> FLock;
+};
+
+} // namespace vdp
