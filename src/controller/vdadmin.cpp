@@ -51,6 +51,11 @@ TVdAdmin::TVdAdmin(const TVdPaths& paths, std::unique_ptr<TAudioLibrary> audio) 
         Tell("Veladrin Player cannot write to its data folder\n" + Utf16ToUtf8(DirData()) + "\n(" + problem +
              ").\n\nIt shows the songs it came with; settings, playlists, downloads and new songs cannot be "
              "kept until the folder can be written.");
+    else if (!HasDataLock())
+        Tell("Veladrin Player is already running with the data folder\n" + Utf16ToUtf8(DirData()) +
+             "\n\nThis window works as usual, but when both are closed the settings of the one closed last "
+             "are "
+             "kept.");
     LoadDocuments(problem.empty());
 
     FServer = std::make_unique<TServer>(*FSetup, FView, FPaths.UpdateServer, [this] { return FClosing; });

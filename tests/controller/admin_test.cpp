@@ -54,6 +54,8 @@ TEST(Admin, OnlyOneControllerAtATimeHoldsTheDataFolder) {
     {
         TVdAdmin second(f.Paths, std::make_unique<test::TFakeAudioLibrary>(f.Audio));
         EXPECT_FALSE(second.HasDataLock());
+        ASSERT_EQ(f.Platform.Messages.size(), 1u);
+        EXPECT_NE(f.Platform.Messages[0].find("already running"), std::string::npos);
     }
     EXPECT_TRUE(first.HasDataLock());
     f.Close();
