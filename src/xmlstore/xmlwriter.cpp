@@ -301,7 +301,12 @@ std::string TXMLNode::GetXMLComment() const {
         std::string value = Trim(std::string_view(line).substr(eq + 1));
         if (value.empty()) continue;
         if (!out.empty()) out += "\r\n";
-        out += "<!-- " + value + " -->";
+        // The reader ends a tag at its first ">": a comment must not hold one, or what follows
+        // it would be read as markup.
+        std::string text;
+        for (char c : value)
+            text += c == '>' ? std::string("&gt;") : c == '<' ? std::string("&lt;") : std::string(1, c);
+        out += "<!-- " + text + " -->";
     }
     return out;
 }

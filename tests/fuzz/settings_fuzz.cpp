@@ -50,10 +50,13 @@ std::string Digest(TVdSetup& setup) {
                     setup.Val("History", "") + "|" + setup.Val("url", "") + "\n";
     TVdPlaylists* lists = setup.Playlists();
     const TVdPlaylist* open = lists->GetOpenPlaylist();
-    for (int i = 0; TVdPlaylist* playlist = lists->GetPlaylist(i); ++i) {
-        d += (playlist == open ? "* " : "  ") + playlist->Titles() + "\n";
-        for (int e = 0; e < playlist->EntryCount(); ++e)
-            d += "    " + playlist->Entry(e)->Name + "=" + playlist->Entry(e)->Value + "\n";
+    d += "open " + std::to_string(open ? open->MyIndex() : -1) + "\n";
+    // Read as plain nodes: what counts is what they hold, not the class they were read as.
+    for (const TXMLNode* playlist : lists->Items()) {
+        d += playlist->Name + " " + playlist->Val("title", "") + "\n";
+        if (const TXMLNode* songs = playlist->ChildByName("songs"))
+            for (const TXMLNode* entry : songs->Items())
+                d += "    " + entry->Name + "=" + entry->Value + "\n";
     }
     return d;
 }
