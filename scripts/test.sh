@@ -31,13 +31,14 @@ ctest --preset dev
 build fuzz vdp_reader_fuzz vdp_merge_fuzz vdp_settings_fuzz
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# fuzz NAME CORPUS WHAT: runs one target for VDP_FUZZ_SECONDS (default 60) from a copy of its corpus.
+# fuzz NAME CORPUS WHAT: runs one target for VDP_FUZZ_SECONDS (default 60) from a copy of its corpus,
+# with a fixed seed (VDP_FUZZ_SEED, default 1) so that a run can be repeated.
 fuzz() {
   local name=$1 corpus=$2
   echo "== fuzz: $3, ${VDP_FUZZ_SECONDS:-60} s"
   mkdir -p "$work/$name"
   cp "$corpus"/* "$work/$name/"
-  build/fuzz/bin/vdp_${name}_fuzz -max_total_time="${VDP_FUZZ_SECONDS:-60}" -timeout=10 \
+  build/fuzz/bin/vdp_${name}_fuzz -seed="${VDP_FUZZ_SEED:-1}" -max_total_time="${VDP_FUZZ_SECONDS:-60}" -timeout=10 \
     -rss_limit_mb=2048 -artifact_prefix="$work/$name-" -print_final_stats=0 "$work/$name" \
     2>"$work/$name.log" || { tail -n 60 "$work/$name.log"; echo "fuzzing found a fault"; exit 1; }
   tail -n 1 "$work/$name.log"
