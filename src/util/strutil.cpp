@@ -187,7 +187,7 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
-std::string HtmlEscape(std::string_view text) {
+std::string HtmlEscape(std::string_view text, bool apostrophes) {
     std::string out;
     out.reserve(text.size());
     for (char c : text) {
@@ -205,7 +205,7 @@ std::string HtmlEscape(std::string_view text) {
             out += "&quot;";
             break;
         case '\'':
-            out += "&#39;";
+            out += apostrophes ? "&#39;" : "'";
             break;
         default:
             out += c;

@@ -29,8 +29,8 @@ bool SameText(std::string_view a, std::string_view b);
 
 bool StartsWith(std::string_view text, std::string_view prefix);
 
-// Text from outside made safe to put into a page: "&", "<", ">", '"' and "'" become entities,
-// so it shows as written and can never become markup or a link.
-std::string HtmlEscape(std::string_view text);
+// Text from outside made safe to put into a page: "&", "<", ">", '"' and (with `apostrophes`)
+// "'" become entities, so it shows as written and can never become markup or a link.
+std::string HtmlEscape(std::string_view text, bool apostrophes = true);
 
 } // namespace vdp

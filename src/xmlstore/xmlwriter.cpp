@@ -33,24 +33,7 @@ void AppendAttributeValue(std::string_view value, std::string& out) {
         return;
     }
     out += '"';
-    for (char c : value) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
+    out += HtmlEscape(value, false);
     out += '"';
 }
 
