@@ -6,6 +6,10 @@
 #include "xmlstore/streams.h"
 #include "xmlstore/xmlfile.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -41,12 +45,9 @@ bool IsStartOf(const std::u16string& name, const std::u16string& shipped) {
 } // namespace
 
 std::string FolderWriteProblem(const std::u16string& dir) {
-    try {
-        ReplaceFile(dir + u".write-test", {}, [](TStream& out) { out.WriteString("ok"); });
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    DeleteFile_W(dir + u".write-test");
+    if (!DirExists_W(dir)) return "it is not a folder";
+    // Asked of the system, not tried: a test write would cost a file and two flushes at every start.
+    if (::access(Utf16ToUtf8(dir).c_str(), W_OK) != 0) return std::strerror(errno);
     return {};
 }
 

@@ -6,7 +6,7 @@
 
 namespace vdp {
 
-// Tries a write in `dir` (a file of ours, removed again); empty when it works, else why not.
+// Empty when `dir` is a folder this program may write in, else why not.
 std::string FolderWriteProblem(const std::u16string& dir);
 
 // Moves `fileName` aside (renamed beside itself, never deleted) and answers what to tell the
