@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, checks the layering and the format, builds and runs every test: the development
-# build, bounded runs of the fuzz targets (the reader, the update page merge), then vdcore and its tests under
-# AddressSanitizer + UndefinedBehaviorSanitizer.
+# build, bounded runs of the fuzz targets (the reader, the update page merge, the settings
+# documents), then vdcore and its tests under AddressSanitizer + UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -45,8 +45,7 @@ fuzz() {
 }
 fuzz reader tests/fuzz/corpus "the document reader"
 fuzz merge tests/fuzz/merge_corpus "the update page merge"
-# vdp_settings_fuzz is built but not run here yet: it still finds documents whose text form does
-# not round-trip (a nameless child shifts the open playlist's position).
+fuzz settings tests/fuzz/settings_corpus "the settings and playlists documents"
 
 build asan
 echo "== asan: tests"

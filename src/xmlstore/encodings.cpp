@@ -191,6 +191,26 @@ std::string XMLDecode_HTML(std::string_view text) {
     return out;
 }
 
+std::string XMLDecode_Attribute(std::string_view text) {
+    static constexpr std::pair<std::string_view, char> entities[] = {
+        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#39;", '\''}, {"&apos;", '\''}};
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        bool decoded = false;
+        if (text[i] == '&')
+            for (const auto& [entity, c] : entities)
+                if (text.substr(i).starts_with(entity)) {
+                    out.push_back(c);
+                    i += entity.size();
+                    decoded = true;
+                    break;
+                }
+        if (!decoded) out.push_back(text[i++]);
+    }
+    return out;
+}
+
 std::string URLDecodeA(std::string_view text) {
     std::string out;
     out.reserve(text.size());

@@ -21,6 +21,9 @@ std::string XMLEncode_URL(std::string_view text);
 std::string XMLDecode_URL(std::string text, bool repeat);
 // Decodes only &lt; &gt; &amp; in one pass.
 std::string XMLDecode_HTML(std::string_view text);
+// Decodes &amp; &lt; &gt; &quot; &#39; &apos; in one pass (what the writer's escaped
+// attribute values hold).
+std::string XMLDecode_Attribute(std::string_view text);
 // Form-style decoding: "+" is a space, %XX a byte; broken escapes are dropped.
 std::string URLDecodeA(std::string_view text);
 

@@ -38,6 +38,8 @@ struct TElementState {
     std::string V;
     std::string EN;
     bool Empty = false;
+    // The tag was marked EA=1: its quoted values that follow are in XML's escaped form.
+    bool EscapedValues = false;
 };
 
 struct TReader {
@@ -211,6 +213,7 @@ void TReader::ReadStartTag() {
 
 void TReader::ParseNameTag(TXMLNode& node, TElementState& st) {
     st.Empty = false;
+    st.EscapedValues = false;
     st.EN.clear();
     const std::string& tag = Tag;
     if (tag.size() <= 2 || tag == "<>") return;
@@ -268,7 +271,11 @@ void TReader::ParseAttributes(TXMLNode& node, TElementState& st, std::string_vie
         if (t[i] == '"' || t[i] == '\'') {
             size_t close = t.find(t[i], i + 1);
             if (close == std::string_view::npos) return; // unclosed quotation: dropped with the rest
-            value.assign(t.substr(i + 1, close - i - 1));
+            std::string_view quoted = t.substr(i + 1, close - i - 1);
+            if (st.EscapedValues)
+                value = XMLDecode_Attribute(quoted);
+            else
+                value.assign(quoted);
             i = close + 1;
         } else {
             size_t start = i;
@@ -305,6 +312,8 @@ void TReader::AddAttribute(TXMLNode& node, TElementState& st, const std::string&
         st.EN = value;
     } else if (name == "V") {
         st.V = value;
+    } else if (name == "EA" && value == "1") {
+        st.EscapedValues = true;
     } else if (hasValue && !value.empty()) {
         node.SetAttribute(name, value);
     } else {
@@ -346,6 +355,9 @@ void TReader::ReadContentTag(TXMLNode& node, size_t level) {
     if (Levels.size() <= level + 1) Levels.emplace_back();
     Levels[level + 1].V = st.V;
     ReadElement(*child, true, level + 1);
+    // An element without a name, or with a name kept only in memory ("~..."), is never written
+    // back: it is not kept either, so what was read is what a save gives back.
+    if (child->Name.empty() || child->Name[0] == '~') node.DeleteNode(child);
 }
 
 void TReader::ReadElement(TXMLNode& node, bool tagGiven, size_t level) {

@@ -18,42 +18,60 @@ bool IsSkippedName(const std::string& name) {
     return name.empty() || name[0] == '~';
 }
 
-// The reader takes a quoted value as it stands, blanks included, up to the next quote of its
-// kind, and ends a tag at its first ">". Any value without ">" and without both quote kinds
-// therefore goes out exactly. The others cannot be carried as they are: they are written in
-// XML's escaped form, which keeps the document whole (they read back escaped).
-void AppendAttributeValue(std::string_view value, std::string& out) {
-    const bool hasDouble = value.find('"') != std::string_view::npos;
-    const bool hasSingle = value.find('\'') != std::string_view::npos;
-    if (value.find('>') == std::string_view::npos && !(hasDouble && hasSingle)) {
-        const char quote = hasDouble ? '\'' : '"';
-        out += quote;
-        out += value;
-        out += quote;
-        return;
-    }
-    out += '"';
-    out += HtmlEscape(value, false);
-    out += '"';
+// Where the reader finds a value as it stands, blanks included, up to the next quote of its kind,
+// and a tag ends at its first ">".
+bool CarriedAsIs(std::string_view value) {
+    return value.find_first_of("<>") == std::string_view::npos &&
+           (value.find('"') == std::string_view::npos || value.find('\'') == std::string_view::npos);
+}
+
+// The value of one attribute line as the writer puts it out as name=value; empty for lines
+// written otherwise or not at all (reserved lines, a lone name, an empty value).
+std::string_view WrittenValue(const std::string& line, std::string& name) {
+    if (line.empty() || line[0] == '?' || line[0] == '!') return {};
+    size_t eq = line.find('=');
+    if (eq == std::string::npos || eq == 0) return {};
+    name = Trim(std::string_view(line).substr(0, eq));
+    return name.empty() ? std::string_view() : std::string_view(line).substr(eq + 1);
+}
+
+// Values the reader could not carry as they stand make the whole tag escaped: it is marked
+// EA=1 straight after its name, before the values it governs, and every value in it is written
+// in XML's escaped form, which the reader decodes in tags so marked.
+bool NeedsEscapedValues(const TXMLNode& node) {
+    std::string name;
+    for (const std::string& line : *node.Attributes)
+        if (!CarriedAsIs(WrittenValue(line, name))) return true;
+    return false;
 }
 
 void AppendAttributes(const TXMLNode& node, std::string& out) {
     if (!node.Attributes) return;
+    const bool escaped = NeedsEscapedValues(node);
+    if (escaped) out += " EA=1";
+    std::string name;
     for (const std::string& line : *node.Attributes) {
         if (line.empty() || line[0] == '?' || line[0] == '!') continue;
-        size_t eq = line.find('=');
-        if (eq == std::string::npos || eq == 0) {
+        if (line[0] == '=' || line.find('=') == std::string::npos) {
             out += ' ';
             out += line;
             continue;
         }
-        std::string name = Trim(std::string_view(line).substr(0, eq));
-        std::string_view value = std::string_view(line).substr(eq + 1);
-        if (name.empty() || value.empty()) continue;
+        std::string_view value = WrittenValue(line, name);
+        if (value.empty()) continue;
         out += ' ';
         out += name;
         out += '=';
-        AppendAttributeValue(value, out);
+        if (escaped) {
+            out += '"';
+            out += HtmlEscape(value, false);
+            out += '"';
+        } else {
+            const char quote = value.find('"') != std::string_view::npos ? '\'' : '"';
+            out += quote;
+            out += value;
+            out += quote;
+        }
     }
 }
 

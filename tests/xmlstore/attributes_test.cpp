@@ -13,30 +13,6 @@
 namespace vdp {
 namespace {
 
-// What the reader can take back as it stands: a tag ends at its first ">", a quoted value at
-// the next quote of its kind, and nothing is decoded.
-bool ReaderCarries(const std::string& value) {
-    return value.find('>') == std::string::npos &&
-           (value.find('"') == std::string::npos || value.find('\'') == std::string::npos);
-}
-
-std::string Escaped(const std::string& value) {
-    std::string out;
-    for (char c : value) {
-        if (c == '&')
-            out += "&amp;";
-        else if (c == '<')
-            out += "&lt;";
-        else if (c == '>')
-            out += "&gt;";
-        else if (c == '"')
-            out += "&quot;";
-        else
-            out += c;
-    }
-    return out;
-}
-
 std::unique_ptr<TXMLNode> DocumentWith(const std::string& value) {
     auto root = std::make_unique<TXMLNode>("doc");
     root->SetAttribute("first", "left");
@@ -55,7 +31,7 @@ void ExpectReadBack(const std::string& text, const std::string& value, const cha
     TMemoryStream in(text);
     back.LoadFromStream(in);
     ASSERT_FALSE(back.ReadError()) << back.ReadErrorText();
-    const std::string expected = ReaderCarries(value) ? value : Escaped(value);
+    const std::string& expected = value;
     EXPECT_EQ(back.GetAttribute("first"), "left");
     EXPECT_EQ(back.GetAttribute("p"), expected);
     ASSERT_EQ(back.Count(), 2);
@@ -103,6 +79,30 @@ TEST(AttributeValues, ChosenValuesComeBack) {
     for (const std::string& value : values) {
         SCOPED_TRACE(value.substr(0, 40));
         ExpectRoundTrip(value);
+    }
+}
+
+// Files written before values were escaped hold "&" as it stands: only a tag marked as escaped
+// is decoded.
+TEST(AttributeValues, OnlyMarkedTagsAreDecoded) {
+    const struct {
+        const char* text;
+        const char* p;
+        const char* q;
+    } cases[] = {
+        {"<d p=\"a&amp;b\" q='&lt;'/>", "a&amp;b", "&lt;"},
+        {"<d EA=1 p=\"a&amp;b\" q='&lt;&quot;&#39;&apos;&x;&'/>", "a&b", "<\"''&x;&"},
+        {"<d p=\"a&amp;b\" EA=1 q=\"&gt;\"/>", "a&amp;b", ">"},
+        {"<d EA=2 p=\"&amp;\"/>", "&amp;", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TXMLNode back("X");
+        back.SetSource(c.text);
+        ASSERT_FALSE(back.ReadError()) << back.ReadErrorText();
+        EXPECT_EQ(back.GetAttribute("p"), c.p);
+        EXPECT_EQ(back.GetAttribute("q"), c.q);
+        EXPECT_EQ(back.GetAttribute("EA"), std::string(c.text).find("EA=2") != std::string::npos ? "2" : "");
     }
 }
 

@@ -45,8 +45,10 @@ TEST(IndentedText2, AttributeQuotingRules) {
     n.AddNewNode("v", "  keeps spaces ");
     EXPECT_EQ(
         n.IndentedText2(""),
-        "<n dq='say \"hi\"' both=\"it's &quot;x&quot;\" padded=\"  v  \" flag =odd UNI=\"7\" V=2><v>  keeps "
-        "spaces </v></n>");
+        "<n EA=1 dq=\"say &quot;hi&quot;\" both=\"it's &quot;x&quot;\" padded=\"  v  \" flag =odd UNI=\"7\" "
+        "V=2><v>  keeps spaces </v></n>");
+    n.DeleteAttribute("both");
+    EXPECT_EQ(n.NameTagOpen(false, ""), "<n dq='say \"hi\"' padded=\"  v  \" flag =odd UNI=\"7\" V=2>");
 }
 
 TEST(IndentedText2, TransientNodesAndHeaders) {
@@ -135,6 +137,20 @@ TEST(Reader, ElementsAttributesAndComments) {
     auto dropped = Parse("<r a=1 b=\"open c=3></r>");
     EXPECT_EQ(dropped->GetAttribute("a"), "1");
     EXPECT_EQ(dropped->AttributeCount(), 1);
+}
+
+// What the writers leave out is not read in either: a save gives back the tree that was read.
+TEST(Reader, KeepsOnlyWhatIsWritten) {
+    auto r = Parse("<r><a>1</a><><x>lost</x></><~t k=v>y</~t><b> <~u/> </b><c>2</c></r>");
+    EXPECT_FALSE(r->ReadError()) << r->ReadErrorText();
+    ASSERT_EQ(r->Count(), 3);
+    EXPECT_EQ(r->GetNode(1)->Name, "b");
+    EXPECT_EQ(r->GetNode(1)->Count(), 0);
+    EXPECT_EQ(r->GetNode(2)->Value, "2");
+    const std::string saved = r->IndentedText2("\t");
+    auto again = Parse(saved);
+    EXPECT_EQ(again->IndentedText2("\t"), saved);
+    EXPECT_EQ(again->GetNode(1)->Value, r->GetNode(1)->Value);
 }
 
 TEST(Reader, ErrorTexts) {
