@@ -142,6 +142,27 @@ TEST(LoadBounds, TooManyElementsForTheSizeStopTheRead) {
     }
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VDP_SLOW_ALLOCATION 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VDP_SLOW_ALLOCATION 1
+#endif
+#endif
+
+// However large the text, four million elements is where a read stops (a real database holds
+// a few hundred thousand).
+TEST(LoadBounds, FourMillionElementsAtMost) {
+#ifdef VDP_SLOW_ALLOCATION
+    GTEST_SKIP() << "four million nodes under the address sanitizer take minutes";
+#endif
+    const std::string text = "<r>" + Repeat("<a>1234</a>", 4'000'001) + "</r>";
+    TXMLNode doc("x");
+    doc.SetSource(text);
+    EXPECT_EQ(doc.ReadErrorText().substr(0, 27), "More than 4000000 elements ");
+    EXPECT_EQ(doc.Count(), 4'000'000);
+}
+
 TEST(LoadBounds, AValueOrTagOver16MiBStopsTheRead) {
     struct Case {
         std::string text;
