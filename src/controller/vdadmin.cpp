@@ -53,9 +53,8 @@ TVdAdmin::TVdAdmin(const TVdPaths& paths, std::unique_ptr<TAudioLibrary> audio) 
              "kept until the folder can be written.");
     else if (!HasDataLock())
         Tell("Veladrin Player is already running with the data folder\n" + Utf16ToUtf8(DirData()) +
-             "\n\nThis window works as usual, but when both are closed the settings of the one closed last "
-             "are "
-             "kept.");
+             "\n\nThis window works as usual, but when both are closed the settings of the one "
+             "closed last are kept.");
     LoadDocuments(problem.empty());
 
     FServer = std::make_unique<TServer>(*FSetup, FView, FPaths.UpdateServer, [this] { return FClosing; });
