@@ -4,7 +4,6 @@
 
 #include "playlists/vdplaylists.h"
 #include "settings/vdsetup.h"
-#include "util/strutil.h"
 #include "xmlstore/streams.h"
 
 #include <cstdint>
@@ -52,14 +51,12 @@ std::string Digest(TVdSetup& setup) {
     TVdPlaylists* lists = setup.Playlists();
     const TVdPlaylist* open = lists->GetOpenPlaylist();
     d += "open " + std::to_string(open ? open->MyIndex() : -1) + "\n";
-    // Read as plain nodes: what counts is what they hold, not the class they were read as. Values
-    // are compared without surrounding blanks: an entry holding only children the writer leaves
-    // out comes back with the blanks of its lines as its value.
+    // Read as plain nodes: what counts is what they hold, not the class they were read as.
     for (const TXMLNode* playlist : lists->Items()) {
         d += playlist->Name + " " + playlist->Val("title", "") + "\n";
         if (const TXMLNode* songs = playlist->ChildByName("songs"))
             for (const TXMLNode* entry : songs->Items())
-                d += "    " + entry->Name + "=" + Trim(entry->Value) + "\n";
+                d += "    " + entry->Name + "=" + entry->Value + "\n";
     }
     return d;
 }
