@@ -8,6 +8,7 @@
 #include "songdoc.h"
 
 #include "util/strutil.h"
+#include "xmlstore/deflatecodec.h"
 #include "xmlstore/streams.h"
 #include "xmlstore/textout.h"
 #include "xmlstore/xmlfile.h"
@@ -78,7 +79,12 @@ struct TFixture {
         BaselinePath = Folder + "/songs.xml.z";
         SavePath = Folder + "/saved.vdz";
         Doc = std::make_unique<TCompressedXmlFile>("songs");
-        vdbench::BuildSongDoc(*Doc);
+        // VDP_BENCH_DOC names a document to measure instead of the generated one (the shipped
+        // database, say).
+        if (const char* given = std::getenv("VDP_BENCH_DOC"); given && *given)
+            Doc->Load(vdp::Utf8ToUtf16(given));
+        else
+            vdbench::BuildSongDoc(*Doc);
         Nodes = vdbench::CountNodes(*Doc);
         Text = Doc->IndentedText2("\t");
         QuotedText = vdbench::QuoteBareAttributes(Text);
@@ -151,6 +157,12 @@ template <typename T> void DropUntimed(benchmark::State& state, std::unique_ptr<
     state.ResumeTiming();
 }
 
+// The zlib variants of our cases: the engine used where ISA-L cannot be loaded.
+struct TZlibOnly {
+    TZlibOnly() { vdp::PreferZlib(true); }
+    ~TZlibOnly() { vdp::PreferZlib(false); }
+};
+
 // ---------------------------------------------------------------- loading
 
 void LoadOurs(benchmark::State& state) {
@@ -163,6 +175,11 @@ void LoadOurs(benchmark::State& state) {
         DropUntimed(state, doc);
     }
     SetThroughput(state);
+}
+
+void LoadOursZlib(benchmark::State& state) {
+    TZlibOnly zlib;
+    LoadOurs(state);
 }
 
 // The whole file is read, inflated in one call (its size known in advance) and parsed.
@@ -200,6 +217,11 @@ void PartInflateAll(benchmark::State& state) {
         benchmark::DoNotOptimize(text.data());
     }
     SetThroughput(state);
+}
+
+void PartInflateAllZlib(benchmark::State& state) {
+    TZlibOnly zlib;
+    PartInflateAll(state);
 }
 
 void PartParsePugixml(benchmark::State& state) {
@@ -265,6 +287,11 @@ void SaveOurs(benchmark::State& state) {
     for (auto _ : state)
         f.Doc->Save();
     SetThroughput(state);
+}
+
+void SaveOursZlib(benchmark::State& state) {
+    TZlibOnly zlib;
+    SaveOurs(state);
 }
 
 struct TStringWriter : pugi::xml_writer {
@@ -443,11 +470,14 @@ private:
             f.Text.size() / 1e6, f.Compressed.size() / 1e6, f.Nodes, "case", "ours", "baseline", "ratio");
         out << head;
         Row("load (file)", "Load/ours", "Load/baseline");
+        Row("load (file), zlib fallback", "Load/ours_zlib", "Load/baseline");
         Row("save (file, fsync) / baseline mem", "Save/ours", "Save/baseline");
         Row("save (file, fsync) / baseline file", "Save/ours", "Save/baseline_file");
+        Row("save (file, fsync), zlib / baseline file", "Save/ours_zlib", "Save/baseline_file");
         Row("save in memory, pipelined", "Save/ours_memory_pipelined", "Save/baseline");
         Row("save in memory, sequential", "Save/ours_memory_sequential", "Save/baseline");
         Row("inflate (InflateAll / uncompress)", "Part/inflate_ours", "Part/uncompress");
+        Row("inflate, zlib (InflateAll / uncompress)", "Part/inflate_ours_zlib", "Part/uncompress");
         Row("parse (ours / pugixml load_buffer)", "Part/parse_ours", "Part/parse_pugixml");
         Row("parse (ours / pugixml in place)", "Part/parse_ours", "Part/parse_pugixml_inplace");
         Row("render (IndentedText2 / pugixml save)", "Part/render_ours", "Part/render_pugixml");
@@ -474,14 +504,17 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
     Register("Load/ours", LoadOurs);
+    Register("Load/ours_zlib", LoadOursZlib);
     Register("Load/baseline", LoadBaseline);
     Register("Part/uncompress", PartUncompress);
     Register("Part/inflate_ours", PartInflateAll);
+    Register("Part/inflate_ours_zlib", PartInflateAllZlib);
     Register("Part/parse_pugixml", PartParsePugixml);
     Register("Part/parse_pugixml_inplace", PartParsePugixmlInPlace);
     Register("Part/parse_ours", PartParseOurs);
     Register("Part/free_ours", PartFreeOurs);
     Register("Save/ours", SaveOurs);
+    Register("Save/ours_zlib", SaveOursZlib);
     Register("Save/baseline", SaveBaseline);
     Register("Save/baseline_file", SaveBaselineFile);
     Register("Save/ours_memory_sequential", SaveOursMemorySequential);

@@ -1,6 +1,6 @@
 #include "xmlstore/zstreams.h"
 
-#include <zlib.h>
+#include "xmlstore/deflatecodec.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,50 +18,33 @@ constexpr int64_t InflateRatio = 64;
 constexpr int64_t InflateFloor = 64 * MiB;
 constexpr int64_t InflateCap = 1024 * MiB;
 
-std::string ZError(const char* what, const z_stream& z, int rc) {
-    return std::string(what) + " (" + (z.msg ? z.msg : zError(rc)) + ")";
-}
-
 // Inflates `compressed` piece by piece, handing each full piece to `emit`; `emit` answers false
 // to stop early. Throws EDocumentDamaged, also as soon as more than `limit` bytes come out.
 template <typename TEmit> void Inflate(TStream& compressed, int64_t limit, TEmit emit) {
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK) throw EDocumentDamaged("cannot start the inflater");
+    std::unique_ptr<TInflater> inflater = MakeInflater();
     std::string in(PieceSize, '\0');
     std::string out(PieceSize, '\0');
-    int rc = Z_OK;
-    bool needInput = true; // false while the inflater still holds output for a full buffer
+    bool ended = false;
+    bool needInput = true; // false while the inflater may still hold output for a full piece
     int64_t total = 0;
-    try {
-        while (rc != Z_STREAM_END) {
-            if (z.avail_in == 0 && needInput) {
-                int64_t n = compressed.Read(in.data(), static_cast<int64_t>(in.size()));
-                if (n <= 0) throw EDocumentDamaged("the compressed data ends too early");
-                z.next_in = reinterpret_cast<Bytef*>(in.data());
-                z.avail_in = static_cast<uInt>(n);
-            }
-            z.next_out = reinterpret_cast<Bytef*>(out.data());
-            z.avail_out = static_cast<uInt>(out.size());
-            rc = inflate(&z, Z_NO_FLUSH);
-            if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
-                throw EDocumentDamaged(ZError("the compressed data is damaged", z, rc));
-            needInput = z.avail_out != 0;
-            size_t produced = out.size() - z.avail_out;
-            total += static_cast<int64_t>(produced);
-            if (total > limit)
-                throw EDocumentDamaged("the compressed data inflates to more than " +
-                                       std::to_string(limit / MiB) + " MiB, far more than a real document");
-            if (produced > 0) {
-                out.resize(produced);
-                if (!emit(std::move(out))) break;
-                out.assign(PieceSize, '\0');
-            }
+    while (!ended) {
+        if (inflater->InputLeft() == 0 && needInput) {
+            int64_t n = compressed.Read(in.data(), static_cast<int64_t>(in.size()));
+            if (n <= 0) throw EDocumentDamaged("the compressed data ends too early");
+            inflater->Input(in.data(), static_cast<size_t>(n));
         }
-    } catch (...) {
-        inflateEnd(&z);
-        throw;
+        const size_t produced = inflater->Run(out.data(), out.size(), ended);
+        needInput = produced < out.size();
+        total += static_cast<int64_t>(produced);
+        if (total > limit)
+            throw EDocumentDamaged("the compressed data inflates to more than " + std::to_string(limit / MiB) +
+                                   " MiB, far more than a real document");
+        if (produced > 0) {
+            out.resize(produced);
+            if (!emit(std::move(out))) break;
+            out.assign(PieceSize, '\0');
+        }
     }
-    inflateEnd(&z);
 }
 
 } // namespace
@@ -153,12 +136,12 @@ std::string InflateAll(TStream& compressed) {
 }
 
 std::string DeflateAll(std::string_view text) {
-    uLongf size = compressBound(static_cast<uLong>(text.size()));
-    std::string out(size, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(text.data()),
-                  static_cast<uLong>(text.size()), 1) != Z_OK)
-        throw EFileStreamError("cannot compress");
-    out.resize(size);
+    std::unique_ptr<TDeflater> deflater = MakeDeflater();
+    deflater->Input(text.data(), text.size());
+    std::string out;
+    std::string piece(PieceSize, '\0');
+    for (bool done = false; !done;)
+        out.append(piece.data(), deflater->Run(piece.data(), piece.size(), true, done));
     return out;
 }
 
@@ -177,38 +160,26 @@ TDeflateWriter::~TDeflateWriter() {
 }
 
 void TDeflateWriter::Consume() {
-    z_stream z{};
-    if (deflateInit(&z, 1) != Z_OK) {
-        FError = "cannot start the compressor";
-        FQueue.Cancel();
-        return;
-    }
-    std::string out(256 * 1024, '\0');
-    auto pump = [&](int flush) {
-        int rc;
-        do {
-            z.next_out = reinterpret_cast<Bytef*>(out.data());
-            z.avail_out = static_cast<uInt>(out.size());
-            rc = deflate(&z, flush);
-            if (rc == Z_STREAM_ERROR) throw EFileStreamError("the compressor failed");
-            size_t produced = out.size() - z.avail_out;
-            if (produced > 0) FOut.Write(out.data(), static_cast<int64_t>(produced));
-        } while (z.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
-    };
     try {
+        std::unique_ptr<TDeflater> deflater = MakeDeflater();
+        std::string out(256 * 1024, '\0');
+        auto put = [&](size_t produced) {
+            if (produced > 0) FOut.Write(out.data(), static_cast<int64_t>(produced));
+        };
         std::string piece, error;
+        bool done = false;
         while (FQueue.Pop(piece, error)) {
-            z.next_in = reinterpret_cast<Bytef*>(piece.data());
-            z.avail_in = static_cast<uInt>(piece.size());
-            pump(Z_NO_FLUSH);
+            deflater->Input(piece.data(), piece.size());
+            while (deflater->InputLeft() > 0)
+                put(deflater->Run(out.data(), out.size(), false, done));
         }
         if (!error.empty()) throw EFileStreamError(error);
-        pump(Z_FINISH);
+        while (!done)
+            put(deflater->Run(out.data(), out.size(), true, done));
     } catch (const std::exception& e) {
         FError = e.what();
         FQueue.Cancel();
     }
-    deflateEnd(&z);
 }
 
 void TDeflateWriter::Add(std::string&& piece) {

@@ -1,5 +1,6 @@
 #pragma once
-// The compressed container: one zlib stream (RFC 1950) at level 1.
+// The compressed container: one zlib stream (RFC 1950) at the fastest level, through ISA-L or
+// zlib (xmlstore/deflatecodec.h).
 
 #include "xmlstore/piecequeue.h"
 #include "xmlstore/streams.h"
@@ -47,7 +48,7 @@ private:
 
 // Inflates a whole zlib stream; throws EDocumentDamaged, also beyond InflatedSizeLimit.
 std::string InflateAll(TStream& compressed);
-// Deflates at level 1 with the zlib header (the result begins 78 01).
+// Deflates at the fastest level with the zlib header (the result begins 78 01).
 std::string DeflateAll(std::string_view text);
 
 // Deflates pieces on a worker thread and writes them to `out` as they come.

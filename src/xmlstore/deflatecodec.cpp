@@ -1,0 +1,218 @@
+#include "xmlstore/deflatecodec.h"
+
+#include "xmlstore/streams.h"
+
+#include <dlfcn.h>
+#include <isa-l/igzip_lib.h>
+#include <zlib.h>
+
+#include <atomic>
+#include <limits>
+#include <vector>
+
+namespace vdp {
+
+namespace {
+
+// The four igzip functions used, looked up once; null members when the library is missing.
+struct TIsalApi {
+    void (*InflateInit)(inflate_state*) = nullptr;
+    int (*Inflate)(inflate_state*) = nullptr;
+    void (*DeflateInit)(isal_zstream*) = nullptr;
+    int (*Deflate)(isal_zstream*) = nullptr;
+
+    bool Loaded() const { return InflateInit && Inflate && DeflateInit && Deflate; }
+};
+
+const TIsalApi& Isal() {
+    static const TIsalApi api = [] {
+        TIsalApi a;
+        void* lib = dlopen("libisal.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) return a;
+        a.InflateInit = reinterpret_cast<void (*)(inflate_state*)>(dlsym(lib, "isal_inflate_init"));
+        a.Inflate = reinterpret_cast<int (*)(inflate_state*)>(dlsym(lib, "isal_inflate"));
+        a.DeflateInit = reinterpret_cast<void (*)(isal_zstream*)>(dlsym(lib, "isal_deflate_init"));
+        a.Deflate = reinterpret_cast<int (*)(isal_zstream*)>(dlsym(lib, "isal_deflate"));
+        if (!a.Loaded()) a = TIsalApi();
+        return a;
+    }();
+    return api;
+}
+
+std::atomic<bool> GPreferZlib{false};
+
+// Inputs larger than an engine's 32-bit counters are handed over in slices.
+uint32_t Slice(size_t size) {
+    return static_cast<uint32_t>(std::min<size_t>(size, std::numeric_limits<uint32_t>::max()));
+}
+
+std::string ZlibError(const char* what, const z_stream& z, int rc) {
+    return std::string(what) + " (" + (z.msg ? z.msg : zError(rc)) + ")";
+}
+
+const char* IsalInflateError(int rc) {
+    switch (rc) {
+    case ISAL_INVALID_BLOCK:
+        return "invalid block";
+    case ISAL_INVALID_SYMBOL:
+        return "invalid symbol";
+    case ISAL_INVALID_LOOKBACK:
+        return "invalid distance too far back";
+    case ISAL_INVALID_WRAPPER:
+        return "incorrect header check";
+    case ISAL_UNSUPPORTED_METHOD:
+        return "unknown compression method";
+    case ISAL_INCORRECT_CHECKSUM:
+        return "incorrect data check";
+    case ISAL_NEED_DICT:
+        return "needs a dictionary";
+    default:
+        return "unknown error";
+    }
+}
+
+class TZlibInflater final : public TInflater {
+public:
+    TZlibInflater() {
+        if (inflateInit(&FZ) != Z_OK) throw EDocumentDamaged("cannot start the inflater");
+    }
+    ~TZlibInflater() override { inflateEnd(&FZ); }
+    void Input(const char* data, size_t size) override {
+        FZ.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+        FZ.avail_in = Slice(size);
+        FRest = size - FZ.avail_in;
+    }
+    size_t InputLeft() const override { return FZ.avail_in + FRest; }
+    size_t Run(char* out, size_t capacity, bool& ended) override {
+        if (FZ.avail_in == 0 && FRest > 0) Input(reinterpret_cast<const char*>(FZ.next_in), FRest);
+        FZ.next_out = reinterpret_cast<Bytef*>(out);
+        FZ.avail_out = Slice(capacity);
+        const uInt room = FZ.avail_out;
+        const int rc = inflate(&FZ, Z_NO_FLUSH);
+        if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
+            throw EDocumentDamaged(ZlibError("the compressed data is damaged", FZ, rc));
+        ended = rc == Z_STREAM_END;
+        return room - FZ.avail_out;
+    }
+
+private:
+    z_stream FZ{};
+    size_t FRest = 0;
+};
+
+class TIsalInflater final : public TInflater {
+public:
+    TIsalInflater() : FState(std::make_unique<inflate_state>()) {
+        Isal().InflateInit(FState.get());
+        FState->crc_flag = ISAL_ZLIB; // parses the zlib header and checks the Adler-32 at the end
+    }
+    void Input(const char* data, size_t size) override {
+        FState->next_in = reinterpret_cast<uint8_t*>(const_cast<char*>(data));
+        FState->avail_in = Slice(size);
+        FRest = size - FState->avail_in;
+    }
+    size_t InputLeft() const override { return FState->avail_in + FRest; }
+    size_t Run(char* out, size_t capacity, bool& ended) override {
+        if (FState->avail_in == 0 && FRest > 0) Input(reinterpret_cast<const char*>(FState->next_in), FRest);
+        FState->next_out = reinterpret_cast<uint8_t*>(out);
+        FState->avail_out = Slice(capacity);
+        const uint32_t room = FState->avail_out;
+        const int rc = Isal().Inflate(FState.get());
+        if (rc != ISAL_DECOMP_OK && rc != ISAL_END_INPUT && rc != ISAL_OUT_OVERFLOW)
+            throw EDocumentDamaged(std::string("the compressed data is damaged (") + IsalInflateError(rc) +
+                                   ")");
+        ended = FState->block_state == ISAL_BLOCK_FINISH;
+        return room - FState->avail_out;
+    }
+
+private:
+    std::unique_ptr<inflate_state> FState;
+    size_t FRest = 0;
+};
+
+class TZlibDeflater final : public TDeflater {
+public:
+    TZlibDeflater() {
+        if (deflateInit(&FZ, 1) != Z_OK) throw EFileStreamError("cannot start the compressor");
+    }
+    ~TZlibDeflater() override { deflateEnd(&FZ); }
+    void Input(const char* data, size_t size) override {
+        FZ.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+        FZ.avail_in = Slice(size);
+        FRest = size - FZ.avail_in;
+    }
+    size_t InputLeft() const override { return FZ.avail_in + FRest; }
+    size_t Run(char* out, size_t capacity, bool finish, bool& done) override {
+        if (FZ.avail_in == 0 && FRest > 0) Input(reinterpret_cast<const char*>(FZ.next_in), FRest);
+        FZ.next_out = reinterpret_cast<Bytef*>(out);
+        FZ.avail_out = Slice(capacity);
+        const uInt room = FZ.avail_out;
+        const int rc = deflate(&FZ, finish && FRest == 0 ? Z_FINISH : Z_NO_FLUSH);
+        if (rc == Z_STREAM_ERROR) throw EFileStreamError("the compressor failed");
+        done = rc == Z_STREAM_END;
+        return room - FZ.avail_out;
+    }
+
+private:
+    z_stream FZ{};
+    size_t FRest = 0;
+};
+
+class TIsalDeflater final : public TDeflater {
+public:
+    TIsalDeflater() : FStream(std::make_unique<isal_zstream>()), FLevelBuffer(ISAL_DEF_LVL1_DEFAULT) {
+        Isal().DeflateInit(FStream.get());
+        FStream->level = 1;
+        FStream->level_buf = FLevelBuffer.data();
+        FStream->level_buf_size = static_cast<uint32_t>(FLevelBuffer.size());
+        FStream->gzip_flag = IGZIP_ZLIB;
+    }
+    void Input(const char* data, size_t size) override {
+        FStream->next_in = reinterpret_cast<uint8_t*>(const_cast<char*>(data));
+        FStream->avail_in = Slice(size);
+        FRest = size - FStream->avail_in;
+    }
+    size_t InputLeft() const override { return FStream->avail_in + FRest; }
+    size_t Run(char* out, size_t capacity, bool finish, bool& done) override {
+        if (FStream->avail_in == 0 && FRest > 0)
+            Input(reinterpret_cast<const char*>(FStream->next_in), FRest);
+        FStream->next_out = reinterpret_cast<uint8_t*>(out);
+        FStream->avail_out = Slice(capacity);
+        FStream->end_of_stream = finish && FRest == 0 ? 1 : 0;
+        const uint32_t room = FStream->avail_out;
+        if (Isal().Deflate(FStream.get()) != COMP_OK) throw EFileStreamError("the compressor failed");
+        done = FStream->internal_state.state == ZSTATE_END;
+        return room - FStream->avail_out;
+    }
+
+private:
+    std::unique_ptr<isal_zstream> FStream;
+    std::vector<uint8_t> FLevelBuffer;
+    size_t FRest = 0;
+};
+
+} // namespace
+
+TDeflateCodec ActiveDeflateCodec() {
+    return !GPreferZlib.load() && Isal().Loaded() ? TDeflateCodec::Isal : TDeflateCodec::Zlib;
+}
+
+const char* DeflateCodecName(TDeflateCodec codec) {
+    return codec == TDeflateCodec::Isal ? "ISA-L" : "zlib";
+}
+
+void PreferZlib(bool prefer) {
+    GPreferZlib = prefer;
+}
+
+std::unique_ptr<TInflater> MakeInflater(TDeflateCodec codec) {
+    if (codec == TDeflateCodec::Isal && Isal().Loaded()) return std::make_unique<TIsalInflater>();
+    return std::make_unique<TZlibInflater>();
+}
+
+std::unique_ptr<TDeflater> MakeDeflater(TDeflateCodec codec) {
+    if (codec == TDeflateCodec::Isal && Isal().Loaded()) return std::make_unique<TIsalDeflater>();
+    return std::make_unique<TZlibDeflater>();
+}
+
+} // namespace vdp
