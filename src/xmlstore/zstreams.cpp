@@ -37,8 +37,8 @@ template <typename TEmit> void Inflate(TStream& compressed, int64_t limit, TEmit
         needInput = produced < out.size();
         total += static_cast<int64_t>(produced);
         if (total > limit)
-            throw EDocumentDamaged("the compressed data inflates to more than " + std::to_string(limit / MiB) +
-                                   " MiB, far more than a real document");
+            throw EDocumentDamaged("the compressed data inflates to more than " +
+                                   std::to_string(limit / MiB) + " MiB, far more than a real document");
         if (produced > 0) {
             out.resize(produced);
             if (!emit(std::move(out))) break;
