@@ -1,6 +1,10 @@
-// Song search over the sample database: the first text search (keys computed on the way), a
-// warm text search, a search that falls back to consonants, and as the baseline one memmem
-// pass over all cached keys laid end to end.
+// Song search over the sample database, at its real size and at ten times that (the argument
+// is the number of songs): the idle-time key preparation, a first search after it, a first
+// search on a database whose keys were never prepared, a warm search and one falling back to
+// consonants; as the baseline, one memmem pass over all keys laid end to end.
+//
+// Run with --benchmark_repetitions=N --benchmark_enable_random_interleaving=true and read the
+// medians.
 
 #include "sample_db.h"
 #include "songs/normalize.h"
@@ -9,7 +13,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <climits>
 #include <cstring>
+#include <map>
 #include <memory>
 
 namespace {
@@ -21,61 +27,86 @@ const char* WarmQuery = "nadi svapna vara";
 // Finds nothing in the first pass; its consonants do occur.
 const char* FallbackQuery = "nd svpn";
 
-struct TSample {
-    TVdData Db;
-    std::string Keys; // every song's Roman and English keys, end to end
-    TSample() {
-        BuildSampleDatabase(Db);
-        for (TXMLNode* node : Db.Songs()->Items()) {
-            auto* song = static_cast<TVdSong*>(node);
-            song->FixStuff();
-        }
+// The repaired sample database as text, made once per size; each case reads a fresh copy.
+const std::string& SampleText(int songs) {
+    static std::map<int, std::string> texts;
+    std::string& text = texts[songs];
+    if (text.empty()) {
+        TVdData db;
+        BuildSampleDatabase(db, songs);
+        for (TXMLNode* node : db.Songs()->Items())
+            static_cast<TVdSong*>(node)->FixStuff();
+        text = db.IndentedText2("\t");
     }
-    void ClearKeys() {
-        for (TXMLNode* node : Db.Songs()->Items()) {
-            auto* song = static_cast<TVdSong*>(node);
-            song->RomanKey.clear();
-            song->EnglishKey.clear();
-            song->ConsonantKey.clear();
-        }
-        Db.Change(); // as any edit would: the database's key index must look again
-    }
-    void Warm() {
-        Db.Search("warm up");
-        Keys.clear();
-        for (TXMLNode* node : Db.Songs()->Items()) {
-            auto* song = static_cast<TVdSong*>(node);
-            Keys += song->RomanKey;
-            Keys += '\n';
-            Keys += song->EnglishKey;
-            Keys += '\n';
-        }
-    }
-};
-
-TSample& Sample() {
-    static TSample sample;
-    return sample;
+    return text;
 }
 
-void BM_FirstTextSearch(benchmark::State& state) {
-    TSample& s = Sample();
+std::unique_ptr<TVdData> FreshDatabase(int songs) {
+    auto db = std::make_unique<TVdData>();
+    db->SetSource(SampleText(songs));
+    return db;
+}
+
+// A database of the size asked for, its keys prepared; kept between cases.
+TVdData& Prepared(int songs) {
+    static std::map<int, std::unique_ptr<TVdData>> dbs;
+    auto& db = dbs[songs];
+    if (!db) {
+        db = FreshDatabase(songs);
+        db->PrepareSearch(INT_MAX);
+    }
+    return *db;
+}
+
+void BM_PrepareSearch(benchmark::State& state) {
+    const int songs = static_cast<int>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        s.ClearKeys();
+        auto db = FreshDatabase(songs);
         state.ResumeTiming();
-        TXMLNodeList hits = s.Db.Search(WarmQuery);
-        benchmark::DoNotOptimize(hits.Count());
+        benchmark::DoNotOptimize(db->PrepareSearch(INT_MAX));
+        state.PauseTiming();
+        db.reset();
+        state.ResumeTiming();
     }
-    s.Warm();
+}
+
+// The first search of a session whose keys were prepared while the window was idle.
+void BM_FirstSearchPrepared(benchmark::State& state) {
+    const int songs = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto db = FreshDatabase(songs);
+        db->PrepareSearch(INT_MAX);
+        state.ResumeTiming();
+        TXMLNodeList hits = db->Search(WarmQuery);
+        benchmark::DoNotOptimize(hits.Count());
+        state.PauseTiming();
+        db.reset();
+        state.ResumeTiming();
+    }
+}
+
+// A search typed before any key was prepared: it computes them all.
+void BM_FirstSearchUnprepared(benchmark::State& state) {
+    const int songs = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto db = FreshDatabase(songs);
+        state.ResumeTiming();
+        TXMLNodeList hits = db->Search(WarmQuery);
+        benchmark::DoNotOptimize(hits.Count());
+        state.PauseTiming();
+        db.reset();
+        state.ResumeTiming();
+    }
 }
 
 void BM_WarmTextSearch(benchmark::State& state) {
-    TSample& s = Sample();
-    s.Warm();
+    TVdData& db = Prepared(static_cast<int>(state.range(0)));
     int count = 0;
     for (auto _ : state) {
-        TXMLNodeList hits = s.Db.Search(WarmQuery);
+        TXMLNodeList hits = db.Search(WarmQuery);
         count = hits.Count();
         benchmark::DoNotOptimize(count);
     }
@@ -83,12 +114,11 @@ void BM_WarmTextSearch(benchmark::State& state) {
 }
 
 void BM_ConsonantFallbackSearch(benchmark::State& state) {
-    TSample& s = Sample();
-    s.Warm();
-    s.Db.Search(FallbackQuery); // consonant keys computed once
+    TVdData& db = Prepared(static_cast<int>(state.range(0)));
+    db.Search(FallbackQuery); // consonant keys computed once
     int count = 0;
     for (auto _ : state) {
-        TXMLNodeList hits = s.Db.Search(FallbackQuery);
+        TXMLNodeList hits = db.Search(FallbackQuery);
         count = hits.Count();
         benchmark::DoNotOptimize(count);
     }
@@ -97,14 +127,16 @@ void BM_ConsonantFallbackSearch(benchmark::State& state) {
 
 // One pass of memmem over all keys, counting every occurrence of the query's Roman key.
 void BM_BaselineMemmem(benchmark::State& state) {
-    TSample& s = Sample();
-    s.Warm();
+    TVdData& db = Prepared(static_cast<int>(state.range(0)));
+    std::string keys;
+    for (TXMLNode* node : db.Songs()->Items())
+        keys += db.SearchKeys(*static_cast<TVdSong*>(node)) + "\n";
     const std::string needle = NormalizeRomanW2A(Utf8ToUtf16(WarmQuery));
     int count = 0;
     for (auto _ : state) {
         count = 0;
-        const char* p = s.Keys.data();
-        const char* end = p + s.Keys.size();
+        const char* p = keys.data();
+        const char* end = p + keys.size();
         while (const void* hit = memmem(p, static_cast<size_t>(end - p), needle.data(), needle.size())) {
             ++count;
             p = static_cast<const char*>(hit) + needle.size();
@@ -112,13 +144,18 @@ void BM_BaselineMemmem(benchmark::State& state) {
         benchmark::DoNotOptimize(count);
     }
     state.counters["hits"] = count;
-    state.counters["key_MB"] = static_cast<double>(s.Keys.size()) / 1e6;
+    state.counters["key_MB"] = static_cast<double>(keys.size()) / 1e6;
 }
 
-BENCHMARK(BM_FirstTextSearch)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_WarmTextSearch)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ConsonantFallbackSearch)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BaselineMemmem)->Unit(benchmark::kMillisecond);
+constexpr int Real = SampleSongCount;
+constexpr int Tenfold = 10 * SampleSongCount;
+
+BENCHMARK(BM_PrepareSearch)->Arg(Real)->Arg(Tenfold)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FirstSearchPrepared)->Arg(Real)->Arg(Tenfold)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FirstSearchUnprepared)->Arg(Real)->Arg(Tenfold)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WarmTextSearch)->Arg(Real)->Arg(Tenfold)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConsonantFallbackSearch)->Arg(Real)->Arg(Tenfold)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BaselineMemmem)->Arg(Real)->Arg(Tenfold)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

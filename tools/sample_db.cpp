@@ -241,11 +241,11 @@ void AddSong(TXMLNode& songs, int number) {
 
 } // namespace
 
-void BuildSampleDatabase(TVdData& db) {
+void BuildSampleDatabase(TVdData& db, int songCount) {
     db.ClearData(false);
     db.Name = "vd";
     TXMLNode* songs = db.Songs();
-    for (int number = 1; number <= SampleSongCount; ++number)
+    for (int number = 1; number <= songCount; ++number)
         AddSong(*songs, number);
 }
 

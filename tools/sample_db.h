@@ -11,6 +11,7 @@ constexpr int SampleSongCount = SongCount;
 
 // Replaces the content of `db` by the sample songs: root "vd", songs n0001 ... n5018 below
 // "songs", in order. The songs are as the update server would send them, not yet repaired.
-void BuildSampleDatabase(TVdData& db);
+// A larger `songCount` goes on numbering (n5019 ... n50180) for measuring growth.
+void BuildSampleDatabase(TVdData& db, int songCount = SampleSongCount);
 
 } // namespace vdp

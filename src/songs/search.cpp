@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 namespace vdp {
 
@@ -45,12 +46,15 @@ struct TKeyRun {
         Text.clear();
         Start.clear();
     }
-    void Add(const std::string& key) {
+    void Add(std::string_view key) {
         Start.push_back(Text.size());
         Text += key;
         Text += '\n';
     }
     void Close() { Start.push_back(Text.size()); }
+    std::string_view Key(size_t i) const {
+        return std::string_view(Text).substr(Start[i], Start[i + 1] - Start[i] - 1);
+    }
 
     // Marks every song whose key holds `needle`.
     void Scan(const std::string& needle, std::vector<char>& hit) const {
@@ -69,8 +73,15 @@ struct TKeyRun {
     }
 };
 
+void ReleaseString(std::string& s) {
+    std::string().swap(s);
+}
+
 } // namespace
 
+// The index owns the keys: a song computes its keys into its own fields, and the next rebuild
+// moves them here and empties the song's copies. A song's keys are found again by its node and
+// its key stamp, which no other computation of keys shares.
 struct TVdData::TKeyIndex {
     // What the index was built from: when all of these still hold, nothing has changed.
     uint64_t Generation = 0;
@@ -83,20 +94,48 @@ struct TVdData::TKeyIndex {
     TKeyRun Roman, English, Consonants;
     bool HasConsonants = false;
 
-    void Rebuild(bool consonants) {
-        Roman.Clear();
-        English.Clear();
-        Consonants.Clear();
-        Stamps.clear();
-        for (TVdSong* song : Songs) {
-            Stamps.push_back(song->KeyStamp);
-            Roman.Add(song->RomanKey);
-            English.Add(song->EnglishKey);
-            if (consonants) Consonants.Add(song->ConsonantKey);
+    void Rebuild(const std::vector<TVdSong*>& songs, bool consonants) {
+        std::unordered_map<const TVdSong*, size_t> was;
+        was.reserve(Songs.size());
+        for (size_t j = 0; j < Songs.size(); ++j)
+            was.emplace(Songs[j], j);
+        TKeyRun roman, english, cons;
+        std::vector<uint64_t> stamps;
+        stamps.reserve(songs.size());
+        for (TVdSong* song : songs) {
+            auto it = was.find(song);
+            const bool held = it != was.end() && Stamps[it->second] == song->KeyStamp &&
+                              song->RomanKey.empty() && song->EnglishKey.empty();
+            if (held) {
+                const size_t j = it->second;
+                roman.Add(Roman.Key(j));
+                english.Add(English.Key(j));
+                if (consonants) {
+                    if (HasConsonants)
+                        cons.Add(Consonants.Key(j));
+                    else
+                        cons.Add(RemoveVocalsA(std::string(Roman.Key(j))));
+                }
+            } else {
+                if (song->RomanKey.empty() && song->EnglishKey.empty()) song->EnsureNT(true, true, false);
+                roman.Add(song->RomanKey);
+                english.Add(song->EnglishKey);
+                if (consonants)
+                    cons.Add(song->ConsonantKey.empty() ? RemoveVocalsA(song->RomanKey) : song->ConsonantKey);
+                ReleaseString(song->RomanKey);
+                ReleaseString(song->EnglishKey);
+                ReleaseString(song->ConsonantKey);
+            }
+            stamps.push_back(song->KeyStamp);
         }
-        Roman.Close();
-        English.Close();
-        if (consonants) Consonants.Close();
+        roman.Close();
+        english.Close();
+        if (consonants) cons.Close();
+        Songs = songs;
+        Stamps.swap(stamps);
+        Roman = std::move(roman);
+        English = std::move(english);
+        Consonants = std::move(cons);
         HasConsonants = consonants;
     }
 };
@@ -106,48 +145,62 @@ TVdData::~TVdData() = default;
 
 void TVdData::EventDataChange() {
     ++FGeneration;
+    FPrepared = 0;
     TCompressedXmlFile::EventDataChange();
 }
 
-// Brings every song's keys up to date, as a pass of per-song matching would, and the index
-// with them.
+// Brings the index up to date with the songs and their keys, computing the keys of songs that
+// have none.
 TVdData::TKeyIndex& TVdData::KeyIndex(bool consonants) {
     if (!FKeyIndex) FKeyIndex = std::make_unique<TKeyIndex>();
     TKeyIndex& index = *FKeyIndex;
     consonants = consonants || index.HasConsonants;
     TXMLNode* songs = Songs();
-    // Unchanged database and keys: the index stands. (Songs whose key is empty would only be
-    // normalised to the same empty key again: their lyrics have not changed either.)
+    // Unchanged database and keys: the index stands.
     if (index.Generation == FGeneration && index.KeyStamps == GKeyStamps && index.SongsNode == songs &&
         index.SongCount == songs->Count() && consonants == index.HasConsonants)
         return index;
-    bool stale = false;
-    size_t i = 0;
+    std::vector<TVdSong*> list;
+    list.reserve(static_cast<size_t>(songs->Count()));
+    bool stale = consonants != index.HasConsonants;
     for (TXMLNode* node : songs->Items()) {
+        const size_t i = list.size();
         TVdSong* song =
             i < index.Songs.size() && index.Songs[i] == node ? index.Songs[i] : dynamic_cast<TVdSong*>(node);
         if (!song) continue;
-        if (song->RomanKey.empty()) song->EnsureNT(true, true, false);
-        if (consonants && song->ConsonantKey.empty()) song->EnsureNT(false, false, true);
-        if (i >= index.Songs.size()) {
-            index.Songs.push_back(song);
+        // Keys waiting in the song (new, or computed again) make the index stale too.
+        if (i >= index.Songs.size() || index.Songs[i] != song || index.Stamps[i] != song->KeyStamp ||
+            !song->RomanKey.empty() || !song->EnglishKey.empty())
             stale = true;
-        } else if (index.Songs[i] != song || index.Stamps[i] != song->KeyStamp) {
-            index.Songs[i] = song;
-            stale = true;
-        }
-        ++i;
+        list.push_back(song);
     }
-    if (i != index.Songs.size()) {
-        index.Songs.resize(i);
-        stale = true;
-    }
-    if (stale || consonants != index.HasConsonants || index.Stamps.size() != i) index.Rebuild(consonants);
+    if (stale || list.size() != index.Songs.size()) index.Rebuild(list, consonants);
     index.Generation = FGeneration;
     index.KeyStamps = GKeyStamps;
     index.SongsNode = songs;
     index.SongCount = songs->Count();
     return index;
+}
+
+bool TVdData::PrepareSearch(int songCount) {
+    TXMLNode* songs = Songs();
+    const int total = songs->Count();
+    if (FPrepared > total) FPrepared = 0;
+    for (; FPrepared < total && songCount > 0; ++FPrepared, --songCount) {
+        auto* song = dynamic_cast<TVdSong*>(songs->Items()[static_cast<size_t>(FPrepared)]);
+        if (song && song->KeyStamp == 0) song->EnsureNT(true, true, false);
+    }
+    if (FPrepared < total) return false;
+    KeyIndex(false);
+    return true;
+}
+
+std::string TVdData::SearchKeys(const TVdSong& song) {
+    TKeyIndex& index = KeyIndex(false);
+    for (size_t i = 0; i < index.Songs.size(); ++i)
+        if (index.Songs[i] == &song)
+            return std::string(index.Roman.Key(i)) + "\n" + std::string(index.English.Key(i));
+    return {};
 }
 
 TXMLNodeList TVdData::Search(const std::string& query) {

@@ -76,8 +76,16 @@ public:
     void EventDataChange() override;
     uint64_t Generation() const { return FGeneration; }
 
+    // Computes the search keys of up to `songCount` more songs, so that the first search costs
+    // no more than any other: called while the window is idle after a load. True once every
+    // song has its keys and the index is built.
+    bool PrepareSearch(int songCount);
+    // A song's Roman and English keys, one line each, as searches see them.
+    std::string SearchKeys(const TVdSong& song);
+
 private:
     uint64_t FGeneration = 0;
+    int FPrepared = 0; // songs PrepareSearch has been through
     struct TKeyIndex;
     // Every song's cached keys laid end to end, so a search is a few long scans.
     std::unique_ptr<TKeyIndex> FKeyIndex;
@@ -113,7 +121,8 @@ public:
     void FixM2();
     void FixCR();
 
-    // Search keys, computed on first use and kept for the life of the node.
+    // Search keys, computed on first use and kept for the life of the node. The database's
+    // search index takes them over (these fields are then empty): see TVdData::SearchKeys.
     void EnsureNT(bool roman, bool english, bool consonants);
     bool MatchTNT(const std::string& englishQuery, const std::string& romanQuery);
     bool MatchConsonants(const std::string& consonantQuery);

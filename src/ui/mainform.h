@@ -97,6 +97,9 @@ public:
     TGraphicsManager* GraphicsManager = nullptr;
     QTimer Timer1;
     QTimer TimerDL;
+    // Prepares the search keys a few hundred songs at a time while nothing else waits.
+    QTimer SearchPrep;
+    void PrepareSearchStep();
     int64_t PauseBlinkAt = 0;
     // The songs of the list's rows, by name (never pointers: an update may replace songs).
     std::vector<std::string> ListedSongs;

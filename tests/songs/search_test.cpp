@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace vdp {
 namespace {
 
@@ -77,10 +79,35 @@ TEST_F(SearchTest, TextFindsRespellingsInDatabaseOrder) {
 TEST_F(SearchTest, KeysAreCachedPerSong) {
     Hits("valobasa");
     auto* song = dynamic_cast<TVdSong*>(db.Songs()->FindNode("n0001"));
-    EXPECT_EQ(song->RomanKey.substr(0, 30), "AMAR PRANER BALOBASA COLE JAY ");
-    EXPECT_EQ(song->EnglishKey, "my hearts love goes");
+    const std::string keys = db.SearchKeys(*song);
+    EXPECT_EQ(keys.substr(0, 30), "AMAR PRANER BALOBASA COLE JAY ");
+    EXPECT_EQ(keys.substr(keys.find('\n') + 1), "my hearts love goes");
+    EXPECT_TRUE(song->RomanKey.empty()) << "the index holds the only copy";
     song->FindNode("r")->SetValue("changed");
     EXPECT_EQ(Hits("valobasa"), "n0001 "); // the new text is searched after the next start
+}
+
+// Keys prepared a few songs at a time while the window is idle; searches afterwards compute
+// nothing, and a later change to the song list computes keys only for the new song.
+TEST_F(SearchTest, KeysArePreparedAheadAndKeptAcrossChanges) {
+    int steps = 1;
+    while (!db.PrepareSearch(1))
+        ++steps;
+    EXPECT_EQ(steps, 4); // four songs, one per step, the index with the last
+    std::vector<uint64_t> stamps;
+    for (TXMLNode* node : db.Songs()->Items()) {
+        auto* song = dynamic_cast<TVdSong*>(node);
+        EXPECT_NE(song->KeyStamp, 0u) << node->Name;
+        EXPECT_TRUE(song->RomanKey.empty() && song->EnglishKey.empty()) << node->Name;
+        stamps.push_back(song->KeyStamp);
+    }
+    EXPECT_EQ(Hits("valobasa"), "n0001 ");
+    Add("n0044", "Notun gaan", "A garland of songs");
+    EXPECT_EQ(Hits("garland"), "n0012 n0044 ");
+    EXPECT_EQ(Hits("amr"), "n0001 n0003 ");
+    for (size_t i = 0; i < stamps.size(); ++i)
+        EXPECT_EQ(dynamic_cast<TVdSong*>(db.Songs()->GetNode(static_cast<int>(i)))->KeyStamp, stamps[i]);
+    EXPECT_TRUE(db.PrepareSearch(100));
 }
 
 TEST_F(SearchTest, LaterChangesToTheSongListAreSeen) {
