@@ -65,9 +65,12 @@ struct TWindowFixture {
     std::unique_ptr<TMainForm> window;
 };
 
+// Made on first use and dropped by main while the QApplication still exists.
+std::unique_ptr<TWindowFixture> GWindow;
+
 TWindowFixture& Window() {
-    static TWindowFixture fixture;
-    return fixture;
+    if (!GWindow) GWindow = std::make_unique<TWindowFixture>();
+    return *GWindow;
 }
 
 void BM_ShowSongPage(benchmark::State& state) {
@@ -109,5 +112,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    vdp::GWindow.reset();
     return 0;
 }
