@@ -1,12 +1,13 @@
 // Download throughput and peak memory of the streaming HTTP download, against curl fetching the
 // same file from the same loopback nginx in the same run.
 //
-//     vdp_download_bench [megabytes=200] [rounds=3]
+//     vdp_download_bench [megabytes=200] [rounds=5]
 //
 // Generates the file in a temporary folder, starts nginx on a free 127.0.0.1 port (everything it
 // writes stays in that folder), then alternates: our download into a file, our download into a
-// stream that drops the bytes, `curl -s -o /dev/null URL` and curl into a file. Prints the best round of each
-// and the peak resident memory (VmHWM) after a small and after the large download.
+// stream that drops the bytes, `curl -s -o /dev/null URL` and curl into a file. Prints the median
+// round of each, each of ours against curl doing the same (into a file, or into nothing), and
+// the peak resident memory (VmHWM) after a small and after the large download.
 
 #include "net/http.h"
 #include "support/ports.h"
@@ -17,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -122,16 +124,26 @@ double Curl(const std::string& url, const std::string& target = "/dev/null") {
     return Seconds(start);
 }
 
-void Report(const char* what, double seconds, int64_t bytes, double baseline) {
+double Median(std::vector<double> t) {
+    std::sort(t.begin(), t.end());
+    const size_t n = t.size();
+    return n % 2 ? t[n / 2] : (t[n / 2 - 1] + t[n / 2]) / 2;
+}
+
+// `baseline` is curl's median doing the same: speed is given as a multiple of curl's.
+void Report(const char* what, const std::vector<double>& rounds, int64_t bytes,
+            const std::vector<double>& baseline) {
+    const double seconds = Median(rounds);
     const double mbs = static_cast<double>(bytes) / (1 << 20) / seconds;
-    std::printf("%-28s %8.3f s  %8.1f MiB/s  %5.2f x curl\n", what, seconds, mbs, baseline / seconds);
+    std::printf("%-28s %8.3f s  %8.1f MiB/s  %5.2f x curl's speed\n", what, seconds, mbs,
+                Median(baseline) / seconds);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     const int64_t megabytes = argc > 1 ? std::atoll(argv[1]) : 200;
-    const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
     char pattern[] = "/tmp/vdp-dlbench-XXXXXX";
     const fs::path dir = ::mkdtemp(pattern);
     fs::create_directories(dir / "www");
@@ -146,20 +158,20 @@ int main(int argc, char** argv) {
         const int64_t hwmStart = VmHWMKiB();
         OursIntoFile(base + "small.bin", dir / "out.bin", int64_t{8} << 20);
         const int64_t hwmSmall = VmHWMKiB();
-        double file = 1e9, null = 1e9, curl = 1e9, curlFile = 1e9;
+        std::vector<double> file, null, curl, curlFile;
         for (int r = 0; r < rounds; ++r) {
-            file = std::min(file, OursIntoFile(base + "big.bin", dir / "out.bin", bytes));
-            null = std::min(null, OursIntoNothing(base + "big.bin", bytes));
-            curl = std::min(curl, Curl(base + "big.bin"));
-            curlFile = std::min(curlFile, Curl(base + "big.bin", (dir / "curl.bin").string()));
+            file.push_back(OursIntoFile(base + "big.bin", dir / "out.bin", bytes));
+            null.push_back(OursIntoNothing(base + "big.bin", bytes));
+            curl.push_back(Curl(base + "big.bin"));
+            curlFile.push_back(Curl(base + "big.bin", (dir / "curl.bin").string()));
             fs::remove(dir / "curl.bin");
         }
         const int64_t hwmBig = VmHWMKiB();
-        std::printf("file: %lld MiB from nginx on 127.0.0.1, best of %d rounds\n",
+        std::printf("file: %lld MiB from nginx on 127.0.0.1, median of %d interleaved rounds\n",
                     static_cast<long long>(megabytes), rounds);
         Report("curl -s -o /dev/null", curl, bytes, curl);
-        Report("curl -s -o FILE", curlFile, bytes, curl);
-        Report("StreamHTTP -> file", file, bytes, curl);
+        Report("curl -s -o FILE", curlFile, bytes, curlFile);
+        Report("StreamHTTP -> file", file, bytes, curlFile);
         Report("StreamHTTP -> null stream", null, bytes, curl);
         std::printf(
             "VmHWM: start %lld KiB, after 8 MiB %lld KiB, after %lld MiB %lld KiB (growth %lld KiB)\n",

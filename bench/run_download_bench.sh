@@ -2,7 +2,7 @@
 # Builds the download benchmark (Release, the "bench" preset) and runs it under the build lock,
 # so no build shares the cores with the measurement.
 #
-#   bench/run_download_bench.sh [megabytes=200] [rounds=3]
+#   bench/run_download_bench.sh [megabytes=200] [rounds=5]
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
