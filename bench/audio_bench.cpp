@@ -1,6 +1,6 @@
 // The audio library against the mpg123 command-line decoder, in one run:
 //   1. decoding a few minutes of MP3 through the library's decoder (no device) against
-//      `mpg123 -t` on the same file; best of several runs each;
+//      `mpg123 -t` on the same file, the two taking turns; the median of each;
 //   2. the time from Play to the first buffer handed to PortAudio;
 //   3. the CPU time of the playback thread per second of audio while it plays.
 // Output goes to ALSA's null device (configured here), which takes data as fast as it comes,
@@ -31,10 +31,16 @@ namespace {
 using namespace vdp;
 using Clock = std::chrono::steady_clock;
 
-constexpr int Runs = 5;
+constexpr int Runs = 5;        // plays
+constexpr int DecodeRuns = 11; // turns of decoding, each side once a turn
 
 double Seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 std::string MakeInput(const std::filesystem::path& dir) {
@@ -129,23 +135,25 @@ int Main(int argc, char** argv) {
         return 1;
     }
 
-    double ours = 1e9, tool = 1e9;
+    // The two take turns, so a slower or faster spell of the shared machine falls on both alike.
+    std::vector<double> ours, tool;
     double audioS = 0;
-    for (int i = 0; i < Runs; ++i) {
+    for (int i = 0; i < DecodeRuns; ++i) {
         const auto start = Clock::now();
         audioS = DecodeAll(lib.Mpg123(), file);
-        ours = std::min(ours, Seconds(Clock::now() - start));
+        ours.push_back(Seconds(Clock::now() - start));
         const double t = RunMpg123Tool(file);
         if (t < 0) {
             std::fprintf(stderr, "audio_bench: `mpg123 -t` failed (Debian package mpg123)\n");
             return 1;
         }
-        tool = std::min(tool, t);
+        tool.push_back(t);
     }
-    std::printf("file: %s (%.1f s of audio)\n", file.c_str(), audioS);
-    std::printf("decode, library:  %.3f s (%.0fx real time)\n", ours, audioS / ours);
-    std::printf("decode, mpg123 -t: %.3f s (%.0fx real time)\n", tool, audioS / tool);
-    std::printf("speed ratio library / mpg123 -t: %.2f (goal >= 0.8)\n", tool / ours);
+    const double oursS = Median(ours), toolS = Median(tool);
+    std::printf("file: %s (%.1f s of audio), median of %d turns\n", file.c_str(), audioS, DecodeRuns);
+    std::printf("decode, library:   %.3f s (%.0fx real time)\n", oursS, audioS / oursS);
+    std::printf("decode, mpg123 -t: %.3f s (%.0fx real time)\n", toolS, audioS / toolS);
+    std::printf("speed ratio library / mpg123 -t: %.2f\n", toolS / oursS);
 
     std::vector<TPlayRun> runs;
     for (int i = 0; i < Runs; ++i) {
