@@ -1,6 +1,8 @@
 // The audio library against the mpg123 command-line decoder, in one run:
 //   1. decoding a few minutes of MP3 through the library's decoder (no device) against
-//      `mpg123 -t` on the same file; best of several runs each;
+//      `mpg123 -t` on the same file, all taking turns; the median of each. The decoder runs twice
+//      a turn: taking the length from the first frame's header as it plays, and with the full
+//      scan it makes for files without one;
 //   2. the time from Play to the first buffer handed to PortAudio;
 //   3. the CPU time of the playback thread per second of audio while it plays.
 // Output goes to ALSA's null device (configured here), which takes data as fast as it comes,
@@ -31,10 +33,16 @@ namespace {
 using namespace vdp;
 using Clock = std::chrono::steady_clock;
 
-constexpr int Runs = 5;
+constexpr int Runs = 5;        // plays
+constexpr int DecodeRuns = 11; // turns of decoding, each side once a turn
 
 double Seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 std::string MakeInput(const std::filesystem::path& dir) {
@@ -53,10 +61,12 @@ void UseNullDevice(const std::filesystem::path& dir) {
 }
 
 // Decodes the whole file as the playback thread does (same buffer size); returns its seconds.
-double DecodeAll(const TMpg123Api& api, const std::string& file) {
+double DecodeAll(const TMpg123Api& api, const std::string& file, TMp3Decoder::TLengthSource length,
+                 TMp3Decoder::TLengthSource* used = nullptr) {
     TMp3Decoder decoder(api);
     std::string error;
-    if (!decoder.Open(file, error)) return -1;
+    if (!decoder.Open(file, error, length)) return -1;
+    if (used) *used = decoder.LengthSource();
     std::vector<float> buffer(1024 * size_t(decoder.Channels()));
     int64_t frames = 0;
     size_t got = 0;
@@ -129,23 +139,42 @@ int Main(int argc, char** argv) {
         return 1;
     }
 
-    double ours = 1e9, tool = 1e9;
+    // All take turns, each turn in another order, so a slower or faster spell of the shared
+    // machine falls on each alike.
+    using TSource = TMp3Decoder::TLengthSource;
+    std::vector<double> header, scan, tool;
     double audioS = 0;
-    for (int i = 0; i < Runs; ++i) {
-        const auto start = Clock::now();
-        audioS = DecodeAll(lib.Mpg123(), file);
-        ours = std::min(ours, Seconds(Clock::now() - start));
-        const double t = RunMpg123Tool(file);
-        if (t < 0) {
-            std::fprintf(stderr, "audio_bench: `mpg123 -t` failed (Debian package mpg123)\n");
-            return 1;
+    TSource used = TSource::Scan;
+    for (int i = 0; i < DecodeRuns; ++i) {
+        for (int k = 0; k < 3; ++k) {
+            const auto start = Clock::now();
+            switch ((i + k) % 3) {
+            case 0:
+                audioS = DecodeAll(lib.Mpg123(), file, TSource::Header, &used);
+                header.push_back(Seconds(Clock::now() - start));
+                break;
+            case 1:
+                DecodeAll(lib.Mpg123(), file, TSource::Scan);
+                scan.push_back(Seconds(Clock::now() - start));
+                break;
+            default:
+                const double t = RunMpg123Tool(file);
+                if (t < 0) {
+                    std::fprintf(stderr, "audio_bench: `mpg123 -t` failed (Debian package mpg123)\n");
+                    return 1;
+                }
+                tool.push_back(t);
+            }
         }
-        tool = std::min(tool, t);
     }
-    std::printf("file: %s (%.1f s of audio)\n", file.c_str(), audioS);
-    std::printf("decode, library:  %.3f s (%.0fx real time)\n", ours, audioS / ours);
-    std::printf("decode, mpg123 -t: %.3f s (%.0fx real time)\n", tool, audioS / tool);
-    std::printf("speed ratio library / mpg123 -t: %.2f (goal >= 0.8)\n", tool / ours);
+    const double headerS = Median(header), scanS = Median(scan), toolS = Median(tool);
+    std::printf("file: %s (%.1f s of audio), median of %d turns\n", file.c_str(), audioS, DecodeRuns);
+    std::printf("decode, library, length from the %s: %.3f s (%.0fx real time)\n",
+                used == TSource::Header ? "header" : "scan (no usable header)", headerS, audioS / headerS);
+    std::printf("decode, library, length from the scan:   %.3f s (%.0fx real time)\n", scanS, audioS / scanS);
+    std::printf("decode, mpg123 -t:                       %.3f s (%.0fx real time)\n", toolS, audioS / toolS);
+    std::printf("speed ratio library / mpg123 -t: %.2f (with the scan: %.2f)\n", toolS / headerS,
+                toolS / scanS);
 
     std::vector<TPlayRun> runs;
     for (int i = 0; i < Runs; ++i) {

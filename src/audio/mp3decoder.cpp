@@ -1,5 +1,7 @@
 #include "audio/mp3decoder.h"
 
+#include "audio/mp3header.h"
+
 #include <mpg123.h>
 
 #include <cstdio>
@@ -17,7 +19,7 @@ void TMp3Decoder::Close() {
     FHandle = nullptr;
 }
 
-bool TMp3Decoder::Open(const std::string& fileName, std::string& error) {
+bool TMp3Decoder::Open(const std::string& fileName, std::string& error, TLengthSource wanted) {
     Close();
     int e = MPG123_OK;
     FHandle = FApi.New(nullptr, &e);
@@ -41,15 +43,31 @@ bool TMp3Decoder::Open(const std::string& fileName, std::string& error) {
         Close();
         return false;
     }
-    // The exact length needs a pass over the frame headers (no decoding); then back to the start.
-    if (FApi.Scan(FHandle) != MPG123_OK) FApi.Seek(FHandle, 0, SEEK_SET);
-    FLength = FApi.Length(FHandle);
+    FLength = wanted == TLengthSource::Header ? HeaderLength(fileName) : 0;
+    FLengthSource = FLength > 0 ? TLengthSource::Header : TLengthSource::Scan;
+    if (FLength <= 0) {
+        // The exact length needs a pass over the frame headers (no decoding); then back to the start.
+        if (FApi.Scan(FHandle) != MPG123_OK) FApi.Seek(FHandle, 0, SEEK_SET);
+        FLength = FApi.Length(FHandle);
+    }
     if (FRate <= 0 || FChannels < 1 || FChannels > 2 || encoding != MPG123_ENC_FLOAT_32 || FLength <= 0) {
         error = "no audio in " + fileName;
         Close();
         return false;
     }
     return true;
+}
+
+// The length the first frame's header gives, 0 when the file has to be scanned. mpg123 has read a
+// Xing/Info header too while finding the format, and without a scan takes its length from it: the
+// two must agree, or mpg123 reads the stream otherwise than we do and only the scan can tell.
+// mpg123 knows nothing of VBRI; there our own reading (and its byte count) decides.
+int64_t TMp3Decoder::HeaderLength(const std::string& fileName) const {
+    const TMp3StreamHeader header = ReadStreamHeader(fileName);
+    if (header.Kind == TMp3StreamHeader::shNone || header.SampleRate != FRate) return 0;
+    const int64_t length = DecodedSamples(header);
+    if (header.Kind == TMp3StreamHeader::shXing && FApi.Length(FHandle) != length) return 0;
+    return length;
 }
 
 TMp3Decoder::TReadResult TMp3Decoder::Read(float* out, size_t frames, size_t& got) {

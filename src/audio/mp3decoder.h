@@ -17,9 +17,14 @@ public:
     TMp3Decoder(const TMp3Decoder&) = delete;
     TMp3Decoder& operator=(const TMp3Decoder&) = delete;
 
+    // Where the length comes from: the first frame's Xing/Info or VBRI header, or a pass over
+    // every frame header of the file (no decoding, but it reads the whole file once more).
+    enum class TLengthSource { Header, Scan };
+
     // Opens the file and reads its format and exact length; false (with a reason) when it is
-    // not a playable MP3.
-    bool Open(const std::string& fileName, std::string& error);
+    // not a playable MP3. The length comes from the header when the file has one that mpg123
+    // reads as we do, otherwise (or when `wanted` is Scan) from the pass.
+    bool Open(const std::string& fileName, std::string& error, TLengthSource wanted = TLengthSource::Header);
     void Close();
 
     enum TReadResult { rdData, rdEnd, rdError };
@@ -31,6 +36,7 @@ public:
     long SampleRate() const { return FRate; }
     int Channels() const { return FChannels; }
     int64_t LengthFrames() const { return FLength; }
+    TLengthSource LengthSource() const { return FLengthSource; }
 
 private:
     const TMpg123Api& FApi;
@@ -38,6 +44,9 @@ private:
     long FRate = 0;
     int FChannels = 0;
     int64_t FLength = 0;
+    TLengthSource FLengthSource = TLengthSource::Scan;
+
+    int64_t HeaderLength(const std::string& fileName) const;
 };
 
 } // namespace vdp
