@@ -414,7 +414,7 @@ void TReader::ReadElement(TXMLNode& node, bool tagGiven, size_t level) {
                 if (!st.EN.empty())
                     node.Value = DecodeNodeValue(Text, st.EN);
                 else if (!st.V.empty())
-                    node.Value.swap(Text); // as it stands, no notifications
+                    node.Value.assign(Text); // as it stands, no notifications; an exact fit
                 else
                     node.SetValue(Text);
             }
