@@ -447,14 +447,20 @@ private:
         return buf;
     }
 
-    void Row(const char* label, const std::string& ours, const std::string& base) const {
+    // `goal`: the ratio the case should stay at or below (0 when it has none); the row says
+    // whether the median meets it.
+    void Row(const char* label, const std::string& ours, const std::string& base, double goal = 0) const {
         TStat a = Stat(ours), b = Stat(base);
         if (a.Median < 0 && b.Median < 0) return;
         char ratio[32] = "      -";
         if (a.Median > 0 && b.Median > 0) std::snprintf(ratio, sizeof(ratio), "%6.2fx", a.Median / b.Median);
-        char line[256];
-        std::snprintf(line, sizeof(line), "  %-36s %s %s %s\n", label, Cell(a).c_str(), Cell(b).c_str(),
-                      ratio);
+        char verdict[48] = "";
+        if (goal > 0 && a.Median > 0 && b.Median > 0)
+            std::snprintf(verdict, sizeof(verdict), "  goal <= %.1fx: %s", goal,
+                          a.Median / b.Median <= goal ? "met" : "NOT met");
+        char line[320];
+        std::snprintf(line, sizeof(line), "  %-36s %s %s %s%s\n", label, Cell(a).c_str(), Cell(b).c_str(),
+                      ratio, verdict);
         GetOutputStream() << line;
     }
 
@@ -469,16 +475,16 @@ private:
             "  %-36s %15s %15s %7s\n",
             f.Text.size() / 1e6, f.Compressed.size() / 1e6, f.Nodes, "case", "ours", "baseline", "ratio");
         out << head;
-        Row("load (file)", "Load/ours", "Load/baseline");
+        Row("load (file)", "Load/ours", "Load/baseline", 0.6);
         Row("load (file), zlib fallback", "Load/ours_zlib", "Load/baseline");
         Row("save (file, fsync) / baseline mem", "Save/ours", "Save/baseline");
-        Row("save (file, fsync) / baseline file", "Save/ours", "Save/baseline_file");
+        Row("save (file, fsync) / baseline file", "Save/ours", "Save/baseline_file", 0.5);
         Row("save (file, fsync), zlib / baseline file", "Save/ours_zlib", "Save/baseline_file");
         Row("save in memory, pipelined", "Save/ours_memory_pipelined", "Save/baseline");
         Row("save in memory, sequential", "Save/ours_memory_sequential", "Save/baseline");
         Row("inflate (InflateAll / uncompress)", "Part/inflate_ours", "Part/uncompress");
         Row("inflate, zlib (InflateAll / uncompress)", "Part/inflate_ours_zlib", "Part/uncompress");
-        Row("parse (ours / pugixml load_buffer)", "Part/parse_ours", "Part/parse_pugixml");
+        Row("parse (ours / pugixml load_buffer)", "Part/parse_ours", "Part/parse_pugixml", 1.0);
         Row("parse (ours / pugixml in place)", "Part/parse_ours", "Part/parse_pugixml_inplace");
         Row("render (IndentedText2 / pugixml save)", "Part/render_ours", "Part/render_pugixml");
         Row("deflate level 1 (compress2)", "", "Part/compress");

@@ -225,8 +225,9 @@ int main(int argc, char** argv) {
         std::printf("  child lists   %8.2f MB\n", MB(last["lists"]));
         std::printf("  names, values %8.2f MB (heap parts of strings)\n", MB(last["strings"]));
         std::printf("  attributes    %8.2f MB\n", MB(last["attributes"]));
-        std::printf("  sum           %8.2f MB = %.2f x text\n", MB(total),
-                    static_cast<double>(total) / static_cast<double>(textSize));
+        const double ratio = static_cast<double>(total) / static_cast<double>(textSize);
+        std::printf("  sum           %8.2f MB = %.2f x text (goal <= 1.5 x: %s)\n", MB(total), ratio,
+                    ratio <= 1.5 ? "met" : "NOT met");
     }
     vdbench::RemoveTree(folder);
     return ok ? 0 : 1;
