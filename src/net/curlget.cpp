@@ -101,7 +101,7 @@ std::string HttpFailureText(int code) {
     case HttpNoLibrary: {
         std::string reason;
         CurlLibrary(&reason);
-        return "the network library could not be loaded (" + reason + ")";
+        return "the network library could not be loaded" + (reason.empty() ? "" : " (" + reason + ")");
     }
     default:
         return "the server answered with status " + std::to_string(code);
