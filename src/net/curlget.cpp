@@ -2,24 +2,21 @@
 
 #include "net/curlget.h"
 
-#include <curl/curl.h>
+#include "net/netlibs.h"
 
 #include <chrono>
 #include <memory>
-#include <mutex>
 
 namespace vdp {
 
 namespace {
 
-struct TEasyDeleter {
-    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
-using TEasy = std::unique_ptr<CURL, TEasyDeleter>;
+using TEasy = std::unique_ptr<CURL, TFreeWith<decltype(TCurlApi::EasyCleanup)>>;
 
 using TClock = std::chrono::steady_clock;
 
 struct TCallbackState {
+    const TCurlApi* Api;
     TGetJob* Job;
     CURL* Curl;
     // When the body last grew (or the request started); the stall time-out counts from here.
@@ -37,7 +34,7 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto* state = static_cast<TCallbackState*>(user);
     const size_t bytes = size * count;
     long code = 0;
-    curl_easy_getinfo(state->Curl, CURLINFO_RESPONSE_CODE, &code);
+    state->Api->EasyGetinfo(state->Curl, CURLINFO_RESPONSE_CODE, &code);
     if (!KeepsBody(code) || !state->Job->Body) return bytes; // redirects and errors: dropped
     const int64_t limit = state->Job->Options.MaxBodyBytes;
     if (limit > 0 && state->Received + int64_t(bytes) > limit) {
@@ -68,27 +65,29 @@ int OnProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_of
     return job.Abort || clock - state->LastByte > stall ? 1 : 0;
 }
 
-void SetOptions(CURL* curl, TGetJob& job, TCallbackState& state) {
-    curl_easy_setopt(curl, CURLOPT_URL, job.Url.c_str());
-    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L); // worker thread: no SIGALRM for DNS time-outs
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(job.Options.ConnectTimeoutMs));
+void SetOptions(const TCurlApi& api, CURL* curl, TGetJob& job, TCallbackState& state) {
+    // The value goes through `...` as each option's own type: long, curl_off_t, a pointer.
+    const auto set = api.EasySetopt;
+    set(curl, CURLOPT_URL, job.Url.c_str());
+    set(curl, CURLOPT_HTTPGET, 1L);
+    set(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    set(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    set(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    set(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    set(curl, CURLOPT_NOSIGNAL, 1L); // worker thread: no SIGALRM for DNS time-outs
+    set(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(job.Options.ConnectTimeoutMs));
     if (job.Options.TotalTimeoutMs > 0)
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(job.Options.TotalTimeoutMs));
+        set(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(job.Options.TotalTimeoutMs));
     // An announced length above the limit is refused before any byte of the body is taken.
     if (job.Options.MaxBodyBytes > 0)
-        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(job.Options.MaxBodyBytes));
-    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 256L * 1024L);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "VeladrinPlayer");
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &state);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &state);
+        set(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(job.Options.MaxBodyBytes));
+    set(curl, CURLOPT_BUFFERSIZE, 256L * 1024L);
+    set(curl, CURLOPT_USERAGENT, "VeladrinPlayer");
+    set(curl, CURLOPT_WRITEFUNCTION, OnBody);
+    set(curl, CURLOPT_WRITEDATA, &state);
+    set(curl, CURLOPT_NOPROGRESS, 0L);
+    set(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    set(curl, CURLOPT_XFERINFODATA, &state);
 }
 
 } // namespace
@@ -99,31 +98,33 @@ std::string HttpFailureText(int code) {
         return "no complete answer from the server (no connection, a time-out, or the answer was cut short)";
     case HttpTooLarge:
         return "the server's answer was larger than allowed";
+    case HttpNoLibrary: {
+        std::string reason;
+        CurlLibrary(&reason);
+        return "the network library could not be loaded" + (reason.empty() ? "" : " (" + reason + ")");
+    }
     default:
         return "the server answered with status " + std::to_string(code);
     }
 }
 
-void InitCurl() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 int CurlGet(TGetJob& job) {
-    TEasy curl(curl_easy_init());
+    const TCurlApi* api = CurlLibrary();
+    if (!api) return HttpNoLibrary;
+    TEasy curl(api->EasyInit(), {api->EasyCleanup});
     if (!curl) return HttpClientError;
-    TCallbackState state{&job, curl.get()};
-    SetOptions(curl.get(), job, state);
-    const CURLcode result = curl_easy_perform(curl.get());
+    TCallbackState state{api, &job, curl.get()};
+    SetOptions(*api, curl.get(), job, state);
+    const CURLcode result = api->EasyPerform(curl.get());
     curl_off_t done = 0, total = -1;
-    curl_easy_getinfo(curl.get(), CURLINFO_SIZE_DOWNLOAD_T, &done);
-    curl_easy_getinfo(curl.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+    api->EasyGetinfo(curl.get(), CURLINFO_SIZE_DOWNLOAD_T, &done);
+    api->EasyGetinfo(curl.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
     job.Done = done; // the progress callback may not have seen the last bytes
     job.Total = total > 0 ? total : -1;
     if (job.TooLarge || result == CURLE_FILESIZE_EXCEEDED) return HttpTooLarge;
     if (result != CURLE_OK) return HttpClientError;
     long code = 0;
-    curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &code);
+    api->EasyGetinfo(curl.get(), CURLINFO_RESPONSE_CODE, &code);
     return code > 0 ? static_cast<int>(code) : HttpClientError;
 }
 

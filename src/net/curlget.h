@@ -25,10 +25,8 @@ struct TGetJob {
     std::exception_ptr Error;
 };
 
-// Once per process, before the first worker starts (curl_global_init is not thread-safe).
-void InitCurl();
-
-// Runs the transfer on the calling thread. Returns the status code or HttpClientError.
+// Runs the transfer on the calling thread (the first one loads libcurl, net/netlibs.h). Returns
+// the status code, HttpClientError, HttpTooLarge, or HttpNoLibrary when libcurl cannot be loaded.
 int CurlGet(TGetJob& job);
 
 } // namespace vdp

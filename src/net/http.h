@@ -1,7 +1,8 @@
 #pragma once
-// One HTTP GET over libcurl. The transfer runs on a worker thread while the calling (main)
-// thread keeps processing window events, so the window never freezes; callers see a plain
-// blocking call. Redirections are not followed; TLS certificates are verified.
+// One HTTP GET over libcurl, which the first transfer loads (net/netlibs.h). The transfer runs
+// on a worker thread while the calling (main) thread keeps processing window events, so the
+// window never freezes; callers see a plain blocking call. Redirections are not followed; TLS
+// certificates are verified.
 
 #include "xmlstore/streams.h"
 
@@ -16,6 +17,8 @@ namespace vdp {
 constexpr int HttpClientError = 901;
 // Status code for an answer whose body would go past the transfer's MaxBodyBytes.
 constexpr int HttpTooLarge = 902;
+// Status code for a transfer that could not start: libcurl could not be loaded.
+constexpr int HttpNoLibrary = 903;
 
 // What went wrong, in words for the user: a status code, HttpClientError or HttpTooLarge.
 std::string HttpFailureText(int code);

@@ -1,5 +1,6 @@
 #include "net/manifest.h"
 
+#include "net/netlibs.h"
 #include "net/signature.h"
 #include "net/updater.h"
 #include "util/appversion.h"
@@ -7,8 +8,6 @@
 #include "util/files.h"
 #include "util/strutil.h"
 #include "util/versions.h"
-
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <charconv>
@@ -21,10 +20,7 @@ namespace {
 
 constexpr char Header[] = "vdp-release 1";
 
-struct TFreeMdCtx {
-    void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
-};
-using TMdCtx = std::unique_ptr<EVP_MD_CTX, TFreeMdCtx>;
+using TMdCtx = std::unique_ptr<EVP_MD_CTX, TFreeWith<decltype(TCryptoApi::MdCtxFree)>>;
 
 std::string Hex(const unsigned char* bytes, size_t count) {
     static const char digits[] = "0123456789abcdef";
@@ -103,27 +99,32 @@ TReleaseManifest ManifestOf(const std::string& program, const std::string& file,
 }
 
 std::string Sha256Hex(const std::string& data) {
+    const TCryptoApi* crypto = CryptoLibrary();
+    if (!crypto) return {};
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (EVP_Digest(data.data(), data.size(), digest, &length, EVP_sha256(), nullptr) != 1) return {};
+    if (crypto->Digest(data.data(), data.size(), digest, &length, crypto->Sha256(), nullptr) != 1) return {};
     return Hex(digest, length);
 }
 
 bool FileDigest(const std::u16string& fileName, uint64_t& size, std::string& sha256) {
+    const TCryptoApi* crypto = CryptoLibrary();
+    if (!crypto) return false;
+    const TCryptoApi& c = *crypto;
     std::ifstream in(std::filesystem::path(Utf16ToUtf8(fileName)), std::ios::binary);
-    TMdCtx ctx(EVP_MD_CTX_new());
-    if (!in || !ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) return false;
+    TMdCtx ctx(c.MdCtxNew(), {c.MdCtxFree});
+    if (!in || !ctx || c.DigestInitEx(ctx.get(), c.Sha256(), nullptr) != 1) return false;
     uint64_t total = 0;
     std::vector<char> buffer(size_t{1} << 16);
     while (in) {
         in.read(buffer.data(), std::streamsize(buffer.size()));
         const size_t got = size_t(in.gcount());
-        if (got > 0 && EVP_DigestUpdate(ctx.get(), buffer.data(), got) != 1) return false;
+        if (got > 0 && c.DigestUpdate(ctx.get(), buffer.data(), got) != 1) return false;
         total += got;
     }
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (in.bad() || EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1) return false;
+    if (in.bad() || c.DigestFinalEx(ctx.get(), digest, &length) != 1) return false;
     size = total;
     sha256 = Hex(digest, length);
     return true;

@@ -37,9 +37,9 @@ bool ParseManifest(const std::string& text, TReleaseManifest& manifest);
 // The manifest of `program` released under `file` as `version`.
 TReleaseManifest ManifestOf(const std::string& program, const std::string& file, const std::string& version);
 
-// Lowercase hex SHA-256.
+// Lowercase hex SHA-256; empty when libcrypto cannot be loaded, which matches no manifest.
 std::string Sha256Hex(const std::string& data);
-// The size and SHA-256 of a file, read in pieces; false when it cannot be read.
+// The size and SHA-256 of a file, read in pieces; false when it cannot be read or hashed.
 bool FileDigest(const std::u16string& fileName, uint64_t& size, std::string& sha256);
 
 inline constexpr char ManifestSuffix[] = ".manifest";

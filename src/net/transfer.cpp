@@ -84,7 +84,6 @@ private:
 
 // Runs `job` on a worker thread while this thread processes events.
 int RunTransfer(TGetJob& job, const TTransferControl& control) {
-    InitCurl();
     job.Options = control.Options;
     int result = HttpClientError;
     TFinish finish;

@@ -3,6 +3,7 @@
 
 #include "net/http.h"
 #include "net/loopback.h"
+#include "net/netlibs.h"
 
 #include "support/adminfixture.h"
 #include "util/files.h"
@@ -253,6 +254,30 @@ TEST_F(DownloadFailureTest, EveryFailureIsMarkedAndSaysWhy) {
         std::string::npos)
         << head;
     EXPECT_EQ(FilesUnder(MediaDir()), std::vector<std::string>{});
+}
+
+// Without libcurl a download fails as a lost connection does, and its cell says what is missing.
+TEST_F(DownloadFailureTest, WithoutTheNetworkLibraryTheCellSaysSo) {
+    TVdAdmin& admin = StartWith(S.Url("/good.mp3"), S.Url("/good.mp3"), S.Url("/good.mp3"));
+    {
+        TNetLibrariesOverride missing("libcurl-missing.so.4", CryptoLibraryFile);
+        admin.DownloadSong(Media[0], false);
+        F.Notes.clear();
+        RunQueue(admin);
+    }
+    EXPECT_EQ(DownloadNotes(), (std::vector<TNote>{Dl(dlStarted, Media[0]), Dl(dlFailed, Media[0]), Len(0)}));
+    EXPECT_TRUE(admin.DownloadFailed(*Media[0]));
+    const std::string reason = "the network library could not be loaded (cannot load libcurl-missing.so.4: ";
+    EXPECT_TRUE(admin.FailureReason(*Media[0]).starts_with(reason)) << admin.FailureReason(*Media[0]);
+    admin.ViewSong(F.Song("n0001"));
+    const std::string head = admin.SongHeadHTML();
+    EXPECT_NE(head.find("Download failed: " + reason), std::string::npos) << head;
+    EXPECT_EQ(FilesUnder(MediaDir()), std::vector<std::string>{});
+    // Once the library is there, trying again fetches the recording.
+    admin.DownloadSong(Media[0], false);
+    RunQueue(admin);
+    EXPECT_EQ(admin.DownloadStatus(*Media[0]), dsDownloaded);
+    EXPECT_EQ(FileToString(Media[0]->FileNameW(false)), Content("good"));
 }
 
 TEST_F(DownloadFailureTest, FailedRetryKeepsTheEarlierFile) {
