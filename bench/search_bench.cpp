@@ -58,48 +58,36 @@ TVdData& Prepared(int songs) {
     return *db;
 }
 
-void BM_PrepareSearch(benchmark::State& state) {
+// Times `timed` on a fresh database of the size asked for, made with the clock stopped (its
+// keys prepared too with `prepared`) and dropped the same way.
+template <typename F> void OnFreshDatabase(benchmark::State& state, bool prepared, F timed) {
     const int songs = static_cast<int>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
         auto db = FreshDatabase(songs);
+        if (prepared) db->PrepareSearch(INT_MAX);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(db->PrepareSearch(INT_MAX));
+        timed(*db);
         state.PauseTiming();
         db.reset();
         state.ResumeTiming();
     }
+}
+
+// What the window does while it is idle after a load.
+void BM_PrepareSearch(benchmark::State& state) {
+    OnFreshDatabase(state, false, [](TVdData& db) { benchmark::DoNotOptimize(db.PrepareSearch(INT_MAX)); });
 }
 
 // The first search of a session whose keys were prepared while the window was idle.
 void BM_FirstSearchPrepared(benchmark::State& state) {
-    const int songs = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto db = FreshDatabase(songs);
-        db->PrepareSearch(INT_MAX);
-        state.ResumeTiming();
-        TXMLNodeList hits = db->Search(WarmQuery);
-        benchmark::DoNotOptimize(hits.Count());
-        state.PauseTiming();
-        db.reset();
-        state.ResumeTiming();
-    }
+    OnFreshDatabase(state, true, [](TVdData& db) { benchmark::DoNotOptimize(db.Search(WarmQuery).Count()); });
 }
 
 // A search typed before any key was prepared: it computes them all.
 void BM_FirstSearchUnprepared(benchmark::State& state) {
-    const int songs = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto db = FreshDatabase(songs);
-        state.ResumeTiming();
-        TXMLNodeList hits = db->Search(WarmQuery);
-        benchmark::DoNotOptimize(hits.Count());
-        state.PauseTiming();
-        db.reset();
-        state.ResumeTiming();
-    }
+    OnFreshDatabase(state, false,
+                    [](TVdData& db) { benchmark::DoNotOptimize(db.Search(WarmQuery).Count()); });
 }
 
 void BM_WarmTextSearch(benchmark::State& state) {

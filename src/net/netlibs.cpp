@@ -1,6 +1,6 @@
 #include "net/netlibs.h"
 
-#include <dlfcn.h>
+#include "util/sharedlib.h"
 
 #include <atomic>
 #include <mutex>
@@ -8,28 +8,6 @@
 namespace vdp {
 
 namespace {
-
-void* OpenLib(const std::string& file, std::string& error) {
-    if (file.empty()) {
-        error = "no library file";
-        return nullptr;
-    }
-    dlerror();
-    // Never unmapped: OpenSSL leaves exit handlers behind once it has been used.
-    void* lib = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    if (!lib) {
-        const char* e = dlerror();
-        error = "cannot load " + file + (e ? std::string(": ") + e : std::string());
-    }
-    return lib;
-}
-
-// Resolves one symbol into a typed function pointer; false (with the name in `error`) if absent.
-template <typename F> bool Resolve(void* lib, const char* name, F& fn, std::string& error) {
-    fn = reinterpret_cast<F>(dlsym(lib, name));
-    if (!fn && error.empty()) error = std::string("missing function ") + name;
-    return fn != nullptr;
-}
 
 // One library's functions, loaded by the first Get from any thread.
 template <typename TApi> class TLazyLibrary {
@@ -76,14 +54,14 @@ TNetLibrariesOverride::TLibraries& Libraries() {
 bool TCurlApi::Load(const std::string& file, std::string& error) {
     *this = TCurlApi();
     error.clear();
-    void* lib = OpenLib(file, error);
+    void* lib = OpenSharedLibrary(file, error);
     if (!lib) return false;
-    bool ok = Resolve(lib, "curl_global_init", GlobalInit, error);
-    ok &= Resolve(lib, "curl_easy_init", EasyInit, error);
-    ok &= Resolve(lib, "curl_easy_setopt", EasySetopt, error);
-    ok &= Resolve(lib, "curl_easy_perform", EasyPerform, error);
-    ok &= Resolve(lib, "curl_easy_getinfo", EasyGetinfo, error);
-    ok &= Resolve(lib, "curl_easy_cleanup", EasyCleanup, error);
+    bool ok = ResolveFunction(lib, "curl_global_init", GlobalInit, error);
+    ok &= ResolveFunction(lib, "curl_easy_init", EasyInit, error);
+    ok &= ResolveFunction(lib, "curl_easy_setopt", EasySetopt, error);
+    ok &= ResolveFunction(lib, "curl_easy_perform", EasyPerform, error);
+    ok &= ResolveFunction(lib, "curl_easy_getinfo", EasyGetinfo, error);
+    ok &= ResolveFunction(lib, "curl_easy_cleanup", EasyCleanup, error);
     // Before the first easy handle, and only here: curl_global_init is not safe to run from two
     // threads at once.
     if (ok && GlobalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
@@ -100,33 +78,33 @@ bool TCurlApi::Load(const std::string& file, std::string& error) {
 bool TCryptoApi::Load(const std::string& file, std::string& error) {
     *this = TCryptoApi();
     error.clear();
-    void* lib = OpenLib(file, error);
+    void* lib = OpenSharedLibrary(file, error);
     if (!lib) return false;
-    bool ok = Resolve(lib, "EVP_sha256", Sha256, error);
-    ok &= Resolve(lib, "EVP_Digest", Digest, error);
-    ok &= Resolve(lib, "EVP_MD_CTX_new", MdCtxNew, error);
-    ok &= Resolve(lib, "EVP_MD_CTX_free", MdCtxFree, error);
-    ok &= Resolve(lib, "EVP_DigestInit_ex", DigestInitEx, error);
-    ok &= Resolve(lib, "EVP_DigestUpdate", DigestUpdate, error);
-    ok &= Resolve(lib, "EVP_DigestFinal_ex", DigestFinalEx, error);
-    ok &= Resolve(lib, "EVP_EncodeBlock", EncodeBlock, error);
-    ok &= Resolve(lib, "EVP_DecodeBlock", DecodeBlock, error);
-    ok &= Resolve(lib, "EVP_PKEY_new_raw_public_key", PkeyNewRawPublicKey, error);
-    ok &= Resolve(lib, "EVP_PKEY_get_raw_public_key", PkeyGetRawPublicKey, error);
-    ok &= Resolve(lib, "EVP_PKEY_get_id", PkeyGetId, error);
-    ok &= Resolve(lib, "EVP_PKEY_Q_keygen", PkeyQKeygen, error);
-    ok &= Resolve(lib, "EVP_PKEY_free", PkeyFree, error);
-    ok &= Resolve(lib, "EVP_DigestVerifyInit", DigestVerifyInit, error);
-    ok &= Resolve(lib, "EVP_DigestVerify", DigestVerify, error);
-    ok &= Resolve(lib, "EVP_DigestSignInit", DigestSignInit, error);
-    ok &= Resolve(lib, "EVP_DigestSign", DigestSign, error);
-    ok &= Resolve(lib, "BIO_new", BioNew, error);
-    ok &= Resolve(lib, "BIO_new_mem_buf", BioNewMemBuf, error);
-    ok &= Resolve(lib, "BIO_s_mem", BioSMem, error);
-    ok &= Resolve(lib, "BIO_ctrl", BioCtrl, error);
-    ok &= Resolve(lib, "BIO_free", BioFree, error);
-    ok &= Resolve(lib, "PEM_read_bio_PrivateKey", PemReadBioPrivateKey, error);
-    ok &= Resolve(lib, "PEM_write_bio_PrivateKey", PemWriteBioPrivateKey, error);
+    bool ok = ResolveFunction(lib, "EVP_sha256", Sha256, error);
+    ok &= ResolveFunction(lib, "EVP_Digest", Digest, error);
+    ok &= ResolveFunction(lib, "EVP_MD_CTX_new", MdCtxNew, error);
+    ok &= ResolveFunction(lib, "EVP_MD_CTX_free", MdCtxFree, error);
+    ok &= ResolveFunction(lib, "EVP_DigestInit_ex", DigestInitEx, error);
+    ok &= ResolveFunction(lib, "EVP_DigestUpdate", DigestUpdate, error);
+    ok &= ResolveFunction(lib, "EVP_DigestFinal_ex", DigestFinalEx, error);
+    ok &= ResolveFunction(lib, "EVP_EncodeBlock", EncodeBlock, error);
+    ok &= ResolveFunction(lib, "EVP_DecodeBlock", DecodeBlock, error);
+    ok &= ResolveFunction(lib, "EVP_PKEY_new_raw_public_key", PkeyNewRawPublicKey, error);
+    ok &= ResolveFunction(lib, "EVP_PKEY_get_raw_public_key", PkeyGetRawPublicKey, error);
+    ok &= ResolveFunction(lib, "EVP_PKEY_get_id", PkeyGetId, error);
+    ok &= ResolveFunction(lib, "EVP_PKEY_Q_keygen", PkeyQKeygen, error);
+    ok &= ResolveFunction(lib, "EVP_PKEY_free", PkeyFree, error);
+    ok &= ResolveFunction(lib, "EVP_DigestVerifyInit", DigestVerifyInit, error);
+    ok &= ResolveFunction(lib, "EVP_DigestVerify", DigestVerify, error);
+    ok &= ResolveFunction(lib, "EVP_DigestSignInit", DigestSignInit, error);
+    ok &= ResolveFunction(lib, "EVP_DigestSign", DigestSign, error);
+    ok &= ResolveFunction(lib, "BIO_new", BioNew, error);
+    ok &= ResolveFunction(lib, "BIO_new_mem_buf", BioNewMemBuf, error);
+    ok &= ResolveFunction(lib, "BIO_s_mem", BioSMem, error);
+    ok &= ResolveFunction(lib, "BIO_ctrl", BioCtrl, error);
+    ok &= ResolveFunction(lib, "BIO_free", BioFree, error);
+    ok &= ResolveFunction(lib, "PEM_read_bio_PrivateKey", PemReadBioPrivateKey, error);
+    ok &= ResolveFunction(lib, "PEM_write_bio_PrivateKey", PemWriteBioPrivateKey, error);
     if (!ok) {
         dlclose(lib);
         *this = TCryptoApi();

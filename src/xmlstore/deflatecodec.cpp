@@ -1,8 +1,8 @@
 #include "xmlstore/deflatecodec.h"
 
+#include "util/sharedlib.h"
 #include "xmlstore/streams.h"
 
-#include <dlfcn.h>
 #include <isa-l/igzip_lib.h>
 #include <zlib.h>
 
@@ -27,13 +27,14 @@ struct TIsalApi {
 const TIsalApi& Isal() {
     static const TIsalApi api = [] {
         TIsalApi a;
-        void* lib = dlopen("libisal.so.2", RTLD_NOW | RTLD_LOCAL);
+        std::string error;
+        void* lib = OpenSharedLibrary("libisal.so.2", error);
         if (!lib) return a;
-        a.InflateInit = reinterpret_cast<void (*)(inflate_state*)>(dlsym(lib, "isal_inflate_init"));
-        a.Inflate = reinterpret_cast<int (*)(inflate_state*)>(dlsym(lib, "isal_inflate"));
-        a.DeflateInit = reinterpret_cast<void (*)(isal_zstream*)>(dlsym(lib, "isal_deflate_init"));
-        a.Deflate = reinterpret_cast<int (*)(isal_zstream*)>(dlsym(lib, "isal_deflate"));
-        if (!a.Loaded()) a = TIsalApi();
+        bool ok = ResolveFunction(lib, "isal_inflate_init", a.InflateInit, error);
+        ok &= ResolveFunction(lib, "isal_inflate", a.Inflate, error);
+        ok &= ResolveFunction(lib, "isal_deflate_init", a.DeflateInit, error);
+        ok &= ResolveFunction(lib, "isal_deflate", a.Deflate, error);
+        if (!ok) a = TIsalApi();
         return a;
     }();
     return api;
