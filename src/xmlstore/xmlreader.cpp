@@ -50,6 +50,9 @@ struct TReader {
     int64_t Pos = 0;
     int64_t Fill = 0;
     std::string Tag;
+    // The text before the tag just read (a value candidate): a view into Buf while it lies
+    // there whole, else into Text. Valid until the tag after it has been read.
+    std::string_view TextView;
     std::string Text;
     std::string PendingDeclaration;
     std::string PendingComments;
@@ -64,6 +67,7 @@ struct TReader {
     bool FindChar(char c, bool keep = true) {
         for (;;) {
             if (Pos >= Fill) {
+                KeepText();
                 Fill = Stream.Read(Buf, ReadBufferSize);
                 Pos = 0;
                 if (Fill <= 0) {
@@ -88,6 +92,37 @@ struct TReader {
             }
             Pos = Fill;
         }
+    }
+
+    // Moves a text still viewed in Buf into Text before Buf is refilled.
+    void KeepText() {
+        if (TextView.empty() || TextView.data() < Buf || TextView.data() >= Buf + ReadBufferSize) return;
+        Text.assign(TextView);
+        TextView = Text;
+    }
+
+    // Reads up to and including the next "<": what stands before it becomes TextView, and Tag
+    // holds "<". False at the end of the stream.
+    bool FindText() {
+        TextView = {};
+        if (Pos < Fill) {
+            const char* start = Buf + Pos;
+            if (const void* hit = std::memchr(start, '<', static_cast<size_t>(Fill - Pos))) {
+                const char* end = static_cast<const char*>(hit);
+                TextView = std::string_view(start, static_cast<size_t>(end - start));
+                Pos += end - start + 1;
+                Tag.assign("<");
+                return true;
+            }
+        }
+        // The text runs past the buffer: gathered in Tag as any token is.
+        Tag.clear();
+        if (!FindChar('<')) return false;
+        Tag.pop_back();
+        Text.swap(Tag);
+        TextView = Text;
+        Tag.assign("<");
+        return true;
     }
 
     // False (the read stopped) when one more element would pass the bounds.
@@ -388,14 +423,11 @@ void TReader::ReadElement(TXMLNode& node, bool tagGiven, size_t level) {
         if (node.HasBinary()) SkipBinary(node);
         if (st.Empty) break;
         try {
-            if (!FindChar('<')) {
+            // The text before "<" becomes the value candidate; Tag starts afresh with "<".
+            if (!FindText()) {
                 Fail("Missing </tag> end tag");
                 break;
             }
-            // The text before "<" becomes the value candidate; Tag starts afresh with "<".
-            Tag.pop_back();
-            Text.swap(Tag);
-            Tag.assign("<");
             if (!FindChar('>')) {
                 Fail("Missing > at end of tag");
                 break;
@@ -412,14 +444,16 @@ void TReader::ReadElement(TXMLNode& node, bool tagGiven, size_t level) {
             valueSet = true;
             if (node.Count() == 0 && !node.HasBinary()) {
                 if (!st.EN.empty())
-                    node.Value = DecodeNodeValue(Text, st.EN);
+                    node.Value = DecodeNodeValue(TextView, st.EN);
                 else if (!st.V.empty())
-                    node.Value.assign(Text); // as it stands, no notifications; an exact fit
+                    node.Value.assign(TextView); // as it stands, no notifications; an exact fit
                 else
-                    node.SetValue(Text);
+                    node.SetValue(std::string(TextView));
             }
+            TextView = {};
             continue;
         }
+        TextView = {}; // text between elements is not kept
         try {
             ReadContentTag(node, level);
         } catch (const EDocumentDamaged&) {

@@ -153,6 +153,26 @@ TEST(Reader, KeepsOnlyWhatIsWritten) {
     EXPECT_EQ(again->GetNode(1)->Value, r->GetNode(1)->Value);
 }
 
+// A value of every length up to a few read buffers, each followed by its end tag and another
+// element, streamed as files are: every token in turn ends just before, on and just after a
+// refill of the reader's buffer.
+TEST(Reader, TokensAcrossBufferRefillsComeBackWhole) {
+    for (size_t length = 0; length < 11000; ++length) {
+        std::string value(length, 'v');
+        for (size_t i = 0; i < length; i += 7)
+            value[i] = static_cast<char>('a' + i % 26);
+        TMemoryStream in("<r><a>" + value + "</a><bb k=\"w\">y</bb></r>");
+        TXMLNode back("X");
+        back.LoadFromStream(in);
+        ASSERT_FALSE(back.ReadError()) << length << ": " << back.ReadErrorText();
+        ASSERT_EQ(back.Count(), 2) << length;
+        ASSERT_TRUE(back.GetNode(0)->Value == value)
+            << "value of " << length << " bytes read back differently";
+        ASSERT_EQ(back.GetNode(1)->Value, "y") << length;
+        ASSERT_EQ(back.GetNode(1)->GetAttribute("k"), "w") << length;
+    }
+}
+
 TEST(Reader, ErrorTexts) {
     struct Case {
         const char* text;
