@@ -192,11 +192,10 @@ void RunPlay(const TArgs& args) {
     };
     player.Play(args[0]);
     if (player.Status == usErrorLib) throw EToolError("the audio libraries could not be loaded");
-    if (player.Status != usPlaying) throw EToolError(args[0] + ": not a playable MP3 file");
-    if (player.OutputIndex < 0) {
-        player.Stop();
-        throw EToolError("no sound output device");
-    }
+    if (player.Status != usPlaying)
+        throw EToolError(player.DeviceFailed
+                             ? player.OpenError
+                             : args[0] + ": not a playable MP3 file (" + player.OpenError + ")");
     Print("length " + std::to_string(player.LengthMs) + "\n");
     std::fflush(stdout);
     // No window loop here: run the end call posted by the playback thread ourselves.

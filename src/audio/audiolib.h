@@ -38,6 +38,8 @@ public:
     // Length and seek in samples.
     virtual int64_t InputLength(int32_t player, int32_t input) = 0;
     virtual void InputSeek(int32_t player, int32_t input, int64_t position) = 0;
+    // Why the last call that failed did (words for the user; empty when it gave none).
+    virtual std::string LastError() const { return {}; }
 };
 
 } // namespace vdp

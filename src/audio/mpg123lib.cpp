@@ -42,6 +42,7 @@ void TPortAudioMpg123Library::EndPlayer() {
 
 bool TPortAudioMpg123Library::CreatePlayer(int32_t player) {
     EndPlayer();
+    FLastError = Loaded() ? "" : "the audio libraries are not loaded";
     if (player != 0 || !Loaded()) return false;
     FPlayer = std::make_unique<TPlayback>(FMpg123, FPortAudio);
     FPlayer->SetPacing(FPacing);
@@ -49,9 +50,9 @@ bool TPortAudioMpg123Library::CreatePlayer(int32_t player) {
 }
 
 int32_t TPortAudioMpg123Library::AddFromFile(int32_t player, const std::string& fileName) {
+    FLastError.clear();
     if (player != 0 || !FPlayer) return -1;
-    std::string error;
-    return FPlayer->OpenFile(fileName, error) ? 0 : -1;
+    return FPlayer->OpenFile(fileName, FLastError) ? 0 : -1;
 }
 
 TPlayback* TPortAudioMpg123Library::Input(int32_t player, int32_t input) const {
@@ -63,18 +64,13 @@ int32_t TPortAudioMpg123Library::InputGetSampleRate(int32_t player, int32_t inpu
     return p ? static_cast<int32_t>(p->SampleRate()) : 0;
 }
 
-// The stream follows the file's own rate and channels; `sampleRate` is that same rate.
+// The stream follows the file's own rate and channels; `sampleRate` is that same rate. A failure
+// is the caller's to tell (LastError says why).
 int32_t TPortAudioMpg123Library::AddIntoDevOut(int32_t player, int32_t sampleRate) {
+    FLastError.clear();
     if (player != 0 || !FPlayer) return -1;
-    std::string error;
-    FHasOutput = FPlayer->OpenOutput(error);
-    if (FHasOutput) return 0;
-    if (!FNoDeviceReported) {
-        FNoDeviceReported = true;
-        Platform().ShowMessage("No sound output device was found; recordings cannot be played. (" + error +
-                               ")");
-    }
-    return -1;
+    FHasOutput = FPlayer->OpenOutput(FLastError);
+    return FHasOutput ? 0 : -1;
 }
 
 void TPortAudioMpg123Library::EndProc(int32_t player, std::function<void()> onEnd) {

@@ -26,6 +26,7 @@ public:
     void InputSetPositionEnable(int32_t player, int32_t input, int32_t enable) override {}
     int32_t InputGetSampleRate(int32_t player, int32_t input) override;
     int32_t AddIntoDevOut(int32_t player, int32_t sampleRate) override;
+    std::string LastError() const override { return FLastError; }
     void EndProc(int32_t player, std::function<void()> onEnd) override;
     float InputLengthSeconds(int32_t player, int32_t input) override;
     // The hook would have the playback thread wait for the main thread; it has nothing to do.
@@ -55,7 +56,7 @@ private:
     bool FHasOutput = false;
     bool FPacing = true;
     bool FLoadReported = false;
-    bool FNoDeviceReported = false;
+    std::string FLastError; // why the last failing call failed
 
     // The current player when `player` and `input` name it, otherwise null.
     TPlayback* Input(int32_t player, int32_t input) const;

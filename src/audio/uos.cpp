@@ -29,6 +29,11 @@ bool IsPlayingOrPaused(TUosStatus s) {
     return s == usPlaying || s == usPaused;
 }
 
+// With the library's own words, when it gave any.
+std::string WithReason(const std::string& what, const std::string& reason) {
+    return reason.empty() ? what : what + ": " + reason;
+}
+
 } // namespace
 
 TUos::TUos(std::unique_ptr<TAudioLibrary> library)
@@ -86,23 +91,30 @@ void TUos::SetStatus(TUosStatus status) {
 
 int32_t TUos::Open(const std::string& fileName) {
     LoadLib();
+    OpenError.clear();
+    DeviceFailed = false;
     if (Status < usAvailable1 || !FileExists_W(Utf8ToUtf16(fileName))) return 0;
     FileName = fileName;
     SetStatus(usOpening);
     PlayerIndex = 0;
     if (!FLib->CreatePlayer(PlayerIndex)) {
-        FailOpen();
+        FailOpen(WithReason("The player could not be started", FLib->LastError()), false);
         return 0;
     }
     InputIndex = FLib->AddFromFile(PlayerIndex, fileName);
     if (InputIndex < 0) {
-        FailOpen();
+        FailOpen(WithReason("The recording cannot be played", FLib->LastError()), false);
         return 0;
     }
-    ++PendingEnds;
     FLib->InputSetPositionEnable(PlayerIndex, InputIndex, 1);
     const int32_t sampleRate = FLib->InputGetSampleRate(PlayerIndex, InputIndex);
     OutputIndex = FLib->AddIntoDevOut(PlayerIndex, sampleRate);
+    // Without an output nothing would sound: a failed open, not a recording that "plays".
+    if (OutputIndex < 0) {
+        FailOpen(WithReason("No sound device could be opened", FLib->LastError()), true);
+        return 0;
+    }
+    ++PendingEnds;
     // The end call may arrive after this player is gone; the shared flag tells.
     FLib->EndProc(PlayerIndex, [alive = FAlive, this] {
         if (*alive) OnEndPlay();
@@ -113,8 +125,11 @@ int32_t TUos::Open(const std::string& fileName) {
 }
 
 // Back to "available", so the next Play can open again instead of the player going silent.
-void TUos::FailOpen() {
+void TUos::FailOpen(std::string reason, bool device) {
     ClearInfo();
+    OutputIndex = -1;
+    OpenError = std::move(reason);
+    DeviceFailed = device;
     SetStatus(usAv4);
 }
 

@@ -66,6 +66,10 @@ public:
     TUosStatus Status = usNone;
     std::function<void(TUos&)> OnStatus;
     int32_t PendingEnds = 0;
+    // Why the last open failed, in words for the user; empty after an open that worked.
+    std::string OpenError;
+    // The last open failed for want of a sound device, not because of the recording.
+    bool DeviceFailed = false;
 
     // The library file names looked for next to the program.
     static const char* PortAudioFile;
@@ -80,7 +84,7 @@ private:
     bool FMissingReported = false;
 
     void ReportMissingLibs();
-    void FailOpen();
+    void FailOpen(std::string reason, bool device);
 };
 
 } // namespace vdp

@@ -4,6 +4,7 @@
 #include "controller/playbacksession.h"
 
 #include "controller/view.h"
+#include "platform/platform.h"
 #include "playlists/vdplaylists.h"
 #include "settings/vdsetup.h"
 #include "songs/vddata.h"
@@ -11,21 +12,20 @@
 
 namespace vdp {
 
-namespace {
-
-// Raises the loading count for as long as it lives, so player reports are ignored meanwhile.
+// Raises the loading count for as long as it lives. Player reports wait meanwhile: the last
+// one to end lets the session look at the player again.
 class TLoading {
 public:
-    explicit TLoading(int32_t& count) : FCount(count) { ++FCount; }
-    ~TLoading() { --FCount; }
+    explicit TLoading(TPlaybackSession& session) : FSession(session) { ++FSession.FLoadingCount; }
+    ~TLoading() {
+        if (--FSession.FLoadingCount == 0) FSession.AfterLoading();
+    }
     TLoading(const TLoading&) = delete;
     TLoading& operator=(const TLoading&) = delete;
 
 private:
-    int32_t& FCount;
+    TPlaybackSession& FSession;
 };
-
-} // namespace
 
 TPlaybackSession::TPlaybackSession(std::unique_ptr<TAudioLibrary> audio, TVdView& view, TVdSetup& setup)
     : FView(view), FSetup(setup), FPlayer(std::make_unique<TUos>(std::move(audio))) {
@@ -45,17 +45,19 @@ void TPlaybackSession::Play() {
         FNextMedia = nullptr;
     }
     if (!FPlayingMedia || !FPlayingMedia->HasFile()) return;
-    TLoading loading(FLoadingCount);
+    TLoading loading(*this);
     SetPlayStatus(plOpening);
     FPlayer->Stop();
     FPlayer->Play(Utf16ToUtf8(FPlayingMedia->FileNameW(false)));
     if (FPlayer->Status != usPlaying) {
         // The file could not be opened (damaged, not an MP3, no sound device): say so on the
         // page instead of showing a recording that plays while nothing sounds.
+        OpenFailed();
         SetPlayStatus(plFinished);
         if (OnCaption) OnCaption();
         return;
     }
+    FPlayFailures.erase(FPlayingMedia);
     FPlayStatus = plStarted;
     SetPlayStatus(plPlaying);
     if (show && OnShowSong) OnShowSong(show);
@@ -119,8 +121,34 @@ void TPlaybackSession::SetPlayStatus(TPlayStatus status) {
     FView.ButtonsChanged();
 }
 
+void TPlaybackSession::OpenFailed() {
+    std::string reason = FPlayer->OpenError;
+    if (reason.empty()) reason = "The recording cannot be played";
+    FPlayFailures[FPlayingMedia] = reason;
+    if (FPlayer->DeviceFailed && !FDeviceFailureTold) {
+        FDeviceFailureTold = true;
+        Platform().ShowMessage(reason + ".");
+    }
+}
+
+std::string TPlaybackSession::PlayFailure(const TVdMedia* media) const {
+    auto it = FPlayFailures.find(media);
+    return it == FPlayFailures.end() ? std::string() : it->second;
+}
+
+void TPlaybackSession::AfterLoading() {
+    if (!FReportWhileLoading) return;
+    FReportWhileLoading = false;
+    // What the player says now counts, not what it said then: a recording that ended meanwhile
+    // leaves it "available" while the session still shows it playing.
+    if (FPlayStatus == plPlaying && IsAvailableStatus(FPlayer->Status)) UOSOnStatus(*FPlayer);
+}
+
 void TPlaybackSession::UOSOnStatus(TUos& sender) {
-    if (FPlayStatus == plOpening || Loading()) return;
+    if (FPlayStatus == plOpening || Loading()) {
+        FReportWhileLoading = true;
+        return;
+    }
     if (IsAvailableStatus(sender.Status)) {
         if (FPlayingPlaylist)
             PlaylistNext(1);
@@ -168,18 +196,31 @@ TVdMedia* TPlaybackSession::FindNextPlaylistMedia(int direction) {
     return index < 0 ? nullptr : dynamic_cast<TVdMedia*>(FPlaylistItems.Get(index));
 }
 
+// An entry that cannot be played is marked and passed over; a sound device that cannot be
+// opened, or a whole round of entries that fail, ends playlist play instead of spinning.
 bool TPlaybackSession::PlaylistNext(int direction) {
-    TLoading loading(FLoadingCount);
-    TVdMedia* next = FindNextPlaylistMedia(direction);
-    FNextMedia = next;
-    FPlaylistMedia = next;
-    if (next)
+    TLoading loading(*this);
+    TVdMedia* next = nullptr;
+    for (int failed = 0;;) {
+        next = FindNextPlaylistMedia(direction);
+        FNextMedia = next;
+        FPlaylistMedia = next;
+        if (!next) {
+            Stop(true);
+            break;
+        }
         Play();
-    else
-        Stop(true);
+        if (FPlayStatus == plPlaying) break;
+        if (FPlayer->DeviceFailed || ++failed >= FPlaylistItems.Count()) {
+            FPlayingPlaylist = nullptr;
+            FNextMedia = nullptr;
+            break;
+        }
+        if (direction == 0) direction = 1;
+    }
     FView.PlaylistsChanged();
     FView.ButtonsChanged();
-    return next != nullptr;
+    return next != nullptr && FPlayStatus == plPlaying;
 }
 
 bool TPlaybackSession::CanNaviPlaylist(int direction) {

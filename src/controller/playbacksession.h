@@ -7,7 +7,9 @@
 #include "xmlstore/xmlnode.h"
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 
 namespace vdp {
 
@@ -54,6 +56,12 @@ public:
     bool Loading() const { return FLoadingCount > 0; }
     TUos& Player() { return *FPlayer; }
 
+    // Why `media` could not be played the last time it was tried; empty when it played or was
+    // never tried.
+    std::string PlayFailure(const TVdMedia* media) const;
+    // Forgets every such mark (the recordings are about to change).
+    void ForgetPlayFailures() { FPlayFailures.clear(); }
+
     // --- playlist play
     TVdPlaylist* PlayingPlaylist() const { return FPlayingPlaylist; }
     // The playlist entry's recording that plays or played last.
@@ -74,8 +82,13 @@ public:
     void ClearMediaList();
 
 private:
+    friend class TLoading;
     void SetPlayStatus(TPlayStatus status);
     void UOSOnStatus(TUos& sender);
+    // Loading has ended: a report that came meanwhile is acted on now.
+    void AfterLoading();
+    // Marks the recording that failed to open and tells of a missing sound device once.
+    void OpenFailed();
 
     TVdView& FView;
     TVdSetup& FSetup;
@@ -87,6 +100,10 @@ private:
     TVdPlaylist* FPlayingPlaylist = nullptr;
     TXMLNode* FPlaylistMedia = nullptr;
     TXMLNodeList FPlaylistItems;
+    // A player report arrived while loading; acted on once loading ends.
+    bool FReportWhileLoading = false;
+    bool FDeviceFailureTold = false;
+    std::map<const TVdMedia*, std::string> FPlayFailures;
 };
 
 } // namespace vdp

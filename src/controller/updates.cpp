@@ -44,6 +44,7 @@ void TVdAdmin::DoUpdate(const std::string& what) {
 void TVdAdmin::ForgetRecordings() {
     Stop(true);
     FPlayback->ClearMediaList();
+    FPlayback->ForgetPlayFailures();
     FDownloads->Clear();
     FDownloads->ForgetFailures();
 }

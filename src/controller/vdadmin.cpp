@@ -225,6 +225,7 @@ std::string TVdAdmin::PlaylistHTMLA() {
     state.Playing = FPlayback->IsPlaying(true);
     state.Loop = FSetup->GetLoopPlaylist();
     state.Focus = FSetup->GetFocusPlaylist();
+    state.PlayFailure = [this](const TVdMedia* media) { return FPlayback->PlayFailure(media); };
     std::vector<std::string> lines;
     FSetup->Playlists()->AddHTML(lines, state);
     std::string html;
@@ -243,6 +244,10 @@ bool TVdAdmin::DownloadFailed(const TVdMedia& media) const {
 
 std::string TVdAdmin::FailureReason(const TVdMedia& media) const {
     return FDownloads->FailureReason(&media);
+}
+
+std::string TVdAdmin::PlayFailure(const TVdMedia& media) const {
+    return FPlayback->PlayFailure(&media);
 }
 
 TPlayStatus TVdAdmin::PlayStatusOf(const TVdMedia& media) const {

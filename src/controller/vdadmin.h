@@ -127,6 +127,7 @@ public:
     bool DownloadFailed(const TVdMedia& media) const override;
     std::string FailureReason(const TVdMedia& media) const override;
     TPlayStatus PlayStatusOf(const TVdMedia& media) const override;
+    std::string PlayFailure(const TVdMedia& media) const override;
 
 private:
     void LoadDocuments(bool writable);

@@ -114,6 +114,8 @@ void TVdPlaylist::AddEntryHTML(std::vector<std::string>& lines, int index, const
     lines.push_back("<tr valign=top" + bg + "><td>");
     lines.push_back("<li>");
     AddEntryHead(lines, index, entry, song);
+    const std::string failure = playable && state.PlayFailure ? state.PlayFailure(media) : std::string();
+    if (!failure.empty()) lines.push_back("<br><font size=-1 color=red>" + HtmlEscape(failure) + "</font>");
     if (playable) AddLinkPair(lines, "play_n", *media, "Play");
     // "view" and "remove" need the song; without it both would do nothing.
     if (song) {

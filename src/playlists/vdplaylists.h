@@ -5,6 +5,7 @@
 
 #include "xmlstore/xmlnode.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ struct TPlaylistPaneState {
     bool Playing = false;
     bool Loop = false;
     bool Focus = true;
+    // Why a recording could not be played the last time it was tried (empty: it could).
+    std::function<std::string(const TVdMedia*)> PlayFailure;
 };
 
 class TVdPlaylists : public TXMLNode {

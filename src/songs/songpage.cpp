@@ -184,6 +184,8 @@ std::string TVdMedia::CmdHTML(const TRecordingMarks& marks) const {
     }
     html += "<br><font size=-1>" + Singers() + "</font>";
     if (failed && status == dsNone) html += FailureLine(*this, marks.FailureReason(*this));
+    const std::string playFailure = status == dsDownloaded ? marks.PlayFailure(*this) : std::string();
+    if (!playFailure.empty()) html += "<br><font size=-1 color=red>" + HtmlEscape(playFailure) + "</font>";
     return html;
 }
 

@@ -48,6 +48,8 @@ public:
     virtual std::string FailureReason(const TVdMedia&) const { return {}; }
     // The player's status when this recording is the one playing (or paused); plNone otherwise.
     virtual TPlayStatus PlayStatusOf(const TVdMedia&) const { return plNone; }
+    // Why the recording could not be played the last time it was tried; empty otherwise.
+    virtual std::string PlayFailure(const TVdMedia&) const { return {}; }
 };
 
 // "<font size=\"+1\">" for 1: the page's text size step.

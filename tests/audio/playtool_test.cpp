@@ -80,7 +80,7 @@ TEST_F(PlayToolTest, WithoutASoundDeviceItSaysSoAndFails) {
     const TRun run = Play(Tone, "type hw card 99");
     EXPECT_NE(run.Exit, 0);
     EXPECT_EQ(run.Out, "");
-    EXPECT_NE(run.Err.find("No sound output device was found"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("vdp-tool: No sound device could be opened: "), std::string::npos) << run.Err;
 }
 
 TEST_F(PlayToolTest, AFileThatIsNotAnMp3Fails) {

@@ -242,10 +242,17 @@ TEST_F(UosTest, FailedOpenReturnsToAvailableSoTheNextPlayWorks) {
     const struct {
         const char* What;
         std::function<void(TFakeAudioState&)> Break;
+        const char* Error;
+        bool Device;
     } cases[] = {
-        {"no player", [](TFakeAudioState& a) { a.CreatePlayerResult = false; }},
-        {"no input", [](TFakeAudioState& a) { a.AddFromFileResult = -1; }},
-        {"this file fails", [&](TFakeAudioState& a) { a.FailingFiles.insert(file); }},
+        {"no player", [](TFakeAudioState& a) { a.CreatePlayerResult = false; },
+         "The player could not be started", false},
+        {"no input", [](TFakeAudioState& a) { a.AddFromFileResult = -1; }, "The recording cannot be played",
+         false},
+        {"this file fails", [&](TFakeAudioState& a) { a.FailingFiles.insert(file); },
+         "The recording cannot be played: why", false},
+        {"no sound device", [](TFakeAudioState& a) { a.OutputIndexResult = -1; },
+         "No sound device could be opened: why", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
@@ -253,6 +260,7 @@ TEST_F(UosTest, FailedOpenReturnsToAvailableSoTheNextPlayWorks) {
         Uos->LoadLib();
         Seen.clear();
         c.Break(*Audio);
+        if (std::string(c.Error).ends_with("why")) Audio->ErrorText = "why";
 
         Uos->Play(file);
         EXPECT_THAT(Seen, ElementsAre(usOpening, usAv4));
@@ -260,15 +268,21 @@ TEST_F(UosTest, FailedOpenReturnsToAvailableSoTheNextPlayWorks) {
         EXPECT_EQ(Uos->InputIndex, -1);
         EXPECT_EQ(Uos->LengthMs, 0);
         EXPECT_EQ(Uos->PendingEnds, 0);
+        EXPECT_EQ(Uos->OpenError, c.Error);
+        EXPECT_EQ(Uos->DeviceFailed, c.Device);
         EXPECT_EQ(Audio->CountOf("EndProc"), 0);
         EXPECT_EQ(Audio->CountOf("Play"), 0);
 
         Audio->CreatePlayerResult = true;
         Audio->AddFromFileResult = 0;
         Audio->FailingFiles.clear();
+        Audio->OutputIndexResult = 0;
+        Audio->ErrorText.clear();
         Uos->Play(file);
         EXPECT_EQ(Uos->Status, usPlaying);
         EXPECT_EQ(Uos->FileName, file);
+        EXPECT_EQ(Uos->OpenError, "");
+        EXPECT_FALSE(Uos->DeviceFailed);
     }
 }
 

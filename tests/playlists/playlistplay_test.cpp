@@ -129,6 +129,73 @@ TEST_F(PlaylistPlayTest, WithLoopTheEndOfTheLastRecordingStartsTheFirst) {
     ExpectPlaying(Media(2));
 }
 
+// A recording that ends while the panes reload for it (a very short or cut file) is not lost:
+// once the loading is over the playlist goes on.
+TEST_F(PlaylistPlayTest, AnEndThatArrivesWhileLoadingIsActedOnAfterwards) {
+    bool armed = true;
+    F.View.OnNote = [&](const test::TNote& note) {
+        if (note.Code != uiSongPage || !armed || !F.Audio->IsPlaying()) return;
+        armed = false;
+        F.Audio->FinishPlayback();
+        F.Platform.RunPosted(); // as a reload that lets the window's events run
+    };
+    Pl("playall", Fav());
+    EXPECT_FALSE(armed);
+    ExpectPlaying(Media(3));
+    EXPECT_FALSE(A->Playback().Loading());
+}
+
+// An entry that cannot be played is marked with its reason and passed over.
+TEST_F(PlaylistPlayTest, AnEntryThatCannotBePlayedIsMarkedAndPassedOver) {
+    F.Audio->FailingFiles.insert(Path(Media(3)));
+    F.Audio->ErrorText = "no MPEG frames";
+    Pl("playall", Fav());
+    FinishRecording();
+    ExpectPlaying(Media(4));
+    EXPECT_EQ(A->Playback().PlayFailure(Media(3)), "The recording cannot be played: no MPEG frames");
+    EXPECT_EQ(A->Playback().PlayFailure(Media(4)), "");
+    A->Setup().Playlists()->OpenPL(Fav());
+    EXPECT_NE(
+        A->PlaylistHTMLA().find("<font size=-1 color=red>The recording cannot be played: no MPEG frames"),
+        std::string::npos);
+    A->ViewSong(Song("n0003"));
+    EXPECT_NE(A->SongHeadHTML().find("The recording cannot be played: no MPEG frames"), std::string::npos);
+    // Once it plays, the mark goes.
+    F.Audio->FailingFiles.clear();
+    A->PlaylistNext(-1);
+    ExpectPlaying(Media(3));
+    EXPECT_EQ(A->Playback().PlayFailure(Media(3)), "");
+    EXPECT_TRUE(F.Platform.Messages.empty()) << F.Platform.Messages.front();
+}
+
+// Entries that all fail end playlist play after one round, even with loop on; a sound device
+// that cannot be opened ends it at once, told once in the run.
+TEST_F(PlaylistPlayTest, FailuresEndPlaylistPlayInsteadOfSpinning) {
+    SetLoop(true);
+    for (TVdMedia* media : {Media(2), Media(3), Media(4)})
+        F.Audio->FailingFiles.insert(Path(media));
+    F.Audio->ClearCalls();
+    Pl("playall", Fav());
+    EXPECT_EQ(F.Audio->CountOf("AddFromFile"), 3);
+    EXPECT_EQ(A->Playback().PlayingPlaylist(), nullptr);
+    EXPECT_NE(A->Playback().PlayStatus(), plPlaying);
+
+    F.Audio->FailingFiles.clear();
+    F.Audio->OutputIndexResult = -1;
+    F.Audio->ErrorText = "Invalid device";
+    for (int round = 0; round < 2; ++round) {
+        F.Audio->ClearCalls();
+        Pl("playall", Fav());
+        EXPECT_EQ(F.Audio->CountOf("AddIntoDevOut"), 1) << round;
+        EXPECT_EQ(F.Audio->CountOf("Play"), 0) << round;
+        EXPECT_EQ(A->Playback().PlayingPlaylist(), nullptr);
+        EXPECT_FALSE(A->Playback().IsPlaying(true));
+    }
+    ASSERT_EQ(F.Platform.Messages.size(), 1u);
+    EXPECT_EQ(F.Platform.Messages[0], "No sound device could be opened: Invalid device.");
+    EXPECT_EQ(A->Playback().PlayFailure(Media(2)), "No sound device could be opened: Invalid device");
+}
+
 TEST_F(PlaylistPlayTest, AStepWhilePlayingIgnoresTheLateEndOfTheStoppedRecording) {
     PlayFavAt(0);
     A->PlaylistNext(1);

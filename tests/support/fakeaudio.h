@@ -63,7 +63,8 @@ struct TFakeAudioState {
     int32_t SampleRate = 44100;
     float LengthSeconds = 180;                // length of every file ...
     std::map<std::string, float> FileLengths; // ... unless named here
-    int32_t OutputIndexResult = 0;
+    int32_t OutputIndexResult = 0;            // negative: no sound device
+    std::string ErrorText;                    // what LastError answers
     // Called as each call arrives, after it is recorded and before it acts.
     std::function<void(const TFakeAudioCall&)> OnCall;
 
@@ -121,6 +122,7 @@ public:
     double InputPositionSeconds(int32_t player, int32_t input) override;
     int64_t InputLength(int32_t player, int32_t input) override;
     void InputSeek(int32_t player, int32_t input, int64_t position) override;
+    std::string LastError() const override { return State->ErrorText; }
 
     const std::shared_ptr<TFakeAudioState> State;
 };
