@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct mpg123_handle_struct;
 
@@ -38,6 +39,9 @@ struct TMpg123Api {
     void Unload();
     bool Loaded() const { return Lib != nullptr; }
 };
+
+// The last lines ALSA and JACK wrote while PortAudio used them (kept, not printed), oldest first.
+std::vector<std::string> AudioBackEndLog();
 
 struct TPortAudioApi {
     PaError (*Initialize)() = nullptr;
