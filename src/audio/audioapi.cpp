@@ -2,45 +2,17 @@
 
 #include "util/sharedlib.h"
 
-#include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
-#include <deque>
-#include <mutex>
-
 namespace vdp {
 
 namespace {
 
 // What ALSA and JACK say while PortAudio probes the devices ("cannot find card", "jack server
-// is not running") is kept here instead of going to the terminal: on a machine without those
-// back ends it is dozens of lines at every start of playback. Errors that matter come back
-// from PortAudio as its own error codes.
-std::mutex GBackEndLogLock;
-std::deque<std::string> GBackEndLog;
-constexpr size_t BackEndLogLines = 50;
+// is not running") goes nowhere instead of to the terminal: on a machine without those back
+// ends it is dozens of lines at every start of playback. Errors that matter come back from
+// PortAudio as its own error codes, which the player reports.
+extern "C" void QuietAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
-void KeepBackEndLine(std::string line) {
-    std::lock_guard<std::mutex> lock(GBackEndLogLock);
-    GBackEndLog.push_back(std::move(line));
-    if (GBackEndLog.size() > BackEndLogLines) GBackEndLog.pop_front();
-}
-
-extern "C" void QuietAlsaError(const char* file, int line, const char* function, int err, const char* format,
-                               ...) {
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof(text), format, args);
-    va_end(args);
-    KeepBackEndLine(std::string("ALSA ") + (function ? function : "") + ": " + text +
-                    (err ? " (" + std::to_string(err) + ")" : std::string()) + " [" + (file ? file : "") +
-                    ":" + std::to_string(line) + "]");
-}
-
-extern "C" void QuietJackMessage(const char* text) {
-    KeepBackEndLine(std::string("JACK: ") + (text ? text : ""));
-}
+extern "C" void QuietJackMessage(const char*) {}
 
 // PortAudio brings ALSA and JACK with it; their message hooks are set before it probes.
 void QuietBackEnds() {
@@ -56,16 +28,9 @@ void QuietBackEnds() {
             if (auto set = reinterpret_cast<TJackHook>(dlsym(jack, name))) set(QuietJackMessage);
         dlclose(jack);
     }
-    // Nor is a JACK server started just to look for devices.
-    setenv("JACK_NO_START_SERVER", "1", 0);
 }
 
 } // namespace
-
-std::vector<std::string> AudioBackEndLog() {
-    std::lock_guard<std::mutex> lock(GBackEndLogLock);
-    return {GBackEndLog.begin(), GBackEndLog.end()};
-}
 
 bool TMpg123Api::Load(const std::string& path, std::string& error) {
     Unload();

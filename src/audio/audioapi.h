@@ -40,9 +40,6 @@ struct TMpg123Api {
     bool Loaded() const { return Lib != nullptr; }
 };
 
-// The last lines ALSA and JACK wrote while PortAudio used them (kept, not printed), oldest first.
-std::vector<std::string> AudioBackEndLog();
-
 struct TPortAudioApi {
     PaError (*Initialize)() = nullptr;
     PaError (*Terminate)() = nullptr;
