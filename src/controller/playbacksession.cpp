@@ -58,6 +58,11 @@ void TPlaybackSession::Play() {
         return;
     }
     FPlayFailures.erase(FPlayingMedia);
+    // A recording that was playing at the last close continues where it was, once.
+    if (FResumeMedia == FPlayingMedia && FResumeMs > 0 && FPlayer->LengthMs > 0)
+        FPlayer->PlayFrom(double(FResumeMs) / double(FPlayer->LengthMs));
+    FResumeMedia = nullptr;
+    FResumeMs = 0;
     FPlayStatus = plStarted;
     SetPlayStatus(plPlaying);
     if (show && OnShowSong) OnShowSong(show);
@@ -74,6 +79,12 @@ void TPlaybackSession::ChooseNext(TVdMedia* media) {
     ClearMediaList();
     FNextMedia = media;
     FView.ButtonsChanged();
+}
+
+void TPlaybackSession::PrepareResume(TVdMedia* media, int32_t ms) {
+    ChooseNext(media);
+    FResumeMedia = media;
+    FResumeMs = ms;
 }
 
 void TPlaybackSession::TogglePause() {

@@ -52,6 +52,10 @@ public:
     TVdMedia* NextMedia() const { return FNextMedia; }
     // Chooses what the next Play starts, outside any playlist; does not start it.
     void ChooseNext(TVdMedia* media);
+    // Chooses `media` as the next recording and lets its next start continue at `ms` (once).
+    void PrepareResume(TVdMedia* media, int32_t ms);
+    // Where the next start of `media` continues, in ms; 0 when it starts at the beginning.
+    int32_t ResumeAt(const TVdMedia* media) const { return media && media == FResumeMedia ? FResumeMs : 0; }
     // Player reports are ignored while a recording is being opened.
     bool Loading() const { return FLoadingCount > 0; }
     TUos& Player() { return *FPlayer; }
@@ -104,6 +108,8 @@ private:
     bool FReportWhileLoading = false;
     bool FDeviceFailureTold = false;
     std::map<const TVdMedia*, std::string> FPlayFailures;
+    const TVdMedia* FResumeMedia = nullptr;
+    int32_t FResumeMs = 0;
 };
 
 } // namespace vdp

@@ -137,6 +137,7 @@ TVdAdmin::~TVdAdmin() {
 
 bool TVdAdmin::CloseQuery() {
     FSetup->ControlsSave();
+    FSetup->ResumeSave(ResumePoint());
     std::string reason;
     if (!FSetup->TrySave(reason)) {
         if (!Confirm("Your settings could not be saved to\n" + Utf16ToUtf8(SetupFileName()) + "\n(" + reason +
@@ -244,6 +245,10 @@ bool TVdAdmin::DownloadFailed(const TVdMedia& media) const {
 
 std::string TVdAdmin::FailureReason(const TVdMedia& media) const {
     return FDownloads->FailureReason(&media);
+}
+
+int32_t TVdAdmin::ResumeAt(const TVdMedia& media) const {
+    return FPlayback->ResumeAt(&media);
 }
 
 std::string TVdAdmin::PlayFailure(const TVdMedia& media) const {

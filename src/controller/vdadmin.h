@@ -114,6 +114,7 @@ public:
     // The song on screen is the one shown at the next start.
     void SessionSave();
     void SessionRestore();
+    std::string ResumePoint() const;
     std::string Intro() const;
     TVdSong* FindSong(const std::string& id);
 
@@ -128,6 +129,7 @@ public:
     std::string FailureReason(const TVdMedia& media) const override;
     TPlayStatus PlayStatusOf(const TVdMedia& media) const override;
     std::string PlayFailure(const TVdMedia& media) const override;
+    int32_t ResumeAt(const TVdMedia& media) const override;
 
 private:
     void LoadDocuments(bool writable);

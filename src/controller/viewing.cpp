@@ -5,7 +5,12 @@
 #include "controller/vdadmin.h"
 
 #include "util/appversion.h"
+#include "util/numbers.h"
 #include "util/strutil.h"
+
+#include <algorithm>
+#include <climits>
+#include <vector>
 
 namespace vdp {
 
@@ -73,12 +78,40 @@ bool TVdAdmin::HistoryGoSucc() {
     return true;
 }
 
+// The recording that plays or is paused, and where: "<song>/<recording index>/<ms>"; empty
+// when none does.
+std::string TVdAdmin::ResumePoint() const {
+    TVdMedia* media = FPlayback->PlayingMedia();
+    const TVdSong* song = media ? media->Song() : nullptr;
+    if (!song || !FPlayback->IsPlaying(true)) return {};
+    // The player counts from 1 while a recording is open.
+    return song->Name + "/" + std::to_string(media->MyIndex()) + "/" +
+           std::to_string(std::max(0, FPlayback->GetPlayPos() - 1));
+}
+
+// After CloseQuery playback has stopped: the point it kept then stands.
 void TVdAdmin::SessionSave() {
+    if (!FClosing) FSetup->ResumeSave(ResumePoint());
     FSetup->SongSave(SelSongID());
 }
 
+// The song shown last, and the recording that was playing then, ready to go on where it was.
 void TVdAdmin::SessionRestore() {
     ViewSong(dynamic_cast<TVdSong*>(FSetup->SongRecover()));
+    std::vector<std::string> parts;
+    std::string point = FSetup->ResumePoint();
+    for (size_t at; (at = point.find('/')) != std::string::npos; point.erase(0, at + 1))
+        parts.push_back(point.substr(0, at));
+    parts.push_back(point);
+    if (parts.size() != 3) return;
+    TXMLNode* songs = FData->Songs();
+    auto* song = dynamic_cast<TVdSong*>(songs ? songs->ChildByName(parts[0]) : nullptr);
+    const int index = static_cast<int>(StrToInt64(parts[1], -1));
+    const int64_t ms = StrToInt64(parts[2], 0);
+    TVdMedia* media = song && index >= 0 && index < song->MediaCount() ? song->GetMedia(index) : nullptr;
+    if (!media || !media->HasFile() || ms <= 0 || ms > INT32_MAX) return;
+    FPlayback->PrepareResume(media, static_cast<int32_t>(ms));
+    FView.SongPageChanged();
 }
 
 std::string TVdAdmin::Intro() const {

@@ -82,6 +82,10 @@ public:
 
     // The song on screen at the end ("ViewSong"); saved at once.
     void SongSave(const std::string& songId);
+    // The recording that played or was paused at close, and where: "<song>/<recording index>/<ms>";
+    // empty when nothing was playing. Saved with the next save.
+    void ResumeSave(const std::string& point) { Put("Resume", point); }
+    std::string ResumePoint() const { return Val("Resume", ""); }
     // The song named by "ViewSong" when the database has it.
     TXMLNode* SongRecover();
 

@@ -50,6 +50,9 @@ public:
     virtual TPlayStatus PlayStatusOf(const TVdMedia&) const { return plNone; }
     // Why the recording could not be played the last time it was tried; empty otherwise.
     virtual std::string PlayFailure(const TVdMedia&) const { return {}; }
+    // Where the recording's next start continues (it was playing at the last close), in ms; 0
+    // when it starts at the beginning.
+    virtual int32_t ResumeAt(const TVdMedia&) const { return 0; }
 };
 
 // "<font size=\"+1\">" for 1: the page's text size step.

@@ -472,6 +472,44 @@ TEST(Admin, ARestartShowsTheSameSong) {
     EXPECT_EQ(third.SelSong(), nullptr);
 }
 
+// A recording playing or paused at close is ready at the next start where it was; one that had
+// ended, or whose file went, is not.
+TEST(Admin, TheRecordingPlayingAtCloseResumesWhereItWas) {
+    TAdminFixture f;
+    TVdAdmin& admin = f.Start();
+    TVdMedia* media = f.Song("n0002")->GetMedia(0);
+    f.PlaceRecording(media);
+    admin.DoCmd("cmd:Play=" + media->MyInstance());
+    f.Audio->AdvanceSeconds(75.25);
+    admin.TogglePause();
+
+    TVdAdmin& again = f.Restart();
+    again.SessionRestore();
+    TVdMedia* same = f.Song("n0002")->GetMedia(0);
+    EXPECT_EQ(again.SelSong(), same->Song());
+    EXPECT_EQ(again.Playback().NextMedia(), same);
+    EXPECT_FALSE(again.Playback().IsPlaying(true));
+    EXPECT_NE(again.SongHeadHTML().find(">Resume at 1:15</a>"), std::string::npos);
+
+    f.Audio->ClearCalls();
+    again.DoCmd("cmd:Play=" + same->MyInstance());
+    EXPECT_EQ(again.Playback().PlayStatus(), plPlaying);
+    const std::vector<std::string> seeks = f.Audio->CallTexts();
+    EXPECT_NE(std::find(seeks.begin(), seeks.end(),
+                        "InputSeek(0, 0, " + std::to_string(75250LL * 44100 / 1000) + ")"),
+              seeks.end())
+        << testing::PrintToString(seeks);
+    EXPECT_EQ(again.SongHeadHTML().find("Resume at"), std::string::npos); // once only
+
+    // Played to its end before the close: nothing to resume.
+    f.Audio->FinishPlayback();
+    f.Platform.RunPosted();
+    TVdAdmin& third = f.Restart();
+    third.SessionRestore();
+    EXPECT_EQ(third.Playback().NextMedia(), nullptr);
+    EXPECT_EQ(third.SongHeadHTML().find("Resume at"), std::string::npos);
+}
+
 TEST(Admin, ExportWritesOnlyIntoTheExportFolder) {
     TAdminFixture f;
     TVdAdmin& admin = f.Start();
