@@ -8,7 +8,10 @@
 #include "playlists/vdplaylists.h"
 #include "settings/vdsetup.h"
 #include "songs/vddata.h"
+#include "util/numbers.h"
 #include "util/strutil.h"
+
+#include <algorithm>
 
 namespace vdp {
 
@@ -115,6 +118,19 @@ int32_t TPlaybackSession::SongLen() {
 
 void TPlaybackSession::TrackClick(double fraction) {
     if (FPlayStatus == plPlaying) FPlayer->PlayFrom(fraction);
+}
+
+void TPlaybackSession::SeekBy(int32_t deltaMs) {
+    if (FPlayStatus != plPlaying && FPlayStatus != plPaused) return;
+    const int64_t length = FPlayer->LengthMs;
+    if (length <= 0) return;
+    const int64_t at = std::clamp<int64_t>(int64_t(FPlayer->PositionMsec()) - 1 + deltaMs, 0, length);
+    FPlayer->PlayFrom(double(at) / double(length));
+}
+
+std::string TPlaybackSession::TimeText() {
+    if (FPlayStatus != plPlaying && FPlayStatus != plPaused) return {};
+    return MinutesSeconds(FPlayer->PositionMsec() - 1) + " / " + MinutesSeconds(FPlayer->LengthMs);
 }
 
 bool TPlaybackSession::IsPlaying(bool includePaused) const {

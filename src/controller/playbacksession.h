@@ -43,6 +43,10 @@ public:
     int32_t SongLen();
     // Seeks to `fraction` of the recording while it plays.
     void TrackClick(double fraction);
+    // Moves the recording that plays or is paused by `deltaMs` (clamped to the recording).
+    void SeekBy(int32_t deltaMs);
+    // "m:ss / m:ss" (elapsed / total) while a recording plays or is paused; empty otherwise.
+    std::string TimeText();
 
     TPlayStatus PlayStatus() const { return FPlayStatus; }
     bool IsPlaying(bool includePaused) const;

@@ -5,6 +5,7 @@
 
 #include "songs/vddata.h"
 #include "util/buildconfig.h"
+#include "util/numbers.h"
 #include "util/strutil.h"
 
 #include <string>
@@ -186,12 +187,9 @@ std::string TVdMedia::CmdHTML(const TRecordingMarks& marks) const {
     if (failed && status == dsNone) html += FailureLine(*this, marks.FailureReason(*this));
     const std::string playFailure = status == dsDownloaded ? marks.PlayFailure(*this) : std::string();
     if (!playFailure.empty()) html += "<br><font size=-1 color=red>" + HtmlEscape(playFailure) + "</font>";
-    if (const int32_t resume = status == dsDownloaded ? marks.ResumeAt(*this) : 0; resume > 0) {
-        const int32_t seconds = resume / 1000;
+    if (const int32_t resume = status == dsDownloaded ? marks.ResumeAt(*this) : 0; resume > 0)
         html += "<br><font size=-1><a href=\"cmd:Play=" + MyInstance() + "\">Resume at " +
-                std::to_string(seconds / 60) + ":" + (seconds % 60 < 10 ? "0" : "") +
-                std::to_string(seconds % 60) + "</a></font>";
-    }
+                MinutesSeconds(resume) + "</a></font>";
     return html;
 }
 

@@ -14,9 +14,12 @@
 
 #include "ui_mainform.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QScreen>
 
@@ -102,6 +105,10 @@ TMainForm::TMainForm(const TVdPaths& paths, std::unique_ptr<TAudioLibrary> audio
     hvSong->SetSelectable(true);
 
     ScaleDesign();
+    FTimeLabel = new QLabel(this);
+    FTimeLabel->setObjectName("lblTime");
+    FTimeLabel->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
+    FTimeLabel->setToolTip("Elapsed / total time of the recording that plays");
     // The search box, the buttons and the position panel lie over the play bar.
     for (QWidget* overlay : OverlayControls())
         overlay->raise();
@@ -365,7 +372,10 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     }
     if (event->type() == QEvent::KeyPress) {
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget && widget->window() == this) return FormShortCut(static_cast<QKeyEvent*>(event));
+        if (widget && widget->window() == this) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            return PlayerKey(key, widget) || FormShortCut(key);
+        }
     }
     return false;
 }
@@ -375,6 +385,30 @@ void TMainForm::mouseMoveEvent(QMouseEvent* event) {
     PlayBarMouseMove(event->position().toPoint().x() - FUi->PlayBar->x(),
                      event->position().toPoint().y() - FUi->PlayBar->y());
     QWidget::mouseMoveEvent(event);
+}
+
+// Space outside text fields pauses and resumes (or starts the chosen recording); Ctrl+Left and
+// Ctrl+Right move the recording 10 s.
+bool TMainForm::PlayerKey(QKeyEvent* event, const QWidget* target) {
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    if (event->key() == Qt::Key_Space && !ctrl) {
+        if (qobject_cast<const QLineEdit*>(target) || qobject_cast<const QAbstractSpinBox*>(target))
+            return false;
+        TPlaybackSession& playback = FAdmin->Playback();
+        if (playback.IsPlaying(true))
+            FAdmin->TogglePause();
+        else if (playback.NextMedia())
+            playback.Play();
+        else
+            return false;
+        EnableButtons();
+        return true;
+    }
+    if (ctrl && (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right) && FAdmin->IsPlaying(true)) {
+        FAdmin->Playback().SeekBy(event->key() == Qt::Key_Right ? 10000 : -10000);
+        return true;
+    }
+    return false;
 }
 
 bool TMainForm::FormShortCut(QKeyEvent* event) {

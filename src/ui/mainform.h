@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+class QLabel;
 class QListWidget;
 class QProgressBar;
 
@@ -127,12 +128,15 @@ private:
     void ConnectControls();
     THtmlView* CreateHV(QWidget* parent, bool playlistPane);
     bool FormShortCut(QKeyEvent* event);
+    bool PlayerKey(QKeyEvent* event, const QWidget* target);
     // Shows the song of the list's row (a click, or the keyboard moving the selection).
     void ShowListRow(int row);
 
     class TSearchBox;
     std::unique_ptr<Ui::MainForm> FUi;
     std::unique_ptr<TSearchBox> FSearchBox;
+    // Elapsed and total time of the recording that plays, beside the player's buttons.
+    QLabel* FTimeLabel = nullptr;
     std::unique_ptr<TVdAdmin> FAdmin;
     // A mouse button is down on the song list: its click, not the selection change, shows the song.
     bool FListPressed = false;

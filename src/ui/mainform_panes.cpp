@@ -122,6 +122,9 @@ void TMainForm::SpaceButtons() {
         button->move(x + gap, button->y());
         x = button->x() + button->width();
     }
+    FTimeLabel->setGeometry(x + 8, f.btnStop->y(),
+                            FTimeLabel->fontMetrics().horizontalAdvance("00:00 / 00:00") + 8,
+                            f.btnStop->height());
 }
 
 QRect TMainForm::DefaultBounds(const QRect& workArea) {
@@ -154,6 +157,8 @@ void TMainForm::SetPlacement(const TFormPlacement& placement) {
 
 void TMainForm::Timer1Timer() {
     if (FAdmin->IsPlaying(true)) RepositionBar();
+    const QString time = QString::fromStdString(FAdmin->Playback().TimeText());
+    if (FTimeLabel->text() != time) FTimeLabel->setText(time);
     CheckPause();
     GraphicsManager->Tick(false);
 }

@@ -134,4 +134,9 @@ int64_t IMin(int64_t a, int64_t b) {
     return a < b ? a : b;
 }
 
+std::string MinutesSeconds(int64_t ms) {
+    const int64_t seconds = std::max<int64_t>(0, ms) / 1000;
+    return std::to_string(seconds / 60) + ":" + (seconds % 60 < 10 ? "0" : "") + std::to_string(seconds % 60);
+}
+
 } // namespace vdp

@@ -43,4 +43,7 @@ int64_t IBetween(int64_t low, int64_t value, int64_t high);
 // The smaller of the two.
 int64_t IMin(int64_t a, int64_t b);
 
+// A duration as "m:ss" (whole seconds, rounded down; negative counts as 0): 75250 gives "1:15".
+std::string MinutesSeconds(int64_t ms);
+
 } // namespace vdp

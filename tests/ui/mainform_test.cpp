@@ -14,17 +14,20 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QTest>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace vdp {
 namespace {
 
 using test::TAdminFixture;
+using ::testing::ElementsAre;
 
 // A window over its own controller; shown (and so filled) unless told otherwise.
 struct MainFormTest : ::testing::Test {
@@ -312,6 +315,41 @@ TEST_F(MainFormTest, PauseBlinksUntilResumed) {
     f.Platform.RunPosted();
     EXPECT_EQ(Form().BtnPause->text(), "| |");
     EXPECT_EQ(window->PauseBlinkAt, 0);
+}
+
+// The time beside the buttons, Space to pause and resume outside the search box, Ctrl+arrows to
+// move 10 s.
+TEST_F(MainFormTest, PlayerKeysAndTheTimeBesideTheButtons) {
+    Open();
+    auto* time = window->findChild<QLabel*>("lblTime");
+    ASSERT_NE(time, nullptr);
+    window->Timer1Timer();
+    EXPECT_EQ(time->text(), "");
+    PlayRecording("n0002");
+    f.Audio->AdvanceSeconds(75.5);
+    window->Timer1Timer();
+    EXPECT_EQ(time->text(), "1:15 / 3:00");
+    EXPECT_GT(time->x(), Form().btnStop->x());
+
+    QTest::keyClick(Form().LB, Qt::Key_Space);
+    EXPECT_EQ(Admin().Playback().PlayStatus(), plPaused);
+    QTest::keyClick(Form().LB, Qt::Key_Space);
+    EXPECT_EQ(Admin().Playback().PlayStatus(), plPlaying);
+    Form().edSearch->setFocus();
+    Form().edSearch->clear();
+    QTest::keyClick(Form().edSearch, Qt::Key_Space);
+    EXPECT_EQ(Admin().Playback().PlayStatus(), plPlaying);
+    EXPECT_EQ(Form().edSearch->text(), " ");
+
+    f.Audio->ClearCalls();
+    QTest::keyClick(Form().LB, Qt::Key_Right, Qt::ControlModifier);
+    QTest::keyClick(Form().LB, Qt::Key_Left, Qt::ControlModifier);
+    std::vector<std::string> seeks;
+    for (const std::string& call : f.Audio->CallTexts())
+        if (call.starts_with("InputSeek")) seeks.push_back(call);
+    // 75.5 s + 10 s, then 10 s back from where the first seek went.
+    EXPECT_THAT(seeks, ElementsAre("InputSeek(0, 0, " + std::to_string(85500LL * 44100 / 1000) + ")",
+                                   "InputSeek(0, 0, " + std::to_string(75500LL * 44100 / 1000) + ")"));
 }
 
 TEST_F(MainFormTest, EscapeStopsThePlayer) {
