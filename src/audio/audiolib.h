@@ -38,6 +38,8 @@ public:
     // Length and seek in samples.
     virtual int64_t InputLength(int32_t player, int32_t input) = 0;
     virtual void InputSeek(int32_t player, int32_t input, int64_t position) = 0;
+    // Scales the samples of this player and of every later one by `gain` (0 to 1) before output.
+    virtual void SetVolume(int32_t /*player*/, float /*gain*/) {}
     // Why the last call that failed did (words for the user; empty when it gave none).
     virtual std::string LastError() const { return {}; }
 };

@@ -107,6 +107,10 @@ void TPlayback::Run() {
             drain = r == TMp3Decoder::rdEnd;
             break;
         }
+        const float gain = FGain.load();
+        if (gain != 1.0f)
+            for (size_t i = 0; i < got * static_cast<size_t>(FDecoder.Channels()); ++i)
+                FBuffer[i] *= gain;
         if (!WriteBuffer(got, running)) break;
     }
     CloseStream(drain, running);

@@ -51,6 +51,8 @@ public:
     // thread then keeps the position within a second of real time, so a recording still takes
     // its length. Off only for measuring the decoder's speed. Set before Start.
     void SetPacing(bool on) { FPacing = on; }
+    // Scales every sample by `gain` (0 to 1) from the next buffer on; any thread.
+    void SetGain(float gain) { FGain = gain; }
 
     // For measurements: the time from Start to the first buffer handed to the device (0 until
     // then) and the playback thread's kernel id (0 until it runs).
@@ -82,6 +84,7 @@ private:
 
     // Shared with the playback thread, atomic: written by the thread, read by the main thread.
     std::atomic<int64_t> FPosition{0};
+    std::atomic<float> FGain{1.0f};
     std::atomic<int64_t> FFirstBufferNs{0};
     std::atomic<int> FThreadId{0};
 

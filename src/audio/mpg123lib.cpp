@@ -3,6 +3,8 @@
 #include "audio/decodethread.h"
 #include "platform/platform.h"
 
+#include <algorithm>
+
 namespace vdp {
 
 TPortAudioMpg123Library::TPortAudioMpg123Library() = default;
@@ -46,6 +48,7 @@ bool TPortAudioMpg123Library::CreatePlayer(int32_t player) {
     if (player != 0 || !Loaded()) return false;
     FPlayer = std::make_unique<TPlayback>(FMpg123, FPortAudio);
     FPlayer->SetPacing(FPacing);
+    FPlayer->SetGain(FGain);
     return true;
 }
 
@@ -71,6 +74,12 @@ int32_t TPortAudioMpg123Library::AddIntoDevOut(int32_t player, int32_t sampleRat
     if (player != 0 || !FPlayer) return -1;
     FHasOutput = FPlayer->OpenOutput(FLastError);
     return FHasOutput ? 0 : -1;
+}
+
+void TPortAudioMpg123Library::SetVolume(int32_t player, float gain) {
+    if (player != 0) return;
+    FGain = std::clamp(gain, 0.0f, 1.0f);
+    if (FPlayer) FPlayer->SetGain(FGain);
 }
 
 void TPortAudioMpg123Library::EndProc(int32_t player, std::function<void()> onEnd) {

@@ -27,6 +27,7 @@ public:
     int32_t InputGetSampleRate(int32_t player, int32_t input) override;
     int32_t AddIntoDevOut(int32_t player, int32_t sampleRate) override;
     std::string LastError() const override { return FLastError; }
+    void SetVolume(int32_t player, float gain) override;
     void EndProc(int32_t player, std::function<void()> onEnd) override;
     float InputLengthSeconds(int32_t player, int32_t input) override;
     // The hook would have the playback thread wait for the main thread; it has nothing to do.
@@ -57,6 +58,7 @@ private:
     bool FPacing = true;
     bool FLoadReported = false;
     std::string FLastError; // why the last failing call failed
+    float FGain = 1.0f;
 
     // The current player when `player` and `input` name it, otherwise null.
     TPlayback* Input(int32_t player, int32_t input) const;

@@ -172,6 +172,13 @@ int32_t TUos::PositionMsec() {
     return TruncToInt32(seconds * 1000.0, std::numeric_limits<int32_t>::max() - 1) + 1;
 }
 
+// Loudness follows the square of the setting, closer to how the ear hears it than a straight line.
+void TUos::SetVolume(int32_t percent) {
+    FVolume = std::clamp(percent, 0, 100);
+    const float share = float(FVolume) / 100.0f;
+    FLib->SetVolume(PlayerIndex, share * share);
+}
+
 void TUos::PlayFrom(double fraction) {
     if (!IsPlayingOrPaused(Status)) return;
     fraction = std::isnan(fraction) ? 0.0 : std::clamp(fraction, 0.0, 1.0);

@@ -55,6 +55,9 @@ public:
     int32_t Unpause();
     int32_t PositionMsec();
     void PlayFrom(double fraction);
+    // The loudness, 0 (silent) to 100 (as recorded), for this recording and the ones after it.
+    void SetVolume(int32_t percent);
+    int32_t Volume() const { return FVolume; }
     void OnEndPlay();
     void ClearInfo();
 
@@ -82,6 +85,7 @@ private:
     // Library files not found next to the program during the current load.
     std::vector<std::string> FMissingLibs;
     bool FMissingReported = false;
+    int32_t FVolume = 100;
 
     void ReportMissingLibs();
     void FailOpen(std::string reason, bool device);

@@ -33,6 +33,12 @@ private:
 TPlaybackSession::TPlaybackSession(std::unique_ptr<TAudioLibrary> audio, TVdView& view, TVdSetup& setup)
     : FView(view), FSetup(setup), FPlayer(std::make_unique<TUos>(std::move(audio))) {
     FPlayer->OnStatus = [this](TUos& sender) { UOSOnStatus(sender); };
+    FPlayer->SetVolume(FSetup.GetVolume());
+}
+
+void TPlaybackSession::SetVolume(int32_t percent) {
+    FPlayer->SetVolume(percent);
+    FSetup.SetVolume(FPlayer->Volume());
 }
 
 TPlaybackSession::~TPlaybackSession() {

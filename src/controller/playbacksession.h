@@ -45,6 +45,9 @@ public:
     void TrackClick(double fraction);
     // Moves the recording that plays or is paused by `deltaMs` (clamped to the recording).
     void SeekBy(int32_t deltaMs);
+    // The loudness, 0 to 100, kept in the settings (saved with them).
+    int32_t Volume() const { return FPlayer->Volume(); }
+    void SetVolume(int32_t percent);
     // "m:ss / m:ss" (elapsed / total) while a recording plays or is paused; empty otherwise.
     std::string TimeText();
 

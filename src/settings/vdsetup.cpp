@@ -250,6 +250,14 @@ void TVdSetup::SetShowLayout(bool show) {
 
 // ---------------------------------------------------------------- playlist switches
 
+int32_t TVdSetup::GetVolume() const {
+    return std::clamp(IVal("volume", 100), 0, 100);
+}
+
+void TVdSetup::SetVolume(int32_t percent) {
+    Put("volume", std::to_string(std::clamp(percent, 0, 100)));
+}
+
 bool TVdSetup::GetLoopPlaylist() const {
     return BVal("LoopPL", false);
 }

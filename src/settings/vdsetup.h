@@ -59,6 +59,9 @@ public:
     int GetLineH() const;
     bool GetShowLayout() const;
     void SetShowLayout(bool show);
+    // The player's loudness, 0 to 100 (100 when never set).
+    int32_t GetVolume() const;
+    void SetVolume(int32_t percent);
     bool GetLoopPlaylist() const;
     void SetLoopPlaylist(bool on);
     bool GetFocusPlaylist() const;

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QScreen>
+#include <QSlider>
 
 namespace vdp {
 
@@ -109,6 +110,15 @@ TMainForm::TMainForm(const TVdPaths& paths, std::unique_ptr<TAudioLibrary> audio
     FTimeLabel->setObjectName("lblTime");
     FTimeLabel->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
     FTimeLabel->setToolTip("Elapsed / total time of the recording that plays");
+    FVolume = new QSlider(Qt::Horizontal, this);
+    FVolume->setObjectName("sldVolume");
+    FVolume->setRange(0, 100);
+    FVolume->setSingleStep(5);
+    FVolume->setPageStep(10);
+    FVolume->setToolTip("Volume (Ctrl+Up / Ctrl+Down)");
+    FVolume->setValue(FAdmin->Playback().Volume());
+    connect(FVolume, &QSlider::valueChanged, this,
+            [this](int value) { FAdmin->Playback().SetVolume(value); });
     // The search box, the buttons and the position panel lie over the play bar.
     for (QWidget* overlay : OverlayControls())
         overlay->raise();
@@ -402,6 +412,10 @@ bool TMainForm::PlayerKey(QKeyEvent* event, const QWidget* target) {
         else
             return false;
         EnableButtons();
+        return true;
+    }
+    if (ctrl && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
+        FVolume->setValue(FVolume->value() + (event->key() == Qt::Key_Up ? 10 : -10));
         return true;
     }
     if (ctrl && (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right) && FAdmin->IsPlaying(true)) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 class QLabel;
+class QSlider;
 class QListWidget;
 class QProgressBar;
 
@@ -137,6 +138,8 @@ private:
     std::unique_ptr<TSearchBox> FSearchBox;
     // Elapsed and total time of the recording that plays, beside the player's buttons.
     QLabel* FTimeLabel = nullptr;
+    // The player's loudness, 0 to 100; Ctrl+Up and Ctrl+Down move it too.
+    QSlider* FVolume = nullptr;
     std::unique_ptr<TVdAdmin> FAdmin;
     // A mouse button is down on the song list: its click, not the selection change, shows the song.
     bool FListPressed = false;

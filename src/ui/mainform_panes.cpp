@@ -125,6 +125,7 @@ void TMainForm::SpaceButtons() {
     FTimeLabel->setGeometry(x + 8, f.btnStop->y(),
                             FTimeLabel->fontMetrics().horizontalAdvance("00:00 / 00:00") + 8,
                             f.btnStop->height());
+    FVolume->setGeometry(FTimeLabel->x() + FTimeLabel->width() + 4, f.btnStop->y(), 90, f.btnStop->height());
 }
 
 QRect TMainForm::DefaultBounds(const QRect& workArea) {

@@ -65,6 +65,7 @@ struct TFakeAudioState {
     std::map<std::string, float> FileLengths; // ... unless named here
     int32_t OutputIndexResult = 0;            // negative: no sound device
     std::string ErrorText;                    // what LastError answers
+    float Gain = 1.0f;                        // the last SetVolume (kept, not listed in Calls)
     // Called as each call arrives, after it is recorded and before it acts.
     std::function<void(const TFakeAudioCall&)> OnCall;
 
@@ -123,6 +124,7 @@ public:
     int64_t InputLength(int32_t player, int32_t input) override;
     void InputSeek(int32_t player, int32_t input, int64_t position) override;
     std::string LastError() const override { return State->ErrorText; }
+    void SetVolume(int32_t, float gain) override { State->Gain = gain; }
 
     const std::shared_ptr<TFakeAudioState> State;
 };

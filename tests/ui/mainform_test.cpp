@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QSlider>
 #include <QTest>
 
 #include <gmock/gmock.h>
@@ -350,6 +351,29 @@ TEST_F(MainFormTest, PlayerKeysAndTheTimeBesideTheButtons) {
     // 75.5 s + 10 s, then 10 s back from where the first seek went.
     EXPECT_THAT(seeks, ElementsAre("InputSeek(0, 0, " + std::to_string(85500LL * 44100 / 1000) + ")",
                                    "InputSeek(0, 0, " + std::to_string(75500LL * 44100 / 1000) + ")"));
+}
+
+// The volume slider beside the time, Ctrl+Up and Ctrl+Down; the setting is kept for the next start.
+TEST_F(MainFormTest, TheVolumeFollowsTheSliderAndTheKeysAndIsKept) {
+    Open();
+    auto* volume = window->findChild<QSlider*>("sldVolume");
+    ASSERT_NE(volume, nullptr);
+    EXPECT_EQ(volume->value(), 100);
+    EXPECT_EQ(f.Audio->Gain, 1.0f);
+    QTest::keyClick(Form().LB, Qt::Key_Down, Qt::ControlModifier);
+    QTest::keyClick(Form().LB, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(volume->value(), 80);
+    EXPECT_FLOAT_EQ(f.Audio->Gain, 0.64f);
+    volume->setValue(50);
+    EXPECT_FLOAT_EQ(f.Audio->Gain, 0.25f);
+    QTest::keyClick(Form().LB, Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(Admin().Playback().Volume(), 60);
+    window->close();
+    window.reset();
+    f.Audio->Gain = 1.0f;
+    Open();
+    EXPECT_EQ(window->findChild<QSlider*>("sldVolume")->value(), 60);
+    EXPECT_FLOAT_EQ(f.Audio->Gain, 0.36f);
 }
 
 TEST_F(MainFormTest, EscapeStopsThePlayer) {
