@@ -194,8 +194,9 @@ void TMainForm::CheckPause() {
     if (FAdmin->Playback().PlayStatus() == plPaused) {
         const int64_t now = Platform().TickCount();
         if (now < PauseBlinkAt) return;
+        // While paused the button offers to go on: a blinking "play" sign.
         const bool show = pause->text().isEmpty();
-        pause->setText(show ? "| |" : "");
+        pause->setText(show ? QString::fromUtf8("\u25B6") : QString());
         PauseBlinkAt = now + (show ? 600 : 250);
     } else if (PauseBlinkAt > 0) {
         PauseBlinkAt = 0;

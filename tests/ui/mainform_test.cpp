@@ -310,8 +310,9 @@ TEST_F(MainFormTest, PauseBlinksUntilResumed) {
         captions += Form().BtnPause->text().isEmpty() ? "_" : "P";
         f.Platform.NowMs += 150;
     }
-    // Hidden for 250 ms (2 ticks), shown for 600 ms (4 ticks).
+    // Hidden for 250 ms (2 ticks), shown for 600 ms (4 ticks); shown, it offers to play on.
     EXPECT_EQ(captions, "__PPPP__PPPP");
+    EXPECT_EQ(Form().BtnPause->text(), QString::fromUtf8("\u25B6"));
     Admin().TogglePause();
     f.Platform.RunPosted();
     EXPECT_EQ(Form().BtnPause->text(), "| |");
