@@ -86,6 +86,7 @@ bool TPortAudioApi::Load(const std::string& path, std::string& error) {
     ok &= ResolveFunction(lib, "Pa_StopStream", StopStream, error);
     ok &= ResolveFunction(lib, "Pa_AbortStream", AbortStream, error);
     ok &= ResolveFunction(lib, "Pa_WriteStream", WriteStream, error);
+    ok &= ResolveFunction(lib, "Pa_GetStreamInfo", GetStreamInfo, error);
     if (ok) {
         QuietBackEnds();
         const PaError e = Initialize();

@@ -52,6 +52,7 @@ struct TPortAudioApi {
     PaError (*StopStream)(PaStream*) = nullptr;
     PaError (*AbortStream)(PaStream*) = nullptr;
     PaError (*WriteStream)(PaStream*, const void* buffer, unsigned long frames) = nullptr;
+    const PaStreamInfo* (*GetStreamInfo)(PaStream*) = nullptr;
 
     void* Lib = nullptr;
     bool Initialized = false;

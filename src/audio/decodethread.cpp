@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vdp {
 
@@ -38,7 +39,11 @@ bool TPlayback::OpenOutput(std::string& error) {
     const PaError e =
         FPa.OpenDefaultStream(&FStream, 0, FDecoder.Channels(), paFloat32,
                               static_cast<double>(FDecoder.SampleRate()), kBufferFrames, nullptr, nullptr);
-    if (e == paNoError) return true;
+    if (e == paNoError) {
+        const PaStreamInfo* info = FPa.GetStreamInfo ? FPa.GetStreamInfo(FStream) : nullptr;
+        FLatency = info ? std::max(0.0, info->outputLatency) : 0.0;
+        return true;
+    }
     FStream = nullptr;
     error = FPa.GetErrorText(e);
     return false;
@@ -73,7 +78,21 @@ void TPlayback::Seek(int64_t frame) {
 
 int64_t TPlayback::PositionFrames() {
     std::lock_guard<std::mutex> lock(FLock);
-    return FSeekTo >= 0 ? FSeekTo : FPosition.load();
+    return FSeekTo >= 0 ? FSeekTo : HeardFrames();
+}
+
+int64_t TPlayback::HeardFrames() const {
+    const int64_t written = FPosition.load();
+    const int64_t since = FRunStartNs.load();
+    if (since == 0) return written;
+    const int64_t base = FRunStartFrames.load();
+    const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
+    const double heardSeconds = double(now - since) / 1e9 - FLatency;
+    const int64_t heard =
+        base + (heardSeconds > 0 ? std::llround(heardSeconds * double(FDecoder.SampleRate())) : 0);
+    return std::clamp(heard, std::min(base, written), written);
 }
 
 void TPlayback::Stop() {
@@ -114,6 +133,7 @@ void TPlayback::Run() {
         if (!WriteBuffer(got, running)) break;
     }
     CloseStream(drain, running);
+    FRunStartNs = 0; // drained or dropped: nothing is queued any more
     FDecoder.Close();
     PostEnd();
 }
@@ -126,13 +146,19 @@ bool TPlayback::WaitForTurn(bool& streamRunning) {
             // What the device still holds belongs to the old place.
             if (streamRunning) FPa.AbortStream(FStream);
             streamRunning = false;
+            FRunStartNs = 0;
             FPosition = FDecoder.Seek(FSeekTo);
             FSeekTo = -1;
         }
         if (!FPaused) return true;
         if (streamRunning) {
-            FPa.AbortStream(FStream); // silent at once rather than after the queued audio
+            // Silent at once rather than after the queued audio; what was queued and not heard
+            // is played again on resume, so nothing is skipped and the position stays true.
+            const int64_t heard = HeardFrames();
+            FPa.AbortStream(FStream);
             streamRunning = false;
+            FRunStartNs = 0;
+            FPosition = FDecoder.Seek(heard);
         }
         FWake.wait(lock);
     }
@@ -145,6 +171,9 @@ bool TPlayback::WriteBuffer(size_t frames, bool& streamRunning) {
         streamRunning = true;
         FPaceTime = std::chrono::steady_clock::now();
         FPaceFrames = FPosition.load();
+        FRunStartFrames = FPaceFrames;
+        FRunStartNs =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(FPaceTime.time_since_epoch()).count();
     }
     if (FFirstBufferNs.load() == 0) {
         const auto delay = std::chrono::steady_clock::now() - FStartTime;

@@ -82,8 +82,15 @@ private:
     bool FStopAsked = false;
     int64_t FSeekTo = -1; // a seek the thread has not applied yet
 
+    // How long the device holds audio before it is heard (from PortAudio), seconds.
+    double FLatency = 0;
+
     // Shared with the playback thread, atomic: written by the thread, read by the main thread.
-    std::atomic<int64_t> FPosition{0};
+    std::atomic<int64_t> FPosition{0}; // frames handed to the device
+    // While the stream runs: the position and the clock (steady, ns) when it last started;
+    // FRunStartNs is 0 while it does not run (nothing is queued then).
+    std::atomic<int64_t> FRunStartFrames{0};
+    std::atomic<int64_t> FRunStartNs{0};
     std::atomic<float> FGain{1.0f};
     std::atomic<int64_t> FFirstBufferNs{0};
     std::atomic<int> FThreadId{0};
@@ -92,6 +99,9 @@ private:
     bool FEndPosted = false; // main thread only: the end call was handed out (by either thread)
 
     void Run();
+    // The frames heard so far: those handed over less what the device still holds, by the
+    // clock since the stream started.
+    int64_t HeardFrames() const;
     // Waits while paused; applies a pending seek. False when asked to stop.
     bool WaitForTurn(bool& streamRunning);
     bool WriteBuffer(size_t frames, bool& streamRunning);

@@ -1,5 +1,6 @@
-// The player's volume: every sample handed to the sound device is scaled, decoded by the real
-// mpg123 and caught on its way to a stand-in for PortAudio.
+// What the playback thread hands to the sound device, decoded by the real mpg123 and caught on
+// its way to a stand-in for PortAudio: the volume scales every sample, and a pause loses
+// nothing the device still held.
 
 #include "audio/audioapi.h"
 #include "audio/decodethread.h"
@@ -20,6 +21,8 @@ std::atomic<float> GPeak{0};
 std::atomic<long> GSamples{0};
 int GChannels = 0;
 int GStream = 0; // its address stands for the stream
+std::atomic<long> GSamplesAtAbort{-1};
+PaStreamInfo GInfo{};
 
 PaError WriteStream(PaStream*, const void* buffer, unsigned long frames) {
     const auto* samples = static_cast<const float*>(buffer);
@@ -45,8 +48,12 @@ TPortAudioApi CapturingPortAudio() {
     api.CloseStream = [](PaStream*) -> PaError { return paNoError; };
     api.StartStream = [](PaStream*) -> PaError { return paNoError; };
     api.StopStream = [](PaStream*) -> PaError { return paNoError; };
-    api.AbortStream = [](PaStream*) -> PaError { return paNoError; };
+    api.AbortStream = [](PaStream*) -> PaError {
+        GSamplesAtAbort = GSamples.load();
+        return paNoError;
+    };
     api.WriteStream = WriteStream;
+    api.GetStreamInfo = [](PaStream*) -> const PaStreamInfo* { return &GInfo; };
     return api;
 }
 
@@ -82,6 +89,42 @@ TEST(PlaybackGain, EverySampleIsScaledByTheGain) {
     ASSERT_GT(full, 0.1f);
     EXPECT_NEAR(PeakAt(mpg123, portAudio, tone, 0.25f), full * 0.25f, full * 0.001f);
     EXPECT_EQ(PeakAt(mpg123, portAudio, tone, 0.0f), 0.0f);
+    mpg123.Unload();
+}
+
+// A device that holds 5 s of audio: right after the start nothing has been heard yet. A pause
+// then is at the very beginning, and on resume all that was handed over comes again.
+TEST(PlaybackPosition, APauseLosesNothingTheDeviceStillHeld) {
+    if (!test::HaveToneTools()) GTEST_SKIP() << "sox and lame are needed (scripts/setup.sh)";
+    const std::string tone = test::ToneMp3(4.0); // longer than the thread may run ahead
+    ASSERT_FALSE(tone.empty());
+    TMpg123Api mpg123;
+    std::string error;
+    ASSERT_TRUE(mpg123.Load("libmpg123.so.0", error)) << error;
+    const TPortAudioApi portAudio = CapturingPortAudio();
+    GInfo.outputLatency = 5.0;
+    GSamples = 0;
+    GSamplesAtAbort = -1;
+    {
+        test::TFakePlatform platform;
+        bool ended = false;
+        TPlayback playback(mpg123, portAudio);
+        ASSERT_TRUE(playback.OpenFile(tone, error)) << error;
+        ASSERT_TRUE(playback.OpenOutput(error)) << error;
+        playback.SetEndProc([&ended] { ended = true; });
+        playback.Start(platform);
+        ASSERT_TRUE(test::WaitFor(platform, [] { return GSamples.load() >= 22050L * GChannels; }));
+        EXPECT_EQ(playback.PositionFrames(), 0); // handed over, not yet heard
+        playback.Pause();
+        ASSERT_TRUE(test::WaitFor(platform, [] { return GSamplesAtAbort.load() >= 0; }));
+        EXPECT_EQ(playback.PositionFrames(), 0);
+        const long handedOver = GSamplesAtAbort.load();
+        playback.Resume();
+        ASSERT_TRUE(test::WaitFor(platform, [&] { return ended; }));
+        EXPECT_EQ(GSamples.load(), handedOver + playback.LengthFrames() * GChannels);
+        EXPECT_EQ(playback.PositionFrames(), playback.LengthFrames());
+    }
+    GInfo.outputLatency = 0;
     mpg123.Unload();
 }
 
