@@ -4,7 +4,9 @@
 //      a turn: taking the length from the first frame's header as it plays, and with the full
 //      scan it makes for files without one;
 //   2. the time from Play to the first buffer handed to PortAudio;
-//   3. the CPU time of the playback thread per second of audio while it plays.
+//   3. the CPU time of the playback thread per second of audio while it plays, taking turns
+//      with `mpg123 -q` playing the same file to the same device (its whole process's CPU
+//      time); goal: at most 1.2 times mpg123's.
 // Output goes to ALSA's null device (configured here), which takes data as fast as it comes,
 // so (3) is CPU time over audio length, not over wall time.
 //
@@ -14,6 +16,7 @@
 #include "audio/mpg123lib.h"
 #include "platform/platform.h"
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,6 +89,21 @@ double RunMpg123Tool(const std::string& file) {
     waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
     return Seconds(Clock::now() - start);
+}
+
+// `mpg123 -q FILE` to the default (null) device: its user + system time in seconds.
+double RunMpg123Player(const std::string& file) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execlp("mpg123", "mpg123", "-q", "-o", "alsa", file.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // The thread's user + system time in seconds, from /proc; negative once the thread is gone.
@@ -177,13 +195,25 @@ int Main(int argc, char** argv) {
                 toolS / scanS);
 
     std::vector<TPlayRun> runs;
+    std::vector<double> playerCpu;
     for (int i = 0; i < Runs; ++i) {
-        TPlayRun run;
-        if (!PlayOnce(lib, file, run)) {
-            std::fprintf(stderr, "audio_bench: no output device\n");
-            return 1;
+        for (int k = 0; k < 2; ++k) {
+            if ((i + k) % 2 == 0) {
+                TPlayRun run;
+                if (!PlayOnce(lib, file, run)) {
+                    std::fprintf(stderr, "audio_bench: no output device\n");
+                    return 1;
+                }
+                runs.push_back(run);
+            } else {
+                const double c = RunMpg123Player(file);
+                if (c < 0) {
+                    std::fprintf(stderr, "audio_bench: `mpg123 -q -o alsa` failed (Debian package mpg123)\n");
+                    return 1;
+                }
+                playerCpu.push_back(c);
+            }
         }
-        runs.push_back(run);
     }
     std::sort(runs.begin(), runs.end(), [](auto& a, auto& b) { return a.FirstBufferMs < b.FirstBufferMs; });
     std::printf("Play to first buffer: median %.2f ms (min %.2f, max %.2f)\n", runs[Runs / 2].FirstBufferMs,
@@ -193,6 +223,10 @@ int Main(int argc, char** argv) {
     std::printf("playback thread: %.2f s CPU for %.1f s of audio = %.2f%% of one core in real time "
                 "(null device, %.2f s wall)\n",
                 mid.ThreadCpuS, audioS, 100.0 * mid.ThreadCpuS / audioS, mid.WallS);
+    const double playerS = Median(playerCpu);
+    std::printf("mpg123 -q to the same device: %.2f s CPU (median of %d); playback thread / mpg123 = %.2f "
+                "(goal <= 1.2: %s)\n",
+                playerS, Runs, mid.ThreadCpuS / playerS, mid.ThreadCpuS / playerS <= 1.2 ? "met" : "NOT met");
     lib.Free();
     std::filesystem::remove_all(dir);
     return 0;
