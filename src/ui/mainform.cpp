@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "ui/graphicsmanager.h"
 #include "ui/htmlview.h"
+#include "ui/mpris.h"
 #include "util/strutil.h"
 
 #include "ui_mainform.h"
@@ -117,8 +118,11 @@ TMainForm::TMainForm(const TVdPaths& paths, std::unique_ptr<TAudioLibrary> audio
     FVolume->setPageStep(10);
     FVolume->setToolTip("Volume (Ctrl+Up / Ctrl+Down)");
     FVolume->setValue(FAdmin->Playback().Volume());
-    connect(FVolume, &QSlider::valueChanged, this,
-            [this](int value) { FAdmin->Playback().SetVolume(value); });
+    connect(FVolume, &QSlider::valueChanged, this, [this](int value) {
+        FAdmin->Playback().SetVolume(value);
+        if (FMpris) FMpris->PlayerChanged();
+    });
+    FMpris = new TMpris(*this);
     // The search box, the buttons and the position panel lie over the play bar.
     for (QWidget* overlay : OverlayControls())
         overlay->raise();
@@ -316,7 +320,12 @@ void TMainForm::SongPageChanged() {
     EnableButtons();
 }
 
+void TMainForm::SetVolume(int percent) {
+    FVolume->setValue(percent);
+}
+
 void TMainForm::PlayStatusChanged(TPlayStatus) {
+    if (FMpris) FMpris->PlayerChanged();
     LoadPlaylists();
     LoadSongPage(true, false);
     EnableButtons();
@@ -327,6 +336,7 @@ void TMainForm::PlayStatusChanged(TPlayStatus) {
 
 void TMainForm::ButtonsChanged() {
     EnableButtons();
+    if (FMpris) FMpris->PlayerChanged();
 }
 
 void TMainForm::DownloadQueueChanged(int length) {

@@ -26,6 +26,8 @@ class MainForm;
 
 namespace vdp {
 
+class TMpris;
+
 class TAudioLibrary;
 class TGraphicsManager;
 class THtmlView;
@@ -93,6 +95,10 @@ public:
     Ui::MainForm& Form() const { return *FUi; }
     // The controller the window owns.
     TVdAdmin& Admin() const { return *FAdmin; }
+    // Sets the volume slider (and so the player's volume), 0 to 100.
+    void SetVolume(int percent);
+    // The player as offered on the session bus (inactive without one).
+    TMpris& Mpris() { return *FMpris; }
     THtmlView* hvSong = nullptr;
     THtmlView* hvHead = nullptr;
     THtmlView* hvPlaylists = nullptr;
@@ -140,6 +146,7 @@ private:
     QLabel* FTimeLabel = nullptr;
     // The player's loudness, 0 to 100; Ctrl+Up and Ctrl+Down move it too.
     QSlider* FVolume = nullptr;
+    TMpris* FMpris = nullptr;
     std::unique_ptr<TVdAdmin> FAdmin;
     // A mouse button is down on the song list: its click, not the selection change, shows the song.
     bool FListPressed = false;

@@ -1,0 +1,231 @@
+#include "ui/mpris.h"
+
+#include "controller/vdadmin.h"
+#include "songs/vddata.h"
+#include "ui/mainform.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QFileInfo>
+
+namespace vdp {
+
+namespace {
+
+constexpr const char* ObjectPath = "/org/mpris/MediaPlayer2";
+constexpr const char* PlayerInterface = "org.mpris.MediaPlayer2.Player";
+
+// The recording the player is about: the one that plays or is paused, else the one chosen next.
+TVdMedia* CurrentMedia(TVdAdmin& admin) {
+    TPlaybackSession& playback = admin.Playback();
+    if (playback.IsPlaying(true)) return playback.PlayingMedia();
+    return playback.NextMedia();
+}
+
+// The first recording of the shown song that is on disk, for Play with nothing chosen.
+TVdMedia* ShownSongsRecording(TVdAdmin& admin) {
+    TVdSong* song = admin.SelSong();
+    if (!song) return nullptr;
+    for (int i = 0; i < song->MediaCount(); ++i)
+        if (TVdMedia* media = song->GetMedia(i); media && media->HasFile()) return media;
+    return nullptr;
+}
+
+QString TrackPath(const TVdMedia* media) {
+    const TVdSong* song = media ? media->Song() : nullptr;
+    if (!song) return "/org/mpris/MediaPlayer2/TrackList/NoTrack";
+    return QString("/org/veladrin/player/track/n%1_%2").arg(song->Number()).arg(media->MyIndex());
+}
+
+// Only a bus that is there already: none is started on the program's behalf.
+bool SessionBusAnnounced() {
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return true;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo::exists(runtime + "/bus");
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- TMpris
+
+TMpris::TMpris(TMainForm& window) : QObject(&window), FWindow(window) {
+    if (!SessionBusAnnounced()) return;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return;
+    new TMprisRoot(*this);
+    new TMprisPlayer(*this);
+    if (!bus.registerObject(ObjectPath, this)) return;
+    // A second window on the same bus leaves the name to the first.
+    FRegistered = bus.registerService(ServiceName);
+    if (!FRegistered) bus.unregisterObject(ObjectPath);
+}
+
+TMpris::~TMpris() {
+    if (!FRegistered) return;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    bus.unregisterService(ServiceName);
+    bus.unregisterObject(ObjectPath);
+}
+
+TVdAdmin& TMpris::Admin() {
+    return FWindow.Admin();
+}
+
+void TMpris::PlayerChanged() {
+    if (!FRegistered) return;
+    const auto* player = findChild<TMprisPlayer*>();
+    if (!player) return;
+    QVariantMap changed;
+    const QVariantMap now = player->Properties();
+    for (auto it = now.begin(); it != now.end(); ++it)
+        if (FLastSent.value(it.key()) != it.value()) changed.insert(it.key(), it.value());
+    FLastSent = now;
+    if (changed.isEmpty()) return;
+    QDBusMessage signal =
+        QDBusMessage::createSignal(ObjectPath, "org.freedesktop.DBus.Properties", "PropertiesChanged");
+    signal << QString(PlayerInterface) << changed << QStringList();
+    QDBusConnection::sessionBus().send(signal);
+}
+
+// ---------------------------------------------------------------- org.mpris.MediaPlayer2
+
+TMprisRoot::TMprisRoot(TMpris& owner) : QDBusAbstractAdaptor(&owner), FOwner(owner) {}
+
+void TMprisRoot::Raise() {
+    QWidget& window = FOwner.Window();
+    window.showNormal();
+    window.raise();
+    window.activateWindow();
+}
+
+void TMprisRoot::Quit() {
+    FOwner.Window().close();
+}
+
+// ---------------------------------------------------------------- org.mpris.MediaPlayer2.Player
+
+TMprisPlayer::TMprisPlayer(TMpris& owner) : QDBusAbstractAdaptor(&owner), FOwner(owner) {}
+
+QString TMprisPlayer::PlaybackStatus() const {
+    switch (FOwner.Admin().Playback().PlayStatus()) {
+    case plPlaying:
+    case plOpening:
+        return "Playing";
+    case plPaused:
+        return "Paused";
+    default:
+        return "Stopped";
+    }
+}
+
+QVariantMap TMprisPlayer::Metadata() const {
+    TVdAdmin& admin = FOwner.Admin();
+    const TVdMedia* media = CurrentMedia(admin);
+    const TVdSong* song = media ? media->Song() : nullptr;
+    QVariantMap data;
+    data.insert("mpris:trackid", QVariant::fromValue(QDBusObjectPath(TrackPath(media))));
+    if (!song) return data;
+    data.insert("xesam:title",
+                QString::number(song->Number()) + ". " + QString::fromStdString(song->Titles()));
+    const std::string singers = media->Singers();
+    if (!singers.empty()) data.insert("xesam:artist", QStringList{QString::fromStdString(singers)});
+    if (admin.Playback().IsPlaying(true) && admin.Playback().SongLen() > 0)
+        data.insert("mpris:length", qlonglong(admin.Playback().SongLen()) * 1000);
+    return data;
+}
+
+double TMprisPlayer::Volume() const {
+    return FOwner.Admin().Playback().Volume() / 100.0;
+}
+
+void TMprisPlayer::SetVolume(double volume) {
+    FOwner.Window().SetVolume(static_cast<int>(std::lround(std::clamp(volume, 0.0, 1.0) * 100.0)));
+}
+
+qlonglong TMprisPlayer::Position() const {
+    TPlaybackSession& playback = FOwner.Admin().Playback();
+    if (!playback.IsPlaying(true)) return 0;
+    return qlonglong(std::max(0, playback.GetPlayPos() - 1)) * 1000;
+}
+
+bool TMprisPlayer::CanGoNext() const {
+    return FOwner.Admin().CanNaviPlaylist(1);
+}
+
+bool TMprisPlayer::CanGoPrevious() const {
+    return FOwner.Admin().CanNaviPlaylist(-1);
+}
+
+bool TMprisPlayer::CanPlay() const {
+    TVdAdmin& admin = FOwner.Admin();
+    return admin.Playback().IsPlaying(true) || admin.Playback().NextMedia() || ShownSongsRecording(admin);
+}
+
+bool TMprisPlayer::CanPause() const {
+    return FOwner.Admin().Playback().IsPlaying(true);
+}
+
+bool TMprisPlayer::CanSeek() const {
+    return FOwner.Admin().Playback().IsPlaying(true);
+}
+
+QVariantMap TMprisPlayer::Properties() const {
+    return {{"PlaybackStatus", PlaybackStatus()},
+            {"Metadata", Metadata()},
+            {"Volume", Volume()},
+            {"CanGoNext", CanGoNext()},
+            {"CanGoPrevious", CanGoPrevious()},
+            {"CanPlay", CanPlay()},
+            {"CanPause", CanPause()},
+            {"CanSeek", CanSeek()}};
+}
+
+void TMprisPlayer::Next() {
+    if (CanGoNext()) FOwner.Admin().PlaylistNext(1);
+}
+
+void TMprisPlayer::Previous() {
+    if (CanGoPrevious()) FOwner.Admin().PlaylistNext(-1);
+}
+
+void TMprisPlayer::Pause() {
+    if (FOwner.Admin().Playback().PlayStatus() == plPlaying) FOwner.Admin().TogglePause();
+}
+
+void TMprisPlayer::PlayPause() {
+    if (FOwner.Admin().Playback().IsPlaying(true))
+        FOwner.Admin().TogglePause();
+    else
+        Play();
+}
+
+void TMprisPlayer::Stop() {
+    FOwner.Admin().Stop(true);
+}
+
+void TMprisPlayer::Play() {
+    TVdAdmin& admin = FOwner.Admin();
+    TPlaybackSession& playback = admin.Playback();
+    if (playback.PlayStatus() == plPaused)
+        admin.TogglePause();
+    else if (playback.NextMedia())
+        playback.Play();
+    else if (!playback.IsPlaying(true))
+        if (TVdMedia* media = ShownSongsRecording(admin)) playback.PlayAlone(media);
+}
+
+void TMprisPlayer::Seek(qlonglong offsetUs) {
+    if (!CanSeek()) return;
+    FOwner.Admin().Playback().SeekBy(static_cast<int32_t>(offsetUs / 1000));
+    emit Seeked(Position());
+}
+
+void TMprisPlayer::SetPosition(const QDBusObjectPath& trackId, qlonglong positionUs) {
+    TVdAdmin& admin = FOwner.Admin();
+    if (!CanSeek() || trackId.path() != TrackPath(CurrentMedia(admin))) return;
+    if (positionUs < 0 || positionUs > qlonglong(admin.Playback().SongLen()) * 1000) return;
+    admin.Playback().SeekBy(static_cast<int32_t>((positionUs - Position()) / 1000));
+    emit Seeked(Position());
+}
+
+} // namespace vdp

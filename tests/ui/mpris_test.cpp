@@ -1,0 +1,108 @@
+// The player on a private session bus, driven from outside with dbus-send as a desktop's media
+// keys would: PlayPause starts the shown song's recording, and the status and the position read
+// back over the bus are the player's.
+
+#include "controller/vdadmin.h"
+#include "support/adminfixture.h"
+#include "support/fakeaudio.h"
+#include "ui/mainform.h"
+#include "ui/mpris.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace vdp {
+namespace {
+
+// A session bus of the test's own, ended with the test.
+struct TPrivateBus {
+    std::string Address;
+    long Pid = 0;
+    TPrivateBus() {
+        FILE* out = popen("dbus-daemon --session --fork --print-address=1 --print-pid=1", "r");
+        if (!out) return;
+        char line[512];
+        if (std::fgets(line, sizeof line, out))
+            Address = std::string(line).substr(0, std::string(line).find('\n'));
+        if (std::fgets(line, sizeof line, out)) Pid = std::atol(line);
+        pclose(out);
+    }
+    ~TPrivateBus() {
+        if (Pid > 0) kill(static_cast<pid_t>(Pid), SIGTERM);
+    }
+};
+
+// Runs dbus-send on the private bus while the window goes on answering; its printed reply.
+std::string Send(const std::string& address, const QStringList& args) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromStdString(address));
+    process.setProcessEnvironment(env);
+    process.start("dbus-send",
+                  QStringList{"--session", "--print-reply", "--reply-timeout=5000",
+                              QString("--dest=") + TMpris::ServiceName, "/org/mpris/MediaPlayer2"} +
+                      args);
+    while (process.state() != QProcess::NotRunning) {
+        QCoreApplication::processEvents();
+        process.waitForFinished(10);
+    }
+    return process.readAllStandardOutput().toStdString() + process.readAllStandardError().toStdString();
+}
+
+std::string Property(const std::string& address, const char* name) {
+    return Send(address, {"org.freedesktop.DBus.Properties.Get", "string:org.mpris.MediaPlayer2.Player",
+                          QString("string:") + name});
+}
+
+TEST(Mpris, PlayPauseOverTheBusPlaysTheShownRecordingAndItsStateReadsBack) {
+    if (QStandardPaths::findExecutable("dbus-daemon").isEmpty() ||
+        QStandardPaths::findExecutable("dbus-send").isEmpty())
+        GTEST_SKIP() << "dbus-daemon and dbus-send are needed (scripts/setup.sh)";
+    TPrivateBus bus;
+    ASSERT_FALSE(bus.Address.empty());
+    setenv("DBUS_SESSION_BUS_ADDRESS", bus.Address.c_str(), 1);
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "another bus was taken first in this process";
+
+    test::TAdminFixture f;
+    auto window =
+        std::make_unique<TMainForm>(f.Paths, std::make_unique<test::TFakeAudioLibrary>(f.Audio), 1.0);
+    window->show();
+    ASSERT_TRUE(window->Mpris().Registered());
+    TVdAdmin& admin = window->Admin();
+    TVdMedia* media = admin.FindSong("n0002")->GetMedia(0);
+    f.PlaceRecording(media);
+    admin.ViewSong(media->Song());
+
+    EXPECT_NE(Property(bus.Address, "PlaybackStatus").find("string \"Stopped\""), std::string::npos);
+    EXPECT_NE(Property(bus.Address, "CanPlay").find("boolean true"), std::string::npos);
+    Send(bus.Address, {"org.mpris.MediaPlayer2.Player.PlayPause"});
+    EXPECT_TRUE(f.Audio->IsPlaying());
+    EXPECT_EQ(admin.Playback().PlayingMedia(), media);
+    EXPECT_NE(Property(bus.Address, "PlaybackStatus").find("string \"Playing\""), std::string::npos);
+    f.Audio->AdvanceSeconds(12.5);
+    EXPECT_NE(Property(bus.Address, "Position").find("int64 12500000"), std::string::npos)
+        << Property(bus.Address, "Position");
+    const std::string metadata = Property(bus.Address, "Metadata");
+    EXPECT_NE(metadata.find("xesam:title"), std::string::npos) << metadata;
+    EXPECT_NE(metadata.find("int64 180000000"), std::string::npos) << metadata; // mpris:length
+
+    Send(bus.Address, {"org.mpris.MediaPlayer2.Player.PlayPause"});
+    EXPECT_EQ(admin.Playback().PlayStatus(), plPaused);
+    EXPECT_NE(Property(bus.Address, "PlaybackStatus").find("string \"Paused\""), std::string::npos);
+    Send(bus.Address, {"org.mpris.MediaPlayer2.Player.Stop"});
+    EXPECT_FALSE(f.Audio->IsPlaying());
+    window->close();
+}
+
+} // namespace
+} // namespace vdp
