@@ -59,7 +59,13 @@ void TProgramUpdate::DownloadLatest() {
     Delay(100);
     const std::string url = Updater().DownloadURL();
     bool failed = true;
-    std::unique_ptr<TMemoryStream> body = FServer.Fetch(url, failed);
+    int status = 0;
+    std::unique_ptr<TMemoryStream> body = FServer.Fetch(url, failed, tkProgram, &status);
+    if (status == HttpNoLibrary) {
+        ShowPage(3, "Sorry, the download could not start: " + HtmlEscape(HttpFailureText(status)) + "." +
+                        BackLink);
+        return;
+    }
     if (failed || size_t(body->Size()) < MinProgramSize) {
         ShowPage(
             3, "Sorry, there was a problem with the download, check your internet connection or try later.");

@@ -85,6 +85,8 @@ void TSongDataUpdate::Run() {
                 if (Stopped && Stopped()) break;
                 if (code == HttpTooLarge)
                     run.AddError("The server's answer was larger than an update page may be.");
+                else if (code == HttpNoLibrary)
+                    run.AddError("The update could not start: " + HtmlEscape(HttpFailureText(code)) + ".");
                 else
                     run.AddError(
                         "There was a problem getting the latest versions. <p>Check your internet connection, "

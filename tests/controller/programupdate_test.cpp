@@ -4,6 +4,7 @@
 #include "controller/vdadmin.h"
 #include "net/loopback.h"
 #include "net/manifest.h"
+#include "net/netlibs.h"
 #include "net/signature.h"
 #include "net/updater.h"
 #include "support/adminfixture.h"
@@ -244,6 +245,20 @@ TEST_F(ProgramUpdateTest, AReleaseNotNewerThanTheRunningProgramIsNotSaved) {
                                           "Sorry, the offered program (version 0.0.1) is not newer than the "
                                           "version you run (" +
                                           AppVersion() + "), so it was not saved." + BackLink);
+    ExpectNothingWritten();
+}
+
+// Without the network library the page says so instead of blaming the connection.
+TEST_F(ProgramUpdateTest, WithoutTheNetworkLibraryThePageSaysWhy) {
+    Release("App_99_0", "99.0", std::string(MinProgramSize, 'q'));
+    Run("check_latest");
+    TNetLibrariesOverride missing("libcurl-missing.so.4", CryptoLibraryFile);
+    const std::string page = Run("download_latest");
+    EXPECT_NE(
+        page.find("Sorry, the download could not start: the network library could not be loaded (cannot "
+                  "load libcurl-missing.so.4"),
+        std::string::npos)
+        << page;
     ExpectNothingWritten();
 }
 

@@ -3,6 +3,7 @@
 #include "net/fetch.h"
 #include "net/http.h"
 #include "net/loopback.h"
+#include "net/netlibs.h"
 #include "support/adminfixture.h"
 #include "support/fulldisk.h"
 
@@ -112,6 +113,18 @@ TEST_F(UpdateTest, ErrorLines) {
             << c.page;
         EXPECT_EQ(f.Admin->AppStatus(), asReady);
     }
+}
+
+// Without the network library the result page says so instead of blaming the connection.
+TEST_F(UpdateTest, WithoutTheNetworkLibraryThePageSaysWhy) {
+    TNetLibrariesOverride missing("libcurl-missing.so.4", CryptoLibraryFile);
+    f.Admin->DoCmd("cmd:update=vd.xml");
+    EXPECT_NE(
+        LastPage().find("Error: The update could not start: the network library could not be loaded (cannot "
+                        "load libcurl-missing.so.4"),
+        std::string::npos)
+        << LastPage();
+    EXPECT_EQ(f.Admin->AppStatus(), asReady);
 }
 
 // Pages that cannot be trusted merge nothing: what the database held stays, earlier pages stay
