@@ -169,11 +169,10 @@ bool TPlayback::WriteBuffer(size_t frames, bool& streamRunning) {
     if (!streamRunning) {
         if (FPa.StartStream(FStream) != paNoError) return false;
         streamRunning = true;
-        FPaceTime = std::chrono::steady_clock::now();
-        FPaceFrames = FPosition.load();
-        FRunStartFrames = FPaceFrames;
-        FRunStartNs =
-            std::chrono::duration_cast<std::chrono::nanoseconds>(FPaceTime.time_since_epoch()).count();
+        FRunStartFrames = FPosition.load();
+        FRunStartNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                          std::chrono::steady_clock::now().time_since_epoch())
+                          .count();
     }
     if (FFirstBufferNs.load() == 0) {
         const auto delay = std::chrono::steady_clock::now() - FStartTime;
@@ -190,10 +189,13 @@ bool TPlayback::WriteBuffer(size_t frames, bool& streamRunning) {
 void TPlayback::KeepToRealTime() {
     using namespace std::chrono;
     constexpr auto MaxAhead = seconds(1); // more than any real device holds
+    // Where real time and the position were when the stream last started.
+    const steady_clock::time_point started{
+        duration_cast<steady_clock::duration>(nanoseconds(FRunStartNs.load()))};
     const auto written = duration_cast<steady_clock::duration>(
-        duration<double>(double(FPosition.load() - FPaceFrames) / double(FDecoder.SampleRate())));
-    const auto due = FPaceTime + written - MaxAhead / 2;
-    if (written - (steady_clock::now() - FPaceTime) <= MaxAhead) return;
+        duration<double>(double(FPosition.load() - FRunStartFrames.load()) / double(FDecoder.SampleRate())));
+    const auto due = started + written - MaxAhead / 2;
+    if (written - (steady_clock::now() - started) <= MaxAhead) return;
     // Wait, but give way at once to a stop, a seek or a pause.
     std::unique_lock<std::mutex> lock(FLock);
     FWake.wait_until(lock, due, [this] { return FStopAsked || FSeekTo >= 0 || FPaused; });

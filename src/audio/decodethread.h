@@ -71,10 +71,6 @@ private:
     TPlatform* FPlatform = nullptr;
     std::chrono::steady_clock::time_point FStartTime;
     bool FPacing = true;
-    // Playback thread only: where real time and the position were when the stream last started.
-    std::chrono::steady_clock::time_point FPaceTime;
-    int64_t FPaceFrames = 0;
-
     // Shared with the playback thread, guarded by FLock (FWake signals a change).
     std::mutex FLock;
     std::condition_variable FWake;
@@ -87,8 +83,9 @@ private:
 
     // Shared with the playback thread, atomic: written by the thread, read by the main thread.
     std::atomic<int64_t> FPosition{0}; // frames handed to the device
-    // While the stream runs: the position and the clock (steady, ns) when it last started;
-    // FRunStartNs is 0 while it does not run (nothing is queued then).
+    // While the stream runs: the position and the clock (steady, ns) when it last started, for
+    // the position heard and for the pacing; FRunStartNs is 0 while it does not run (nothing
+    // is queued then).
     std::atomic<int64_t> FRunStartFrames{0};
     std::atomic<int64_t> FRunStartNs{0};
     std::atomic<float> FGain{1.0f};

@@ -26,9 +26,9 @@ TVdMedia* CurrentMedia(TVdAdmin& admin) {
 TVdMedia* ShownSongsRecording(TVdAdmin& admin) {
     TVdSong* song = admin.SelSong();
     if (!song) return nullptr;
-    for (int i = 0; i < song->MediaCount(); ++i)
-        if (TVdMedia* media = song->GetMedia(i); media && media->HasFile()) return media;
-    return nullptr;
+    TXMLNodeList local;
+    song->AddLocalMediaList(local);
+    return dynamic_cast<TVdMedia*>(local.Get(0));
 }
 
 QString TrackPath(const TVdMedia* media) {

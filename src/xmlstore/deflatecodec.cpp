@@ -47,6 +47,22 @@ uint32_t Slice(size_t size) {
     return static_cast<uint32_t>(std::min<size_t>(size, std::numeric_limits<uint32_t>::max()));
 }
 
+// Input for an engine whose counters are 32 bits, handed over a slice at a time.
+template <typename TState> struct TSlicedInput {
+    size_t Rest = 0; // what comes after the slice the engine holds
+
+    void Set(TState& state, const char* data, size_t size) {
+        state.next_in = reinterpret_cast<decltype(state.next_in)>(const_cast<char*>(data));
+        state.avail_in = Slice(size);
+        Rest = size - state.avail_in;
+    }
+    // The next slice, once the engine has taken the one it holds.
+    void Refill(TState& state) {
+        if (state.avail_in == 0 && Rest > 0) Set(state, reinterpret_cast<const char*>(state.next_in), Rest);
+    }
+    size_t Left(const TState& state) const { return state.avail_in + Rest; }
+};
+
 std::string ZlibError(const char* what, const z_stream& z, int rc) {
     return std::string(what) + " (" + (z.msg ? z.msg : zError(rc)) + ")";
 }
@@ -78,14 +94,10 @@ public:
         if (inflateInit(&FZ) != Z_OK) throw EDocumentDamaged("cannot start the inflater");
     }
     ~TZlibInflater() override { inflateEnd(&FZ); }
-    void Input(const char* data, size_t size) override {
-        FZ.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
-        FZ.avail_in = Slice(size);
-        FRest = size - FZ.avail_in;
-    }
-    size_t InputLeft() const override { return FZ.avail_in + FRest; }
+    void Input(const char* data, size_t size) override { FIn.Set(FZ, data, size); }
+    size_t InputLeft() const override { return FIn.Left(FZ); }
     size_t Run(char* out, size_t capacity, bool& ended) override {
-        if (FZ.avail_in == 0 && FRest > 0) Input(reinterpret_cast<const char*>(FZ.next_in), FRest);
+        FIn.Refill(FZ);
         FZ.next_out = reinterpret_cast<Bytef*>(out);
         FZ.avail_out = Slice(capacity);
         const uInt room = FZ.avail_out;
@@ -98,7 +110,7 @@ public:
 
 private:
     z_stream FZ{};
-    size_t FRest = 0;
+    TSlicedInput<z_stream> FIn;
 };
 
 class TIsalInflater final : public TInflater {
@@ -107,14 +119,10 @@ public:
         Isal().InflateInit(FState.get());
         FState->crc_flag = ISAL_ZLIB; // parses the zlib header and checks the Adler-32 at the end
     }
-    void Input(const char* data, size_t size) override {
-        FState->next_in = reinterpret_cast<uint8_t*>(const_cast<char*>(data));
-        FState->avail_in = Slice(size);
-        FRest = size - FState->avail_in;
-    }
-    size_t InputLeft() const override { return FState->avail_in + FRest; }
+    void Input(const char* data, size_t size) override { FIn.Set(*FState, data, size); }
+    size_t InputLeft() const override { return FIn.Left(*FState); }
     size_t Run(char* out, size_t capacity, bool& ended) override {
-        if (FState->avail_in == 0 && FRest > 0) Input(reinterpret_cast<const char*>(FState->next_in), FRest);
+        FIn.Refill(*FState);
         FState->next_out = reinterpret_cast<uint8_t*>(out);
         FState->avail_out = Slice(capacity);
         const uint32_t room = FState->avail_out;
@@ -128,7 +136,7 @@ public:
 
 private:
     std::unique_ptr<inflate_state> FState;
-    size_t FRest = 0;
+    TSlicedInput<inflate_state> FIn;
 };
 
 class TZlibDeflater final : public TDeflater {
@@ -137,18 +145,14 @@ public:
         if (deflateInit(&FZ, 1) != Z_OK) throw EFileStreamError("cannot start the compressor");
     }
     ~TZlibDeflater() override { deflateEnd(&FZ); }
-    void Input(const char* data, size_t size) override {
-        FZ.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
-        FZ.avail_in = Slice(size);
-        FRest = size - FZ.avail_in;
-    }
-    size_t InputLeft() const override { return FZ.avail_in + FRest; }
+    void Input(const char* data, size_t size) override { FIn.Set(FZ, data, size); }
+    size_t InputLeft() const override { return FIn.Left(FZ); }
     size_t Run(char* out, size_t capacity, bool finish, bool& done) override {
-        if (FZ.avail_in == 0 && FRest > 0) Input(reinterpret_cast<const char*>(FZ.next_in), FRest);
+        FIn.Refill(FZ);
         FZ.next_out = reinterpret_cast<Bytef*>(out);
         FZ.avail_out = Slice(capacity);
         const uInt room = FZ.avail_out;
-        const int rc = deflate(&FZ, finish && FRest == 0 ? Z_FINISH : Z_NO_FLUSH);
+        const int rc = deflate(&FZ, finish && FIn.Rest == 0 ? Z_FINISH : Z_NO_FLUSH);
         if (rc == Z_STREAM_ERROR) throw EFileStreamError("the compressor failed");
         done = rc == Z_STREAM_END;
         return room - FZ.avail_out;
@@ -156,7 +160,7 @@ public:
 
 private:
     z_stream FZ{};
-    size_t FRest = 0;
+    TSlicedInput<z_stream> FIn;
 };
 
 class TIsalDeflater final : public TDeflater {
@@ -168,18 +172,13 @@ public:
         FStream->level_buf_size = static_cast<uint32_t>(FLevelBuffer.size());
         FStream->gzip_flag = IGZIP_ZLIB;
     }
-    void Input(const char* data, size_t size) override {
-        FStream->next_in = reinterpret_cast<uint8_t*>(const_cast<char*>(data));
-        FStream->avail_in = Slice(size);
-        FRest = size - FStream->avail_in;
-    }
-    size_t InputLeft() const override { return FStream->avail_in + FRest; }
+    void Input(const char* data, size_t size) override { FIn.Set(*FStream, data, size); }
+    size_t InputLeft() const override { return FIn.Left(*FStream); }
     size_t Run(char* out, size_t capacity, bool finish, bool& done) override {
-        if (FStream->avail_in == 0 && FRest > 0)
-            Input(reinterpret_cast<const char*>(FStream->next_in), FRest);
+        FIn.Refill(*FStream);
         FStream->next_out = reinterpret_cast<uint8_t*>(out);
         FStream->avail_out = Slice(capacity);
-        FStream->end_of_stream = finish && FRest == 0 ? 1 : 0;
+        FStream->end_of_stream = finish && FIn.Rest == 0 ? 1 : 0;
         const uint32_t room = FStream->avail_out;
         if (Isal().Deflate(FStream.get()) != COMP_OK) throw EFileStreamError("the compressor failed");
         done = FStream->internal_state.state == ZSTATE_END;
@@ -189,7 +188,7 @@ public:
 private:
     std::unique_ptr<isal_zstream> FStream;
     std::vector<uint8_t> FLevelBuffer;
-    size_t FRest = 0;
+    TSlicedInput<isal_zstream> FIn;
 };
 
 } // namespace
