@@ -70,13 +70,14 @@ long long StringHeap(const std::string& s) {
 
 void Walk(const vdp::TXMLNode& node, TBreakdown& b, bool owned) {
     ++b.Count;
-    if (owned) b.Nodes += Block(&node);
-    if (node.Items().capacity() > 0) b.Lists += Block(node.Items().data());
-    b.Strings += StringHeap(node.Name) + StringHeap(node.Value);
-    if (node.Attributes) {
-        b.Attributes += Block(node.Attributes.get());
-        if (node.Attributes->capacity() > 0) b.Attributes += Block(node.Attributes->data());
-        for (const std::string& a : *node.Attributes)
+    // A node made by a read sits in a block of nodes, at its size rounded to 8 bytes.
+    if (owned)
+        b.Nodes += node.InBlock() ? static_cast<long long>((sizeof(node) + 7) & ~size_t(7)) : Block(&node);
+    if (!node.Items().empty()) b.Lists += Block(node.Items().data());
+    b.Strings += (node.Name.Shared() ? 0 : StringHeap(node.Name)) + StringHeap(node.Value);
+    if (const auto* lines = node.AttributeLines()) {
+        if (lines->capacity() > 0) b.Attributes += Block(lines->data());
+        for (const std::string& a : *lines)
             b.Attributes += StringHeap(a);
     }
     for (const vdp::TXMLNode* child : node.Items())

@@ -29,7 +29,7 @@ void TVdAdmin::SetSelSong(TVdSong* song) {
 }
 
 std::string TVdAdmin::SelSongID() const {
-    return FSelSong ? FSelSong->Name : std::string();
+    return FSelSong ? FSelSong->Name.str() : std::string();
 }
 
 void TVdAdmin::ViewSong(TVdSong* song) {

@@ -129,7 +129,7 @@ bool TVdSong::HasPrimaryLyrics() const {
 }
 
 std::string TVdSong::sHard(bool legacy) const {
-    if (legacy) return Name.size() >= 2 ? Name.substr(Name.size() - 2) : Name;
+    if (legacy) return Name.size() >= 2 ? Name.substr(Name.size() - 2) : Name.str();
     const int n = Number();
     const int low = ((n - 1) / 100) * 100 + 1;
     int high = low + 99;

@@ -8,7 +8,13 @@
 #include "xmlstore/xmlbinary.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cstring>
+#include <mutex>
 #include <new>
+#include <ostream>
+#include <stdexcept>
 #include <unordered_map>
 
 namespace vdp {
@@ -48,7 +54,283 @@ bool SplitPath(std::string_view path, std::string& head, std::string& rest) {
     return true;
 }
 
+// ---- the shared names: an open-addressed table read without a lock, added to under one.
+// Entries are never removed: they live as long as the program.
+constexpr size_t NameSlots = 4096;
+constexpr size_t MaxSharedNames = 2048;
+constexpr size_t MaxSharedLength = 64;
+
+struct TNameTable {
+    std::atomic<const std::string*> Slots[NameSlots] = {};
+    // The shared copies, side by side: a string inside this array is a shared name already.
+    std::unique_ptr<std::string[]> Pool = std::make_unique<std::string[]>(MaxSharedNames);
+    std::mutex Lock;
+    size_t Count = 0;
+};
+
+TNameTable& Names() {
+    static TNameTable table;
+    return table;
+}
+
+bool InPool(const std::string* s) {
+    const std::string* pool = Names().Pool.get();
+    return std::less_equal<>()(pool, s) && std::less<>()(s, pool + MaxSharedNames);
+}
+
+const std::string& EmptyName() {
+    static const std::string empty;
+    return empty;
+}
+
+// The shared copy of `s`, or nullptr when the table is full.
+const std::string* SharedName(std::string_view s) {
+    TNameTable& table = Names();
+    const size_t start = std::hash<std::string_view>()(s);
+    for (size_t n = 0, i = start; n < NameSlots; ++n, ++i) {
+        const std::string* entry = table.Slots[i & (NameSlots - 1)].load(std::memory_order_acquire);
+        if (!entry) break;
+        if (*entry == s) return entry;
+    }
+    std::lock_guard<std::mutex> lock(table.Lock);
+    for (size_t n = 0, i = start; n < NameSlots; ++n, ++i) {
+        std::atomic<const std::string*>& slot = table.Slots[i & (NameSlots - 1)];
+        const std::string* entry = slot.load(std::memory_order_acquire);
+        if (entry && *entry == s) return entry;
+        if (entry) continue;
+        if (table.Count >= MaxSharedNames) return nullptr;
+        std::string& copy = table.Pool[table.Count];
+        copy.assign(s);
+        ++table.Count;
+        entry = &copy;
+        slot.store(entry, std::memory_order_release);
+        return entry;
+    }
+    return nullptr;
+}
+
+// ---- blocks of nodes. A block is BlockSize bytes at an address that is a multiple of
+// BlockSize, so a node finds its block's header by rounding its address down. The header
+// counts the nodes alive in the block, plus one while the scope that filled it lives.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool UseBlocks = false; // the sanitizer watches each node on its own
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool UseBlocks = false;
+#else
+constexpr bool UseBlocks = true;
+#endif
+#else
+constexpr bool UseBlocks = true;
+#endif
+// Small enough that the heap serves the aligned blocks itself rather than mapping each one.
+constexpr size_t BlockSize = 32 * 1024;
+constexpr size_t MaxBlockObject = 1024;
+
+struct TBlockHeader {
+    std::atomic<uint32_t> Live{1};
+};
+constexpr size_t BlockStart = (sizeof(TBlockHeader) + 15) & ~size_t(15);
+
+char* BlockOf(const void* memory) {
+    return reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(memory) & ~(uintptr_t(BlockSize) - 1));
+}
+
+// The blocks a scope fills, the last one still being filled.
+struct TBlockFiller {
+    char* Block = nullptr;
+    size_t Used = 0;
+    std::vector<char*> Earlier;
+
+    // True when `memory` was placed by this filler (a constructor asks, to learn where it is).
+    bool Placed(const void* memory) const {
+        char* block = BlockOf(memory);
+        if (block == Block) return static_cast<const char*>(memory) < Block + Used;
+        return std::find(Earlier.rbegin(), Earlier.rend(), block) != Earlier.rend();
+    }
+};
+
+thread_local TBlockFiller* CurrentFiller = nullptr;
+std::atomic<int64_t> BlocksAlive{0};
+
+void ReleaseBlock(char* block) {
+    auto* header = reinterpret_cast<TBlockHeader*>(block);
+    if (header->Live.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        header->~TBlockHeader();
+        std::free(block);
+        BlocksAlive.fetch_sub(1, std::memory_order_relaxed);
+    }
+}
+
+void* PlaceInBlock(TBlockFiller& filler, size_t size) {
+    size = (size + 7) & ~size_t(7);
+    if (!filler.Block || filler.Used + size > BlockSize) {
+        if (filler.Block) filler.Earlier.reserve(filler.Earlier.size() + 1);
+        void* block = std::aligned_alloc(BlockSize, BlockSize);
+        if (!block) throw std::bad_alloc();
+        new (block) TBlockHeader();
+        BlocksAlive.fetch_add(1, std::memory_order_relaxed);
+        // The full block stays held until the scope ends, so that no block of the scope is
+        // freed (and its address reused by the heap) while constructors ask where they are.
+        if (filler.Block) filler.Earlier.push_back(filler.Block);
+        filler.Block = static_cast<char*>(block);
+        filler.Used = BlockStart;
+    }
+    char* memory = filler.Block + filler.Used;
+    filler.Used += size;
+    reinterpret_cast<TBlockHeader*>(filler.Block)->Live.fetch_add(1, std::memory_order_relaxed);
+    return memory;
+}
+
 } // namespace
+
+// ---------------------------------------------------------------- TXName
+
+TXName::TXName() noexcept : FBits(reinterpret_cast<uintptr_t>(&EmptyName())) {}
+
+uintptr_t TXName::Bits(std::string_view s) {
+    const std::string* shared = s.empty()                     ? &EmptyName()
+                                : s.size() <= MaxSharedLength ? SharedName(s)
+                                                              : nullptr;
+    return shared ? reinterpret_cast<uintptr_t>(shared)
+                  : reinterpret_cast<uintptr_t>(new std::string(s)) | OwnedBit;
+}
+
+TXName::TXName(std::string_view s) : FBits(Bits(s)) {}
+
+// A string handed on from another name (a factory's argument, say) is the shared copy itself.
+TXName::TXName(const std::string& s) : FBits(InPool(&s) ? reinterpret_cast<uintptr_t>(&s) : Bits(s)) {}
+
+TXName::TXName(const TXName& other) : FBits(other.FBits) {
+    if (!other.Shared()) FBits = reinterpret_cast<uintptr_t>(new std::string(other.str())) | OwnedBit;
+}
+
+TXName::TXName(TXName&& other) noexcept : FBits(other.FBits) {
+    other.FBits = reinterpret_cast<uintptr_t>(&EmptyName());
+}
+
+TXName& TXName::operator=(const TXName& other) {
+    if (this != &other) *this = TXName(other);
+    return *this;
+}
+
+TXName& TXName::operator=(TXName&& other) noexcept {
+    std::swap(FBits, other.FBits);
+    return *this;
+}
+
+TXName::~TXName() {
+    if (!Shared()) delete &str();
+}
+
+std::ostream& operator<<(std::ostream& out, const TXName& name) {
+    return out << name.str();
+}
+
+// ---------------------------------------------------------------- TNodeSlots
+
+namespace {
+size_t SlotCapacity(uint32_t count) {
+    return count == 0 ? 0 : std::bit_ceil(count);
+}
+} // namespace
+
+TNodeSlots::TNodeSlots(const TNodeSlots& other) {
+    *this = other;
+}
+
+TNodeSlots& TNodeSlots::operator=(const TNodeSlots& other) {
+    if (this == &other) return *this;
+    TXMLNode** data = nullptr;
+    if (other.FCount > 0) {
+        data = static_cast<TXMLNode**>(std::malloc(SlotCapacity(other.FCount) * sizeof(TXMLNode*)));
+        if (!data) throw std::bad_alloc();
+        std::memcpy(data, other.FData, other.FCount * sizeof(TXMLNode*));
+    }
+    std::free(FData);
+    FData = data;
+    FCount = other.FCount;
+    return *this;
+}
+
+void TNodeSlots::push_back(TXMLNode* node) {
+    insert(FCount, node);
+}
+
+void TNodeSlots::insert(size_t i, TXMLNode* node) {
+    if (FCount == UINT32_MAX) throw std::length_error("too many child nodes");
+    if (FCount == SlotCapacity(FCount)) {
+        const size_t grown = FCount == 0 ? 1 : size_t(FCount) * 2;
+        auto* data = static_cast<TXMLNode**>(std::realloc(FData, grown * sizeof(TXMLNode*)));
+        if (!data) throw std::bad_alloc();
+        FData = data;
+    }
+    if (i > FCount) i = FCount;
+    std::memmove(FData + i + 1, FData + i, (FCount - i) * sizeof(TXMLNode*));
+    FData[i] = node;
+    ++FCount;
+}
+
+void TNodeSlots::erase(size_t i) noexcept {
+    if (i >= FCount) return;
+    std::memmove(FData + i, FData + i + 1, (FCount - i - 1) * sizeof(TXMLNode*));
+    --FCount;
+}
+
+void TNodeSlots::clear() noexcept {
+    std::free(FData);
+    FData = nullptr;
+    FCount = 0;
+}
+
+// ---------------------------------------------------------------- blocks of nodes
+
+TNodeBlockScope::TNodeBlockScope() {
+    if (!UseBlocks || CurrentFiller) return;
+    CurrentFiller = new TBlockFiller();
+    FOwner = true;
+}
+
+bool TNodeBlockScope::Enabled() {
+    return UseBlocks;
+}
+
+int64_t TNodeBlockScope::LiveBlocks() {
+    return BlocksAlive.load(std::memory_order_relaxed);
+}
+
+TNodeBlockScope::~TNodeBlockScope() {
+    if (!FOwner) return;
+    for (char* block : CurrentFiller->Earlier)
+        ReleaseBlock(block);
+    if (CurrentFiller->Block) ReleaseBlock(CurrentFiller->Block);
+    delete CurrentFiller;
+    CurrentFiller = nullptr;
+}
+
+void* TXMLNode::operator new(size_t size) {
+    if (CurrentFiller && size <= MaxBlockObject) return PlaceInBlock(*CurrentFiller, size);
+    return ::operator new(size);
+}
+
+void TXMLNode::operator delete(TXMLNode* node, std::destroying_delete_t) {
+    const bool inBlock = node->FInBlock;
+    node->~TXMLNode();
+    if (inBlock)
+        ReleaseBlock(BlockOf(node));
+    else
+        ::operator delete(static_cast<void*>(node));
+}
+
+void TXMLNode::operator delete(void* memory) {
+    // A constructor threw: the memory was placed in a block of this thread's scope, or came
+    // from the heap.
+    if (CurrentFiller && CurrentFiller->Placed(memory)) {
+        ReleaseBlock(BlockOf(memory));
+    } else {
+        ::operator delete(memory);
+    }
+}
 
 // ---------------------------------------------------------------- TXMLNodeList
 
@@ -65,11 +347,11 @@ void TXMLNodeList::Insert(int i, TXMLNode* node) {
     if (i < 0 || i >= Count())
         FItems.push_back(node);
     else
-        FItems.insert(FItems.begin() + i, node);
+        FItems.insert(static_cast<size_t>(i), node);
 }
 
 void TXMLNodeList::Delete(int i) {
-    if (i >= 0 && i < Count()) FItems.erase(FItems.begin() + i);
+    if (i >= 0 && i < Count()) FItems.erase(static_cast<size_t>(i));
 }
 
 int TXMLNodeList::IndexOf(const TXMLNode* node) const {
@@ -79,19 +361,23 @@ int TXMLNodeList::IndexOf(const TXMLNode* node) const {
 
 void TXMLNodeList::Move(int from, int to) {
     if (from < 0 || from >= Count() || to < 0 || to >= Count() || from == to) return;
-    TXMLNode* node = FItems[from];
-    FItems.erase(FItems.begin() + from);
-    FItems.insert(FItems.begin() + to, node);
+    TXMLNode* node = FItems[static_cast<size_t>(from)];
+    FItems.erase(static_cast<size_t>(from));
+    FItems.insert(static_cast<size_t>(to), node);
 }
 
 void TXMLNodeList::Exchange(int i, int j) {
     if (i < 0 || i >= Count() || j < 0 || j >= Count()) return;
-    std::swap(FItems[i], FItems[j]);
+    std::swap(FItems[static_cast<size_t>(i)], FItems[static_cast<size_t>(j)]);
 }
 
 // ---------------------------------------------------------------- construction
 
-TXMLNode::TXMLNode(const std::string& name) : Name(name.empty() ? DefaultName() : name) {}
+TXMLNode::TXMLNode(const std::string& name) : Name(name.empty() ? TXName(DefaultName()) : TXName(name)) {
+    // A node inside another object placed in a block is marked too; it is never deleted on
+    // its own, so the mark is not used.
+    FInBlock = CurrentFiller && CurrentFiller->Placed(this);
+}
 
 TXMLNode::~TXMLNode() {
     // Tearing down needs no change notifications: a parent that deletes a child
@@ -102,8 +388,8 @@ TXMLNode::~TXMLNode() {
 
 void TXMLNode::DestroyChildren() {
     for (int i = Count() - 1; i >= 0; --i) {
-        TXMLNode* child = FItems[i];
-        FItems[i] = nullptr;
+        TXMLNode* child = FItems[static_cast<size_t>(i)];
+        FItems[static_cast<size_t>(i)] = nullptr;
         delete child; // destructors do not throw
     }
     FItems.clear();
@@ -111,7 +397,7 @@ void TXMLNode::DestroyChildren() {
 
 void TXMLNode::ClearData(bool keepAttributes) {
     bool hadData = Count() > 0 || !Value.empty();
-    if (!keepAttributes) Attributes.reset();
+    if (!keepAttributes) ClearAttributes();
     DestroyChildren();
     Value.clear();
     if (FExtras) FExtras->Binary.reset();
@@ -130,18 +416,20 @@ void TXMLNode::Attach(TXMLNode* child, int index) {
     child->Parent = this;
     Insert(index, child);
     if (!GetReading()) {
-        if (NextUni != 0) child->Uni = NextUni++;
+        if (const int32_t next = NextUni(); next != 0) {
+            child->SetUni(next);
+            SetNextUni(next + 1);
+        }
         NotifyStructureChange();
         Change();
     }
     child->AfterAttach();
 }
 
-TXMLNode* TXMLNode::AddNewNode(const std::string& name, const std::string& value, int index) {
+TXMLNode* TXMLNode::AddNewNode(const TXName& name, const std::string& value, int index) {
     try {
         std::unique_ptr<TXMLNode> child(CreateNode(name));
         if (!child) return nullptr;
-        child->Level = Level + 1;
         child->Parent = this;
         child->Name = name;
         child->SetValue(value);
@@ -162,7 +450,6 @@ TXMLNode* TXMLNode::AddNewNode(const std::string& name, const std::string& value
 TXMLNode* TXMLNode::AddNode(TXMLNode* node, int index) {
     if (!node || node->Parent || node == this) return nullptr;
     try {
-        node->Level = Level + 1;
         Attach(node, index);
         return node;
     } catch (const std::bad_alloc&) {
@@ -174,8 +461,8 @@ TXMLNode* TXMLNode::AddNode(TXMLNode* node, int index) {
 
 void TXMLNode::DeleteNode(int index) {
     if (index < 0 || index >= Count()) return;
-    delete FItems[index];
-    FItems.erase(FItems.begin() + index);
+    delete FItems[static_cast<size_t>(index)];
+    FItems.erase(static_cast<size_t>(index));
     NotifyStructureChange();
     UpdateModified("");
 }
@@ -255,7 +542,7 @@ void TXMLNode::CopyFrom(const TXMLNode& source) {
         return;
     }
     Value = source.Value;
-    if (source.Attributes) Attributes = std::make_unique<std::vector<std::string>>(*source.Attributes);
+    if (const auto* lines = source.AttributeLines()) EditAttributeLines() = *lines;
 }
 
 // ---------------------------------------------------------------- paths and values
@@ -360,8 +647,8 @@ void TXMLNode::SetUnicode(const std::u16string& w) {
 // ---------------------------------------------------------------- attributes
 
 std::string TXMLNode::GetAttribute(std::string_view name) const {
-    if (!Attributes) return {};
-    for (const auto& line : *Attributes)
+    if (!FExtras) return {};
+    for (const auto& line : FExtras->Attributes)
         if (LineNameIs(line, name)) return line.substr(line.find('=') + 1);
     return {};
 }
@@ -369,16 +656,16 @@ std::string TXMLNode::GetAttribute(std::string_view name) const {
 void TXMLNode::SetAttribute(const std::string& name, const std::string& value) {
     std::string key = Trim(name);
     if (key.empty()) return;
-    if (!Attributes) Attributes = std::make_unique<std::vector<std::string>>();
+    std::vector<std::string>& lines = EditAttributeLines();
     std::string line = key + "=" + value;
     bool changed = true;
-    auto it = std::find_if(Attributes->begin(), Attributes->end(),
-                           [&](const std::string& l) { return LineNameIs(l, key); });
-    if (it != Attributes->end()) {
+    auto it =
+        std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return LineNameIs(l, key); });
+    if (it != lines.end()) {
         changed = *it != line;
         *it = std::move(line);
     } else {
-        Attributes->push_back(std::move(line));
+        lines.push_back(std::move(line));
     }
     if (changed && name != "tm") {
         NotifyDataChange();
@@ -387,21 +674,40 @@ void TXMLNode::SetAttribute(const std::string& name, const std::string& value) {
 }
 
 void TXMLNode::DeleteAttribute(std::string_view name) {
-    if (!Attributes) return;
+    if (!FExtras) return;
+    std::vector<std::string>& lines = FExtras->Attributes;
     std::string prefix = std::string(name) + "=";
-    for (int i = AttributeCount() - 1; i >= 0; --i)
-        if (StartsWith((*Attributes)[i], prefix)) Attributes->erase(Attributes->begin() + i);
+    std::erase_if(lines, [&](const std::string& line) { return StartsWith(line, prefix); });
+}
+
+void TXMLNode::ClearAttributes() {
+    if (FExtras) std::vector<std::string>().swap(FExtras->Attributes);
+}
+
+void TXMLNode::SetUni(int32_t uni) {
+    if (uni != 0 || FExtras) Extras().Uni = uni;
+}
+
+void TXMLNode::SetNextUni(int32_t next) {
+    if (next != 0 || FExtras) Extras().NextUni = next;
+}
+
+int TXMLNode::Level() const {
+    int level = 0;
+    for (const TXMLNode* node = Parent; node; node = node->Parent)
+        ++level;
+    return level;
 }
 
 std::string TXMLNode::AttributeName(int i) const {
     if (i < 0 || i >= AttributeCount()) return {};
-    const std::string& line = (*Attributes)[i];
+    const std::string& line = FExtras->Attributes[static_cast<size_t>(i)];
     return Trim(std::string_view(line).substr(0, line.find('=')));
 }
 
 std::string TXMLNode::AttributeValue(int i) const {
     if (i < 0 || i >= AttributeCount()) return {};
-    const std::string& line = (*Attributes)[i];
+    const std::string& line = FExtras->Attributes[static_cast<size_t>(i)];
     size_t eq = line.find('=');
     if (eq == std::string::npos) return {};
     std::string v = Trim(std::string_view(line).substr(eq + 1));

@@ -4,8 +4,12 @@
 // Values are read and written by path: names separated by ">", as in "response > ver".
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
+#include <iosfwd>
 #include <memory>
+#include <new>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +29,99 @@ struct TAttachmentCopy {
 class TTextOut;
 struct TFormPlacement;
 
+// An element name. A document holds few distinct names (a song database some hundred among
+// 80,000 elements), so each distinct short name is kept once for the life of the program and a
+// name is a pointer to that copy; a long name, or one past the table's bound, is owned alone.
+class TXName {
+public:
+    TXName() noexcept;
+    TXName(std::string_view s);
+    TXName(const char* s) : TXName(std::string_view(s)) {}
+    TXName(const std::string& s);
+    TXName(const TXName& other);
+    TXName(TXName&& other) noexcept;
+    TXName& operator=(const TXName& other);
+    TXName& operator=(TXName&& other) noexcept;
+    TXName& operator=(std::string_view s) { return *this = TXName(s); }
+    TXName& operator=(const char* s) { return *this = TXName(s); }
+    TXName& operator=(const std::string& s) { return *this = TXName(s); }
+    ~TXName();
+
+    const std::string& str() const noexcept {
+        return *reinterpret_cast<const std::string*>(FBits & ~OwnedBit);
+    }
+    operator const std::string&() const noexcept { return str(); }
+    operator std::string_view() const noexcept { return str(); }
+    void assign(std::string_view s) { *this = s; }
+    bool empty() const noexcept { return str().empty(); }
+    size_t size() const noexcept { return str().size(); }
+    size_t length() const noexcept { return str().size(); }
+    const char* c_str() const noexcept { return str().c_str(); }
+    const char* data() const noexcept { return str().data(); }
+    char operator[](size_t i) const { return str()[i]; }
+    char front() const { return str().front(); }
+    char back() const { return str().back(); }
+    std::string::const_iterator begin() const noexcept { return str().begin(); }
+    std::string::const_iterator end() const noexcept { return str().end(); }
+    size_t find(std::string_view what, size_t from = 0) const noexcept { return str().find(what, from); }
+    size_t find(char c, size_t from = 0) const noexcept { return str().find(c, from); }
+    std::string substr(size_t pos, size_t n = std::string::npos) const { return str().substr(pos, n); }
+    int compare(std::string_view other) const noexcept { return str().compare(other); }
+    // True when the text is kept in the shared table (a test of the bound).
+    bool Shared() const noexcept { return (FBits & OwnedBit) == 0; }
+
+    friend bool operator==(const TXName& a, const TXName& b) noexcept {
+        return a.FBits == b.FBits || a.str() == b.str();
+    }
+    friend bool operator==(const TXName& a, std::string_view b) noexcept { return a.str() == b; }
+    friend bool operator==(const TXName& a, const std::string& b) noexcept { return a.str() == b; }
+    friend bool operator==(const TXName& a, const char* b) noexcept { return a.str() == b; }
+    friend auto operator<=>(const TXName& a, std::string_view b) noexcept { return a.str() <=> b; }
+    friend std::string operator+(const TXName& a, std::string_view b) { return a.str() + std::string(b); }
+    friend std::string operator+(std::string_view a, const TXName& b) { return std::string(a) + b.str(); }
+    friend std::string operator+(const TXName& a, const char* b) { return a.str() + b; }
+    friend std::string operator+(const char* a, const TXName& b) { return a + b.str(); }
+    friend std::string operator+(const TXName& a, const std::string& b) { return a.str() + b; }
+    friend std::string operator+(const std::string& a, const TXName& b) { return a + b.str(); }
+    friend std::string operator+(const TXName& a, char b) { return a.str() + b; }
+    friend std::string operator+(char a, const TXName& b) { return a + b.str(); }
+
+private:
+    static constexpr uintptr_t OwnedBit = 1;
+    static uintptr_t Bits(std::string_view s);
+    uintptr_t FBits;
+};
+
+std::ostream& operator<<(std::ostream& out, const TXName& name);
+
+// The child slots of a list: a pointer and a count, grown by doubling (the capacity is the
+// count rounded up to a power of two, so it needs no field of its own).
+class TNodeSlots {
+public:
+    TNodeSlots() noexcept = default;
+    TNodeSlots(const TNodeSlots& other);
+    TNodeSlots& operator=(const TNodeSlots& other);
+    ~TNodeSlots() { std::free(FData); }
+
+    uint32_t size() const noexcept { return FCount; }
+    bool empty() const noexcept { return FCount == 0; }
+    TXMLNode** begin() noexcept { return FData; }
+    TXMLNode** end() noexcept { return FData + FCount; }
+    TXMLNode* const* begin() const noexcept { return FData; }
+    TXMLNode* const* end() const noexcept { return FData + FCount; }
+    TXMLNode*& operator[](size_t i) noexcept { return FData[i]; }
+    TXMLNode* operator[](size_t i) const noexcept { return FData[i]; }
+    TXMLNode* back() const noexcept { return FData[FCount - 1]; }
+    void push_back(TXMLNode* node);
+    void insert(size_t i, TXMLNode* node);
+    void erase(size_t i) noexcept;
+    void clear() noexcept;
+
+private:
+    TXMLNode** FData = nullptr;
+    uint32_t FCount = 0;
+};
+
 // An ordered list of node references. Owns nothing: destroying it leaves the nodes alone.
 class TXMLNodeList {
 public:
@@ -35,7 +132,7 @@ public:
 
     int Count() const { return static_cast<int>(FItems.size()); }
     // Item i; nullptr when i is out of range.
-    TXMLNode* Get(int i) const { return i >= 0 && i < Count() ? FItems[i] : nullptr; }
+    TXMLNode* Get(int i) const { return i >= 0 && i < Count() ? FItems[static_cast<size_t>(i)] : nullptr; }
     TXMLNode* operator[](int i) const { return Get(i); }
     void Put(int i, TXMLNode* node);
     int Add(TXMLNode* node);
@@ -47,26 +144,53 @@ public:
     virtual void Exchange(int i, int j);
     void Clear() { FItems.clear(); }
 
-    const std::vector<TXMLNode*>& Items() const& { return FItems; }
+    std::span<TXMLNode* const> Items() const& { return {FItems.begin(), FItems.size()}; }
     // A temporary list (a search result, say) would leave the loop reading freed memory.
-    const std::vector<TXMLNode*>& Items() const&& = delete;
+    std::span<TXMLNode* const> Items() const&& = delete;
 
     TXMLNode* GetObjNode() const { return ObjNode; }
     void SetObjNode(TXMLNode* node) { ObjNode = node; }
 
-    TXMLNode* ObjNode = nullptr;
+protected:
+    // The fields are ordered to keep a node small (a song database holds some 80,000): the
+    // flags and the count below fill what the slots leave of their second word.
+    [[no_unique_address]] TNodeSlots FItems;
+
+public:
     // When set, changes below this node keep its "tm" attribute up to date.
-    bool TrackModified = false;
-    // A node's own "changed" flag (set by TXMLNode::Change); kept here beside TrackModified so
-    // the two share one padded word of the list.
-    bool Modified = false;
+    bool TrackModified : 1 = false;
+    // A node's own "changed" flag (set by TXMLNode::Change).
+    bool Modified : 1 = false;
 
 protected:
-    std::vector<TXMLNode*> FItems;
+    // Set on a node that lives in a block of nodes made by a read (see TXMLNode::operator new).
+    bool FInBlock : 1 = false;
+
+public:
+    // How many reads into this node or below it are under way (a node's, not a plain list's).
+    uint16_t ReadingCount = 0;
+    TXMLNode* ObjNode = nullptr;
 };
 
 // Bumping this above 0 suspends change propagation library-wide.
 extern int32_t XMLNOTIFYCHANGE;
+
+// While one lives on a thread, the nodes made there come from blocks (see TXMLNode::operator
+// new). Reads open one; an inner scope leaves the outer one in charge.
+class TNodeBlockScope {
+public:
+    TNodeBlockScope();
+    ~TNodeBlockScope();
+    TNodeBlockScope(const TNodeBlockScope&) = delete;
+    TNodeBlockScope& operator=(const TNodeBlockScope&) = delete;
+    // False in builds whose memory checker watches each node on its own.
+    static bool Enabled();
+    // Blocks of nodes alive in the process.
+    static int64_t LiveBlocks();
+
+private:
+    bool FOwner = false;
+};
 
 class TXMLNode : public TXMLNodeList {
 public:
@@ -74,6 +198,13 @@ public:
     ~TXMLNode() override;
     TXMLNode(const TXMLNode&) = delete;
     TXMLNode& operator=(const TXMLNode&) = delete;
+
+    // Nodes made while a document is read come from blocks of that read, one allocation for
+    // hundreds of nodes; a block is freed when its last node is. Other nodes are made singly.
+    static void* operator new(size_t size);
+    static void operator delete(TXMLNode* node, std::destroying_delete_t);
+    // Only for a constructor that threw.
+    static void operator delete(void* memory);
 
     // --- virtual operations
     virtual void SetValue(const std::string& value);
@@ -89,7 +220,7 @@ public:
     virtual void EventDataChange();
 
     // --- children
-    TXMLNode* AddNewNode(const std::string& name, const std::string& value = "", int index = -1);
+    TXMLNode* AddNewNode(const TXName& name, const std::string& value = "", int index = -1);
     TXMLNode* AddNode(TXMLNode* node, int index = -1);
     void DeleteNode(int index);
     void DeleteNode(TXMLNode* node);
@@ -134,10 +265,16 @@ public:
     std::string GetAttribute(std::string_view name) const;
     void SetAttribute(const std::string& name, const std::string& value);
     void DeleteAttribute(std::string_view name);
-    int AttributeCount() const { return Attributes ? static_cast<int>(Attributes->size()) : 0; }
+    int AttributeCount() const { return FExtras ? static_cast<int>(FExtras->Attributes.size()) : 0; }
     std::string AttributeName(int i) const;
     std::string AttributeValue(int i) const;
-    void ClearAttributes() { Attributes.reset(); }
+    void ClearAttributes();
+    // One "name=value" line per attribute (a bare "name" for one read without a value), in
+    // insertion order; nullptr when the node has none.
+    const std::vector<std::string>* AttributeLines() const {
+        return FExtras && !FExtras->Attributes.empty() ? &FExtras->Attributes : nullptr;
+    }
+    std::vector<std::string>& EditAttributeLines() { return Extras().Attributes; }
 
     // --- identity
     // The decimal token that names this node for as long as it lives.
@@ -155,7 +292,17 @@ public:
     void BeginReading();
     void EndReading();
     bool GetReading() const;
-    bool GetUseUni() const { return NextUni != 0; }
+    bool GetUseUni() const { return NextUni() != 0; }
+    // The number that names this node among its siblings in a list that uses them (0: none),
+    // and, on the list, the number the next child gets (0: the list does not use them).
+    int32_t Uni() const { return FExtras ? FExtras->Uni : 0; }
+    void SetUni(int32_t uni);
+    int32_t NextUni() const { return FExtras ? FExtras->NextUni : 0; }
+    void SetNextUni(int32_t next);
+    // Depth below the root: 0 for a root.
+    int Level() const;
+    // True for a node that sits in a block of nodes made by a read.
+    bool InBlock() const { return FInBlock; }
 
     TXMLNode* Root();
 
@@ -238,23 +385,21 @@ public:
     TStream* DataSource() const { return FExtras ? FExtras->DataSource.get() : nullptr; }
     void SetDataSource(std::unique_ptr<TStream> stream);
 
-    // --- fields (ordered to keep the node small: a song database holds some 80,000 of them)
-    int32_t Level = 0;
-    int32_t ReadingCount = 0;
-    int32_t Uni = 0;
-    int32_t NextUni = 0;
+    // --- fields (with the list's, ordered to keep the node small)
     TXMLNode* Parent = nullptr;
-    // One "name=value" line per attribute, in insertion order; created on first use.
-    std::unique_ptr<std::vector<std::string>> Attributes;
-    std::string Name;
+    TXName Name;
     std::string Value;
 
 private:
     void Attach(TXMLNode* child, int index);
     void SetReadErrorText(std::string text);
     void DestroyChildren();
-    // What few nodes carry: an attachment, a source stream, an instance token, a read error.
+    // What few nodes carry: attributes, list numbers, an attachment, a source stream, an
+    // instance token, a read error.
     struct TExtras {
+        std::vector<std::string> Attributes;
+        int32_t Uni = 0;
+        int32_t NextUni = 0;
         std::unique_ptr<TXMLBinaryInfo> Binary;
         std::unique_ptr<TStream> DataSource;
         uint64_t Instance = 0; // 0 until MyInstance is first asked

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <deque>
 #include <new>
+#include <optional>
 
 namespace vdp {
 
@@ -193,14 +194,14 @@ bool IsEndTagOf(const std::string& tag, const std::string& name) {
 
 // The name the factory is asked for: the tag without its first and last byte, up to the
 // first blank; empty when the tag holds another "<" or ">".
-std::string FactoryName(const std::string& tag) {
+std::string_view FactoryName(const std::string& tag) {
     if (tag.size() < 2) return {};
     std::string_view inner = std::string_view(tag).substr(1, tag.size() - 2);
     if (inner.find_first_of("<>") != std::string_view::npos) return {};
     size_t end = 0;
     while (end < inner.size() && !IsBlank(inner[end]))
         ++end;
-    return std::string(inner.substr(0, end));
+    return inner.substr(0, end);
 }
 
 // Marks the node as being read for as long as this object lives.
@@ -263,7 +264,8 @@ void TReader::ParseNameTag(TXMLNode& node, TElementState& st) {
     size_t nameEnd = 0;
     while (nameEnd < inner.size() && !IsBlank(inner[nameEnd]))
         ++nameEnd;
-    node.Name.assign(inner.substr(0, nameEnd));
+    const std::string_view name = inner.substr(0, nameEnd);
+    if (node.Name != name) node.Name = name; // the factory had it already, as a rule
     if (nameEnd < inner.size()) ParseAttributes(node, st, inner.substr(nameEnd));
     if (!PendingDeclaration.empty()) {
         node.SetXMLHeader(PendingDeclaration);
@@ -327,8 +329,8 @@ void TReader::AddAttribute(TXMLNode& node, TElementState& st, const std::string&
     if (name == "UNI") {
         int32_t uni = 0;
         if (!TryStrToInt(value, uni)) return;
-        node.Uni = uni;
-        if (node.Parent && uni >= node.Parent->NextUni) node.Parent->NextUni = uni + 1;
+        node.SetUni(uni);
+        if (node.Parent && uni >= node.Parent->NextUni()) node.Parent->SetNextUni(uni + 1);
     } else if (name == "BINARY_SIZE") {
         int32_t size = 0;
         if (!TryStrToInt(value, size)) return;
@@ -352,8 +354,7 @@ void TReader::AddAttribute(TXMLNode& node, TElementState& st, const std::string&
     } else if (hasValue && !value.empty()) {
         node.SetAttribute(name, value);
     } else {
-        if (!node.Attributes) node.Attributes = std::make_unique<std::vector<std::string>>();
-        node.Attributes->push_back(name);
+        node.EditAttributeLines().push_back(name);
     }
 }
 
@@ -398,7 +399,10 @@ void TReader::ReadContentTag(TXMLNode& node, size_t level) {
 void TReader::ReadElement(TXMLNode& node, bool tagGiven, size_t level) {
     node.ClearData(false);
     if (!Error.empty()) return;
-    TReadingBracket bracket(node);
+    // The node read into is marked as being read; what is made below it during the read is
+    // new, and that mark (asked for up the tree) covers it.
+    std::optional<TReadingBracket> bracket;
+    if (level == 0) bracket.emplace(node);
     TElementState& st = Levels[level];
 
     try {
@@ -482,6 +486,7 @@ void TXMLNode::SetReadErrorText(std::string text) {
 }
 
 void TXMLNode::Read(TStream& stream) {
+    TNodeBlockScope blocks;
     SetReadErrorText({});
     TReader reader(stream);
     reader.Levels.emplace_back();

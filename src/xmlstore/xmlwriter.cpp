@@ -40,17 +40,17 @@ std::string_view WrittenValue(const std::string& line, std::string& name) {
 // in XML's escaped form, which the reader decodes in tags so marked.
 bool NeedsEscapedValues(const TXMLNode& node) {
     std::string name;
-    for (const std::string& line : *node.Attributes)
+    for (const std::string& line : *node.AttributeLines())
         if (!CarriedAsIs(WrittenValue(line, name))) return true;
     return false;
 }
 
 void AppendAttributes(const TXMLNode& node, std::string& out) {
-    if (!node.Attributes) return;
+    if (!node.AttributeLines()) return;
     const bool escaped = NeedsEscapedValues(node);
     if (escaped) out += " EA=1";
     std::string name;
-    for (const std::string& line : *node.Attributes) {
+    for (const std::string& line : *node.AttributeLines()) {
         if (line.empty() || line[0] == '?' || line[0] == '!') continue;
         if (line[0] == '=' || line.find('=') == std::string::npos) {
             out += ' ';
@@ -80,16 +80,16 @@ void AppendTagOpen(const TXMLNode& node, std::string& out, bool empty, std::stri
     out += '<';
     out += node.Name;
     AppendAttributes(node, out);
-    if (node.Uni != 0) {
+    if (const int32_t uni = node.Uni(); uni != 0) {
         out += " UNI=\"";
-        out += std::to_string(node.Uni);
+        out += std::to_string(uni);
         out += '"';
     }
     if (!method.empty()) {
         out += " EN=";
         out += method;
     }
-    if (node.Level == 0) out += " V=2";
+    if (!node.Parent) out += " V=2";
     if (withBinary && node.HasBinary()) {
         out += " BINARY_SIZE=\"" + std::to_string(node.Binary()->GetSize()) + "\"";
         out += " BINARY_TYPE=\"" + node.GetBinaryExt() + "\"";
@@ -172,7 +172,7 @@ private:
 void WriteNode(TXMLNode& node, TWriteBuffer& out, int indent, std::vector<TAttachmentCopy>* copies) {
     if (node.Name.empty()) node.Name = "UnKnown";
     if (node.Name[0] == '~') return;
-    const std::string pad(static_cast<size_t>(std::max(0, node.Level * indent)), ' ');
+    const std::string pad(static_cast<size_t>(std::max(0, node.Level() * indent)), ' ');
     const char* lineEnd = indent > 0 ? "\r\n" : "";
     std::string tag;
     out.Put(pad);
@@ -262,7 +262,7 @@ void TXMLNode::SetXMLHeader(const std::string& tag) {
 std::string TXMLNode::GetXMLHeader() const {
     std::string pairs;
     for (int i = 0; i < AttributeCount(); ++i) {
-        const std::string& line = (*Attributes)[i];
+        const std::string& line = (*AttributeLines())[static_cast<size_t>(i)];
         if (!StartsWith(line, "?xml_")) continue;
         size_t eq = line.find('=');
         if (eq == std::string::npos || eq + 1 == line.size()) continue;
@@ -295,7 +295,7 @@ void TXMLNode::AddXMLComment(const std::string& text) {
 std::string TXMLNode::GetXMLComment() const {
     std::string out;
     for (int i = 0; i < AttributeCount(); ++i) {
-        const std::string& line = (*Attributes)[i];
+        const std::string& line = (*AttributeLines())[static_cast<size_t>(i)];
         if (!StartsWith(line, "!comment")) continue;
         size_t eq = line.find('=');
         if (eq == std::string::npos) continue;

@@ -67,7 +67,7 @@ public:
                 node->SetAttribute(Name(), AttributeValue());
                 break;
             case 4:
-                node->Uni = Next();
+                node->SetUni(Next());
                 break;
             }
             if (node->Count() == 0 && !node->Value.empty()) node = node->Parent;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <stdexcept>
+#include <thread>
 
 namespace vdp {
 namespace {
@@ -21,7 +23,7 @@ TEST(XMLNode, CreateUsesDefaultNameForEmptyName) {
     EXPECT_EQ(unnamed.Name, "item");
     TXMLNode named("songs");
     EXPECT_EQ(named.Name, "songs");
-    EXPECT_EQ(named.Level, 0);
+    EXPECT_EQ(named.Level(), 0);
     EXPECT_EQ(named.Parent, nullptr);
 }
 
@@ -32,7 +34,7 @@ TEST(XMLNode, GetNodeTakesNegativeAsLast) {
     EXPECT_EQ(root->GetNode(3), nullptr);
     TXMLNode empty("e");
     EXPECT_EQ(empty.GetNode(-1), nullptr);
-    EXPECT_EQ(root->GetNode(1)->GetNode(0)->Level, 2);
+    EXPECT_EQ(root->GetNode(1)->GetNode(0)->Level(), 2);
 }
 
 TEST(XMLNode, PathLookups) {
@@ -135,7 +137,7 @@ TEST(XMLNode, FOCNCreatesOnceAndKeepsValues) {
     EXPECT_EQ(n.FindNode("a > b")->Value, "");
     EXPECT_EQ(n.FOCN("a > b > c", "w"), c);
     EXPECT_EQ(c->Value, "v");
-    EXPECT_EQ(c->Level, 3);
+    EXPECT_EQ(c->Level(), 3);
     EXPECT_EQ(n.GetChildrenAndGrandChildrenCount(), 3);
     EXPECT_EQ(n.FindNode("x > y", true)->Parent->Name, "x");
 }
@@ -165,7 +167,7 @@ TEST(XMLNode, Attributes) {
     TXMLNode n("n");
     n.SetAttribute("k", "");
     ASSERT_EQ(n.AttributeCount(), 1);
-    EXPECT_EQ((*n.Attributes)[0], "k=");
+    EXPECT_EQ((*n.AttributeLines())[0], "k=");
     EXPECT_EQ(n.GetAttribute("K"), "");
     n.SetAttribute(" K ", "v2"); // replaces the line, case-insensitively
     EXPECT_EQ(n.AttributeCount(), 1);
@@ -173,9 +175,9 @@ TEST(XMLNode, Attributes) {
     n.SetAttribute("  ", "ignored");
     EXPECT_EQ(n.AttributeCount(), 1);
 
-    n.Attributes->push_back("q='v'");
-    n.Attributes->push_back("flag");
-    n.Attributes->push_back("s=\"x\"");
+    n.EditAttributeLines().push_back("q='v'");
+    n.EditAttributeLines().push_back("flag");
+    n.EditAttributeLines().push_back("s=\"x\"");
     EXPECT_EQ(n.AttributeValue(1), "v");
     EXPECT_EQ(n.AttributeName(1), "q");
     EXPECT_EQ(n.AttributeValue(2), "");
@@ -183,7 +185,7 @@ TEST(XMLNode, Attributes) {
     EXPECT_EQ(n.AttributeValue(3), "x");
     EXPECT_EQ(n.AttributeName(9), "");
 
-    n.Attributes->push_back("q=again");
+    n.EditAttributeLines().push_back("q=again");
     n.DeleteAttribute("Q"); // exact case: nothing
     EXPECT_EQ(n.AttributeCount(), 5);
     n.DeleteAttribute("q");
@@ -266,20 +268,20 @@ TEST(XMLNode, InstanceTokensNeverOutliveTheirNode) {
 TEST(XMLNode, UniNumbering) {
     TXMLNode root("r");
     EXPECT_FALSE(root.GetUseUni());
-    root.NextUni = 5;
+    root.SetNextUni(5);
     EXPECT_TRUE(root.GetUseUni());
-    EXPECT_EQ(root.AddNewNode("x")->Uni, 5);
-    EXPECT_EQ(root.AddNewNode("y")->Uni, 6);
+    EXPECT_EQ(root.AddNewNode("x")->Uni(), 5);
+    EXPECT_EQ(root.AddNewNode("y")->Uni(), 6);
     root.BeginReading();
     EXPECT_TRUE(root.GetNode(0)->GetReading());
-    EXPECT_EQ(root.AddNewNode("z")->Uni, 0);
+    EXPECT_EQ(root.AddNewNode("z")->Uni(), 0);
     root.EndReading();
     EXPECT_FALSE(root.GetReading());
-    EXPECT_EQ(root.NextUni, 7);
+    EXPECT_EQ(root.NextUni(), 7);
     auto loose = std::make_unique<TXMLNode>("loose");
     TXMLNode* attached = root.AddNode(loose.release());
-    EXPECT_EQ(attached->Uni, 7);
-    EXPECT_EQ(attached->Level, 1);
+    EXPECT_EQ(attached->Uni(), 7);
+    EXPECT_EQ(attached->Level(), 1);
     EXPECT_EQ(root.AddNode(attached), nullptr); // already attached elsewhere
 }
 
@@ -363,6 +365,139 @@ TEST(XMLNodeList, HoldsReferencesOnly) {
     }
     EXPECT_EQ(root->Count(), 3); // the list's end destroyed nothing
     EXPECT_EQ(root->GetNode(1)->Val("c", ""), "3");
+}
+
+TEST(XName, SharedAndOwnedNamesBehaveAlike) {
+    struct TCase {
+        std::string Text;
+        bool Shared;
+    };
+    const TCase cases[] = {
+        {"song", true},
+        {"", true},
+        {"\xe0\xa6\x95\xe0\xa6\xbe", true},
+        {std::string(64, 'n'), true},
+        {std::string(65, 'n'), false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Text);
+        TXName a(c.Text), b(std::string_view(c.Text));
+        EXPECT_EQ(a.Shared(), c.Shared);
+        EXPECT_EQ(a, b);
+        EXPECT_EQ(a.str(), c.Text);
+        EXPECT_EQ(a.size(), c.Text.size());
+        // Shared names are one copy; an owned one is copied with its node.
+        TXName copy(a);
+        EXPECT_EQ(copy, a);
+        EXPECT_EQ(&copy.str() == &a.str(), c.Shared);
+        TXName moved(std::move(copy));
+        EXPECT_EQ(moved, a);
+        EXPECT_TRUE(copy.empty());
+        copy = moved;
+        EXPECT_EQ(copy, c.Text);
+        // A name's own string handed on (as a factory's argument is) names the same text.
+        TXName handed(a.str());
+        EXPECT_EQ(handed, a);
+    }
+    EXPECT_NE(TXName("a"), TXName("b"));
+    EXPECT_EQ(TXName("item") + ">" + TXName("x"), "item>x");
+}
+
+TEST(XName, ThreadsShareOneCopyPerName) {
+    constexpr int Names = 300;
+    std::vector<const std::string*> seen[2];
+    auto intern = [](std::vector<const std::string*>& out) {
+        for (int i = 0; i < Names; ++i)
+            out.push_back(&TXName("thread-name-" + std::to_string(i)).str());
+    };
+    std::thread other(intern, std::ref(seen[1]));
+    intern(seen[0]);
+    other.join();
+    ASSERT_EQ(seen[1].size(), size_t(Names));
+    for (int i = 0; i < Names; ++i) {
+        EXPECT_EQ(seen[0][i], seen[1][i]) << i;
+        EXPECT_EQ(*seen[0][i], "thread-name-" + std::to_string(i));
+    }
+}
+
+TEST(XName, PastTheTablesBoundNamesAreOwned) {
+    // Hostile text can hold any number of distinct names: the table stops growing, and the
+    // names past it are kept by their nodes.
+    int shared = 0;
+    std::vector<TXName> names;
+    for (int i = 0; i < 10000 && (names.empty() || names.back().Shared()); ++i) {
+        names.emplace_back("bound-" + std::to_string(i));
+        shared += names.back().Shared();
+    }
+    ASSERT_FALSE(names.back().Shared());
+    EXPECT_GT(shared, 1000);
+    EXPECT_LT(shared, 10000);
+    const std::string last = "bound-" + std::to_string(names.size() - 1);
+    EXPECT_EQ(names.back(), last);
+    EXPECT_EQ(names.back(), TXName(last));
+    EXPECT_TRUE(TXName("bound-0").Shared());
+}
+
+TEST(XMLNode, NodesOfAReadOutliveTheirDocument) {
+    TXMLNode keeper("keeper");
+    TXMLNode* moved = nullptr;
+    {
+        TXMLNode doc("doc");
+        doc.SetSource("<doc><a>1</a><b><c>kept</c><d>" + std::string(100, 'v') + "</d></b></doc>");
+        ASSERT_FALSE(doc.ReadError());
+        moved = doc.GetNode(1);
+        EXPECT_EQ(moved->InBlock(), TNodeBlockScope::Enabled());
+        doc.Delete(1); // out of the list only: the node itself lives on
+        moved->Parent = nullptr;
+        ASSERT_EQ(keeper.AddNode(moved), moved);
+    }
+    // The memory of the document's other nodes is in use again by now.
+    std::vector<std::unique_ptr<TXMLNode>> others;
+    for (int i = 0; i < 1000; ++i)
+        others.push_back(std::make_unique<TXMLNode>("other"));
+    EXPECT_EQ(moved->Val("c", ""), "kept");
+    EXPECT_EQ(moved->Val("d", ""), std::string(100, 'v'));
+    keeper.DeleteNode(moved);
+    EXPECT_EQ(keeper.Count(), 0);
+}
+
+TEST(XMLNode, ADocumentsNodesAreFreedWithIt) {
+    if (!TNodeBlockScope::Enabled()) GTEST_SKIP() << "the memory checker watches each node";
+    std::string text = "<doc>";
+    for (int i = 0; i < 20000; ++i)
+        text += "<song><n>" + std::to_string(i) + "</n></song>";
+    text += "</doc>";
+    const int64_t before = TNodeBlockScope::LiveBlocks();
+    for (int round = 0; round < 3; ++round) {
+        auto doc = std::make_unique<TXMLNode>("doc");
+        doc->SetSource(text);
+        ASSERT_EQ(doc->Count(), 20000);
+        EXPECT_GE(TNodeBlockScope::LiveBlocks() - before, int64_t(40000 * sizeof(TXMLNode) / (32 * 1024)));
+        // Deleted in another order than made, some while others of their block live on.
+        for (int i = doc->Count() - 1; i >= 0; i -= 2)
+            doc->DeleteNode(i);
+    }
+    EXPECT_EQ(TNodeBlockScope::LiveBlocks(), before);
+}
+
+TEST(XMLNode, AConstructorThatThrowsDuringAReadLeavesTheRestRead) {
+    struct TBoom : TXMLNode {
+        explicit TBoom(const std::string& name) : TXMLNode(name) { throw std::runtime_error("boom"); }
+    };
+    struct TDoc : TXMLNode {
+        using TXMLNode::TXMLNode;
+        TXMLNode* CreateNode(const std::string& name) override {
+            if (name == "boom") return new TBoom(name);
+            return TXMLNode::CreateNode(name);
+        }
+    };
+    TDoc doc("doc");
+    doc.SetSource("<doc><a>1</a><boom>x</boom><b>2</b></doc>");
+    EXPECT_EQ(doc.Val("a", ""), "1");
+    EXPECT_EQ(doc.ChildByName("boom"), nullptr);
+    // Made afterwards, in the same kind of read, nodes are whole.
+    doc.SetSource("<doc><a>3</a></doc>");
+    EXPECT_EQ(doc.Val("a", ""), "3");
 }
 
 } // namespace

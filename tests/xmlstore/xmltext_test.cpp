@@ -39,9 +39,9 @@ TEST(IndentedText2, AttributeQuotingRules) {
     n.SetAttribute("both", "it's \"x\"");
     n.SetAttribute("empty", "");
     n.SetAttribute("padded", "  v  ");
-    n.Attributes->push_back("flag");
-    n.Attributes->push_back("=odd");
-    n.Uni = 7;
+    n.EditAttributeLines().push_back("flag");
+    n.EditAttributeLines().push_back("=odd");
+    n.SetUni(7);
     n.AddNewNode("v", "  keeps spaces ");
     EXPECT_EQ(
         n.IndentedText2(""),
@@ -81,7 +81,7 @@ TEST(Write, IndentsByLevelWithCrLf) {
         "<cfg V=2>\r\n <a>1</a>\r\n <b>\r\n  <c EN=S>x[y</c>\r\n  <d k=\"v\" />\r\n </b>\r\n</cfg>\r\n");
 
     TXMLNode nameless("");
-    nameless.Name.clear();
+    nameless.Name = "";
     TMemoryStream one;
     nameless.Write(one, 0);
     EXPECT_EQ(one.Data(), "<UnKnown V=2 />");
@@ -97,7 +97,7 @@ TEST(Reader, DeclarationsCommentsAndValues) {
     EXPECT_EQ(r->GetAttribute("!comment1"), "note");
     EXPECT_EQ(r->GetAttribute("V"), "");
     EXPECT_EQ(r->Val("a", ""), "1");
-    EXPECT_EQ(r->GetNode(0)->Level, 1);
+    EXPECT_EQ(r->GetNode(0)->Level(), 1);
 }
 
 TEST(Reader, ValueForms) {
@@ -123,8 +123,8 @@ TEST(Reader, ElementsAttributesAndComments) {
     auto r = Parse("<r flag k=v><a/><b x='1 2'/><!-- c --><c  y = \"q\" z/></r>");
     EXPECT_FALSE(r->ReadError()) << r->ReadErrorText();
     ASSERT_EQ(r->AttributeCount(), 2);
-    EXPECT_EQ((*r->Attributes)[0], "flag");
-    EXPECT_EQ((*r->Attributes)[1], "k=v");
+    EXPECT_EQ((*r->AttributeLines())[0], "flag");
+    EXPECT_EQ((*r->AttributeLines())[1], "k=v");
     ASSERT_EQ(r->Count(), 4);
     EXPECT_EQ(r->GetNode(0)->Name, "a");
     EXPECT_TRUE(r->GetNode(0)->IsEmpty(false));
@@ -132,7 +132,7 @@ TEST(Reader, ElementsAttributesAndComments) {
     EXPECT_EQ(r->GetNode(2)->Name, "!");
     EXPECT_EQ(r->GetNode(2)->Value, "<!-- c -->");
     EXPECT_EQ(r->GetNode(3)->GetAttribute("y"), "q");
-    EXPECT_EQ((*r->GetNode(3)->Attributes)[1], "z");
+    EXPECT_EQ((*r->GetNode(3)->AttributeLines())[1], "z");
 
     auto dropped = Parse("<r a=1 b=\"open c=3></r>");
     EXPECT_EQ(dropped->GetAttribute("a"), "1");
@@ -205,10 +205,10 @@ TEST(Reader, ErrorTexts) {
 
 TEST(Reader, RestoresUniNumbers) {
     auto r = Parse("<r><item UNI=\"7\" /><item UNI=\"2\" /></r>");
-    EXPECT_EQ(r->GetNode(0)->Uni, 7);
-    EXPECT_EQ(r->GetNode(1)->Uni, 2);
-    EXPECT_EQ(r->NextUni, 8);
-    EXPECT_EQ(r->AddNewNode("item")->Uni, 8);
+    EXPECT_EQ(r->GetNode(0)->Uni(), 7);
+    EXPECT_EQ(r->GetNode(1)->Uni(), 2);
+    EXPECT_EQ(r->NextUni(), 8);
+    EXPECT_EQ(r->AddNewNode("item")->Uni(), 8);
     EXPECT_EQ(r->GetNode(0)->AttributeCount(), 0);
 }
 
@@ -223,7 +223,7 @@ TEST(Reader, StopsAtHostileNesting) {
 
 TEST(Reader, RoundTripsIndentedText) {
     TXMLNode root("songs");
-    root.NextUni = 1;
+    root.SetNextUni(1);
     for (int i = 0; i < 30; ++i) {
         TXMLNode* s = root.AddNewNode("n" + std::to_string(1000 + i));
         s->AddNewNode("r", "line <" + std::to_string(i) + "> [x] {y}\r\nline 2 & more");
@@ -239,7 +239,7 @@ TEST(Reader, RoundTripsIndentedText) {
         ASSERT_FALSE(back->ReadError()) << back->ReadErrorText();
         EXPECT_EQ(back->IndentedText2(indent), text);
         EXPECT_EQ(back->Val("n1007 > r", ""), root.Val("n1007 > r", "-"));
-        EXPECT_EQ(back->GetNode(3)->Uni, 4);
+        EXPECT_EQ(back->GetNode(3)->Uni(), 4);
     }
 }
 
