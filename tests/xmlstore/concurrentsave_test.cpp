@@ -203,8 +203,10 @@ TEST(ConcurrentSave, APausedWriterIsNeitherDisturbedNorCleanedAway) {
         // Stop the writer once its temporary file has some bytes.
         bool started = false;
         for (int i = 0; i < 20000 && !started; ++i) {
+            // The writer may rename its file between the listing and the look at its size.
+            std::error_code gone;
             for (const std::string& other : OtherFiles(dir.Path(), {"vd.db"}))
-                if (fs::file_size(dir.Path() / other) > 0) started = true;
+                if (fs::file_size(dir.Path() / other, gone) > 0 && !gone) started = true;
             if (!started) usleep(100);
         }
         kill(child, SIGSTOP);
