@@ -12,8 +12,6 @@
 #include <QTimer>
 
 #include <fcntl.h>
-#include <malloc.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -23,20 +21,6 @@
 #include <memory>
 
 namespace {
-
-// Loading the song database makes some hundred thousand small allocations at once, and on a
-// fresh heap each 4 KiB page of them costs a fault. The heap is grown in one step and, where the
-// system grants huge pages on request, asked to use them.
-void PrepareHeap() {
-    constexpr size_t Pad = size_t{64} << 20, HugePage = size_t{2} << 20;
-    mallopt(M_MMAP_THRESHOLD, int(4 * HugePage)); // keeps the probe below on the heap
-    mallopt(M_TOP_PAD, int(Pad));
-    void* probe = std::malloc(HugePage);
-    const auto top = reinterpret_cast<uintptr_t>(sbrk(0));
-    const uintptr_t from = (reinterpret_cast<uintptr_t>(probe) + HugePage - 1) & ~(HugePage - 1);
-    if (probe && top > from) madvise(reinterpret_cast<void*>(from), top - from, MADV_HUGEPAGE);
-    std::free(probe);
-}
 
 int TermPipe[2] = {-1, -1};
 
@@ -80,7 +64,6 @@ void ReportReady(vdp::TMainForm& window) {
 int main(int argc, char** argv) {
     vdp::SetProgramArgs(argc, argv);
     if (vdp::LaunchUpgrade()) return 0;
-    PrepareHeap();
 
     QApplication::setApplicationName("Veladrin Player");
     QApplication app(argc, argv);
