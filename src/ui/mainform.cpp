@@ -91,6 +91,12 @@ TMainForm::TMainForm(const TVdPaths& paths, std::unique_ptr<TAudioLibrary> audio
     posPalette.setColor(QPalette::Dark, QColor(0xc0, 0xc0, 0xc0));
     FUi->PosBar->setPalette(posPalette);
 
+    FFound = new QLabel(FUi->SearchBar);
+    FFound->setObjectName("lblFound");
+    FFound->setWordWrap(true);
+    FFound->setContentsMargins(6, 3, 6, 3);
+    FUi->SearchBarLayout->insertWidget(0, FFound);
+
     Progress = new QProgressBar(FUi->SearchBar);
     Progress->setVisible(false);
     Progress->setTextVisible(true);
@@ -193,11 +199,36 @@ void TMainForm::ScaleDesign() {
 
 void TMainForm::ConnectControls() {
     Ui::MainForm& f = *FUi;
-    connect(f.btnSearch, &QToolButton::clicked, this, [this] { LoadList(false); });
-    connect(f.btnShowAll, &QToolButton::clicked, this, [this] { LoadList(true); });
+    connect(f.btnSearch, &QToolButton::clicked, this, [this] {
+        SearchDelay.stop();
+        LoadList(false);
+    });
+    // "Show all" empties the box too, so that what it holds matches the list.
+    connect(f.btnShowAll, &QToolButton::clicked, this, [this] {
+        SearchDelay.stop();
+        {
+            const QSignalBlocker quiet(FUi->edSearch);
+            FUi->edSearch->clear();
+        }
+        LoadList(true);
+        EnableButtons();
+    });
+    // The list follows the box as the user types, a moment after the last key.
+    SearchDelay.setSingleShot(true);
+    SearchDelay.setInterval(150);
+    connect(&SearchDelay, &QTimer::timeout, this, [this] {
+        if (FAdmin->AppStatus() == asReady && !FAdmin->IsBusy()) LoadList(false);
+    });
     connect(f.edSearch, &QLineEdit::textChanged, this, [this] { EnableButtons(); });
+    // Only the user's edits: text put there by the program (the saved search) waits for Enter.
+    connect(f.edSearch, &QLineEdit::textEdited, this, [this] {
+        if (FAdmin->AppStatus() == asReady) SearchDelay.start();
+    });
     // Enter clicks the Search button, even while it is disabled: blanks then list every song.
-    connect(f.edSearch, &QLineEdit::returnPressed, this, [this] { LoadList(false); });
+    connect(f.edSearch, &QLineEdit::returnPressed, this, [this] {
+        SearchDelay.stop();
+        LoadList(false);
+    });
     connect(f.LB, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { ShowListRow(FUi->LB->row(item)); });
     // The keyboard moving the selection shows that song as a click does; a mouse press that moves
@@ -394,7 +425,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
         auto* widget = qobject_cast<QWidget*>(watched);
         if (widget && widget->window() == this) {
             auto* key = static_cast<QKeyEvent*>(event);
-            return PlayerKey(key, widget) || FormShortCut(key);
+            return PlayerKey(key, widget) || FormShortCut(key, widget);
         }
     }
     return false;
@@ -435,8 +466,41 @@ bool TMainForm::PlayerKey(QKeyEvent* event, const QWidget* target) {
     return false;
 }
 
-bool TMainForm::FormShortCut(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) return FAdmin->OnEsc();
+bool TMainForm::FormShortCut(QKeyEvent* event, QWidget* target) {
+    const int key = event->key();
+    const Qt::KeyboardModifiers mods =
+        event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    QLineEdit* box = FUi->edSearch;
+    QListWidget* list = FUi->LB;
+    if (mods == Qt::ControlModifier && (key == Qt::Key_F || key == Qt::Key_L)) {
+        if (!box->isEnabled()) return false;
+        box->setFocus(Qt::ShortcutFocusReason);
+        box->selectAll();
+        return true;
+    }
+    if (mods == Qt::AltModifier && (key == Qt::Key_Left || key == Qt::Key_Right)) {
+        if (FAdmin->IsBusy()) return true;
+        if (key == Qt::Key_Left && FAdmin->HistoryCanBack()) FAdmin->HistoryGoBack();
+        if (key == Qt::Key_Right && FAdmin->HistoryCanSucc()) FAdmin->HistoryGoSucc();
+        return true;
+    }
+    // Down from the search box goes on into the list, to its selected row or the first.
+    if (target == box && mods == Qt::NoModifier && key == Qt::Key_Down && list->count() > 0 &&
+        list->isEnabled()) {
+        if (SearchDelay.isActive()) {
+            SearchDelay.stop();
+            LoadList(false);
+        }
+        list->setFocus(Qt::OtherFocusReason);
+        if (list->currentRow() < 0) list->setCurrentRow(0);
+        return true;
+    }
+    // Enter in the list opens the selected row's song (again, when another is shown now).
+    if (target == list && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        ShowListRow(list->currentRow());
+        return true;
+    }
+    if (key == Qt::Key_Escape) return FAdmin->OnEsc();
     if (event->key() == Qt::Key_C && CtrlPressed()) {
         const std::string selected = hvSong->SelText();
         if (!selected.empty()) Platform().SetClipboardText(selected);

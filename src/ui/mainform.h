@@ -107,6 +107,8 @@ public:
     QTimer TimerDL;
     // Prepares the search keys a few hundred songs at a time while nothing else waits.
     QTimer SearchPrep;
+    // Runs the search a moment after the last keystroke in the search box.
+    QTimer SearchDelay;
     void PrepareSearchStep();
     int64_t PauseBlinkAt = 0;
     // The songs of the list's rows, by name (never pointers: an update may replace songs).
@@ -134,7 +136,9 @@ private:
     std::vector<QWidget*> OverlayControls() const;
     void ConnectControls();
     THtmlView* CreateHV(QWidget* parent, bool playlistPane);
-    bool FormShortCut(QKeyEvent* event);
+    bool FormShortCut(QKeyEvent* event, QWidget* target);
+    // The line above the list: how many songs the list holds, or that none matched.
+    void ShowFound(const std::string& query, bool showAll, int count);
     bool PlayerKey(QKeyEvent* event, const QWidget* target);
     // Shows the song of the list's row (a click, or the keyboard moving the selection).
     void ShowListRow(int row);
@@ -146,6 +150,8 @@ private:
     QLabel* FTimeLabel = nullptr;
     // The player's loudness, 0 to 100; Ctrl+Up and Ctrl+Down move it too.
     QSlider* FVolume = nullptr;
+    // Says what the list holds ("37 songs", "Song 12", no match).
+    QLabel* FFound = nullptr;
     TMpris* FMpris = nullptr;
     std::unique_ptr<TVdAdmin> FAdmin;
     // A mouse button is down on the song list: its click, not the selection change, shows the song.

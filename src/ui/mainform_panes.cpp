@@ -13,6 +13,9 @@
 #include "ui_mainform.h"
 
 #include <QGuiApplication>
+#include <QLabel>
+#include <QLocale>
+#include <QRegularExpression>
 #include <QScreen>
 
 namespace vdp {
@@ -58,7 +61,23 @@ void TMainForm::LoadList(bool showAll) {
         const QSignalBlocker quiet(list);
         list->setCurrentRow(selectedRow);
     }
+    ShowFound(query, showAll, int(ListedSongs.size()));
     FAdmin->Busy(false);
+}
+
+void TMainForm::ShowFound(const std::string& query, bool showAll, int count) {
+    const QString text = QString::fromStdString(query).trimmed();
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    QString line;
+    if (count == 0) {
+        line = QString("No song matches '%1' \u2014 try fewer words or leave out the accents").arg(text);
+    } else if (count == 1 && !showAll && !text.contains(QRegularExpression("[A-Za-z]{3}"))) {
+        // A number (as "12", "#12" or "No. 12") finds its song alone.
+        line = "Song " + QString::number(FAdmin->FindSong(ListedSongs.front())->Number());
+    } else {
+        line = english.toString(count) + (count == 1 ? " song" : " songs");
+    }
+    FFound->setText(line);
 }
 
 void TMainForm::LoadSongPage(bool head, bool body) {

@@ -129,6 +129,96 @@ TEST_F(MainFormTest, SearchByEnterListsHitsAndKeepsTheOpenSongSelected) {
     EXPECT_EQ(Form().LB->currentRow(), 1);
 }
 
+// Waits (up to a few seconds) for the list to follow the search box.
+bool WaitForRows(QListWidget* list, int rows) {
+    for (int i = 0; i < 250 && list->count() != rows; ++i)
+        QTest::qWait(20);
+    return list->count() == rows;
+}
+
+TEST_F(MainFormTest, TheListFollowsTheBoxAsYouTypeAndSaysWhatItHolds) {
+    std::vector<TAdminFixture::TSongSpec> songs = TAdminFixture::DefaultSongs();
+    for (auto& song : songs)
+        for (int i = 0; i < 5; ++i)
+            song.Lyrics += "\r\nei gan gai sara din dhore";
+    f.ShipSongs(songs);
+    Open();
+    auto* found = window->findChild<QLabel*>("lblFound");
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->text(), "3 songs");
+
+    QLineEdit* edit = Form().edSearch;
+    QTest::keyClicks(edit, "phuler");
+    EXPECT_EQ(ListTexts().size(), 3u) << "the list waits for a pause in the typing";
+    ASSERT_TRUE(WaitForRows(Form().LB, 1));
+    EXPECT_EQ(ListTexts(), std::vector<std::string>{"0003 Phuler mala"});
+    EXPECT_EQ(found->text(), "1 song");
+    EXPECT_EQ(Admin().SelSongID(), ""); // listing opens nothing
+
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, "xyz");
+    ASSERT_TRUE(WaitForRows(Form().LB, 0));
+    EXPECT_EQ(found->text(),
+              QString::fromUtf8("No song matches 'xyz' \u2014 try fewer words or leave out the accents"));
+
+    // "Show all" empties the box with the list.
+    QTest::mouseClick(Form().btnShowAll, Qt::LeftButton);
+    EXPECT_EQ(edit->text(), "");
+    EXPECT_EQ(ListTexts().size(), 3u);
+    EXPECT_EQ(found->text(), "3 songs");
+
+    // Enter searches at once; a number names its song.
+    PressEnterInSearch("2");
+    EXPECT_EQ(ListTexts(), std::vector<std::string>{"0002 Ogo tumi kotha"});
+    EXPECT_EQ(found->text(), "Song 2");
+    QTest::qWait(300);
+    EXPECT_EQ(ListTexts().size(), 1u) << "no second search after the typing's pause";
+}
+
+TEST_F(MainFormTest, KeysMoveBetweenTheBoxTheListAndTheHistory) {
+    std::vector<TAdminFixture::TSongSpec> songs = TAdminFixture::DefaultSongs();
+    for (auto& song : songs)
+        for (int i = 0; i < 5; ++i)
+            song.Lyrics += "\r\nei gan gai sara din dhore";
+    f.ShipSongs(songs);
+    Open();
+    QLineEdit* edit = Form().edSearch;
+    QListWidget* list = Form().LB;
+    ClickListRow(0);
+    ClickListRow(2);
+    ASSERT_EQ(Admin().SelSongID(), "n0003");
+
+    // Ctrl+F and Ctrl+L take the box, its text selected, to type over.
+    PressEnterInSearch("phuler");
+    for (Qt::Key key : {Qt::Key_F, Qt::Key_L}) {
+        list->setFocus();
+        QTest::keyClick(list, key, Qt::ControlModifier);
+        EXPECT_EQ(window->focusWidget(), edit);
+        EXPECT_EQ(edit->selectedText(), "phuler");
+    }
+
+    // Down goes on into the list: its first row, and so that song.
+    PressEnterInSearch("ogo");
+    ASSERT_EQ(ListTexts(), std::vector<std::string>{"0002 Ogo tumi kotha"});
+    QTest::keyClick(edit, Qt::Key_Down);
+    EXPECT_EQ(window->focusWidget(), list);
+    EXPECT_EQ(list->currentRow(), 0);
+    EXPECT_EQ(Admin().SelSongID(), "n0002");
+
+    // Alt+Left and Alt+Right go through what was viewed; the list's selection stays.
+    QTest::keyClick(list, Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(Admin().SelSongID(), "n0003");
+    QTest::keyClick(list, Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(Admin().SelSongID(), "n0001");
+    QTest::keyClick(edit, Qt::Key_Right, Qt::AltModifier);
+    EXPECT_EQ(Admin().SelSongID(), "n0003");
+    EXPECT_EQ(list->currentRow(), 0);
+
+    // Enter in the list opens its selected song again.
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(Admin().SelSongID(), "n0002");
+}
+
 TEST_F(MainFormTest, AListClickShowsTheSongsHeadAndBodyButNotDuringAnUpdate) {
     Open();
     ClickListRow(2);
