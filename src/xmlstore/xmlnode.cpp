@@ -210,7 +210,10 @@ TXName::TXName(TXName&& other) noexcept : FBits(other.FBits) {
 }
 
 TXName& TXName::operator=(const TXName& other) {
-    if (this != &other) *this = TXName(other);
+    if (Shared() && other.Shared())
+        FBits = other.FBits;
+    else if (this != &other)
+        *this = TXName(other);
     return *this;
 }
 
@@ -432,7 +435,7 @@ TXMLNode* TXMLNode::AddNewNode(const TXName& name, const std::string& value, int
         if (!child) return nullptr;
         child->Parent = this;
         child->Name = name;
-        child->SetValue(value);
+        if (!value.empty() || !child->Value.empty()) child->SetValue(value);
         TXMLNode* node = child.release();
         Attach(node, index);
         if (TrackModified && !IsTransientName(name)) {
