@@ -25,6 +25,19 @@ bool Contains(const std::string& haystack, const std::string& needle) {
            memmem(haystack.data(), haystack.size(), needle.data(), needle.size()) != nullptr;
 }
 
+// The digits of a query that asks for a song by number, as people write one: blanks around it
+// and a leading "#" or "No." ("no", "No ", "NO." ...) do not count. Empty for any other query.
+std::string NumberQuery(std::string_view query) {
+    std::string text = Trim(query);
+    if (StartsWith(text, "#")) {
+        text.erase(0, 1);
+    } else if (text.size() > 2 && SameText(text.substr(0, 2), "no")) {
+        text.erase(0, text[2] == '.' ? 3 : 2);
+    }
+    text = TrimLeft(text);
+    return IsNumeric(text, false, false) ? text : std::string();
+}
+
 // A number search: the song with that number, found or created empty. A minus sign or more
 // than four characters (leading zeros) name no song and find nothing.
 void SearchNumber(TVdData& data, std::string digits, TXMLNodeList& result) {
@@ -205,8 +218,8 @@ std::string TVdData::SearchKeys(const TVdSong& song) {
 
 TXMLNodeList TVdData::Search(const std::string& query) {
     TXMLNodeList result;
-    if (IsNumeric(query, false, false)) {
-        SearchNumber(*this, query, result);
+    if (std::string number = NumberQuery(query); !number.empty()) {
+        SearchNumber(*this, std::move(number), result);
         return result;
     }
     const std::string englishQuery = NormalizeEnglishW2A(LowerCase(query));

@@ -53,6 +53,22 @@ TEST_F(SearchTest, NumbersFindOneSong) {
     EXPECT_NE(dynamic_cast<TVdSong*>(db.Songs()->FindNode("n5018")), nullptr);
 }
 
+// Blanks around a number, and a "#" or "No." before it, still name one song.
+TEST_F(SearchTest, NumbersAsPeopleWriteThem) {
+    struct Case {
+        const char* query;
+        const char* hits;
+    } cases[] = {
+        {"12 ", "n0012 "},    {" 12\t", "n0012 "}, {"#12", "n0012 "},    {"# 0012", "n0012 "},
+        {"No. 12", "n0012 "}, {"no.12", "n0012 "}, {"No 12 ", "n0012 "}, {"NO. 12", "n0012 "},
+        {"#5019", ""},        {"No. -12", ""},     {"#01234", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Hits(c.query), c.hits) << c.query;
+    EXPECT_EQ(db.Songs()->Count(), 4);
+    EXPECT_EQ(Hits("#"), "n0001 n0002 n0012 n0003 "); // no digits: a text without letters
+}
+
 TEST_F(SearchTest, TextFindsRespellingsInDatabaseOrder) {
     struct Case {
         const char* query;
@@ -60,7 +76,6 @@ TEST_F(SearchTest, TextFindsRespellingsInDatabaseOrder) {
     } cases[] = {
         {"", "n0001 n0002 n0012 n0003 "},    // every song
         {"...", "n0001 n0002 n0012 n0003 "}, // no letters: every song
-        {"12 ", "n0001 n0002 n0012 n0003 "}, // fails the number test, no letters
         {"valobasa", "n0001 "},              // v for bh
         {"Bhalo-basha", ""},                 // hyphen splits the key, sh is S+H
         {"praner  valobasa", "n0001 "},
