@@ -247,7 +247,11 @@ TXMLNodeList TVdData::Search(const std::string& query) {
 void TVdSong::EnsureNT(bool roman, bool english, bool consonants) {
     if (roman) {
         RomanKey = NormalizeRomanW2A(WVal("r", u""));
-        if (RomanKey.size() < 100) RomanKey = NormalizeRomanW2A(WVal("r2", u""));
+        // Short lyrics give way to secondary ones only when those say more.
+        if (RomanKey.size() < 100) {
+            std::string secondary = NormalizeRomanW2A(WVal("r2", u""));
+            if (secondary.size() > RomanKey.size()) RomanKey = std::move(secondary);
+        }
     }
     if (english) {
         const TXMLNode* e = ChildByName("e");

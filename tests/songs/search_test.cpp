@@ -16,7 +16,7 @@ struct SearchTest : ::testing::Test {
         Add("n0003", "", "");
         db.Songs()->FindNode("n0003")->AddNewNode("r2", "Sudhu amar gaan");
     }
-    // Lyrics whose key is shorter than 100 letters give way to the secondary lyrics, so the
+    // Lyrics whose key is shorter than 100 letters give way to longer secondary lyrics, so the
     // primary ones get a long refrain.
     void Add(const char* name, const char* r, const char* e) {
         TXMLNode* s = db.Songs()->AddNewNode(name);
@@ -86,6 +86,35 @@ TEST_F(SearchTest, TextFindsRespellingsInDatabaseOrder) {
         {"GARLAND", "n0012 "},   // the query is lower-cased first
         {"Garland-of", ""},      // the hyphen is dropped, not a blank
         {"amr", "n0001 n0003 "}, // the consonant pass
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Hits(c.query), c.hits) << c.query;
+}
+
+// Short lyrics are searched by their own words unless the secondary lyrics key longer.
+TEST_F(SearchTest, ShortLyricsAreFoundByTheirWords) {
+    struct Song {
+        const char* name;
+        const char* r;
+        const char* r2;
+    } songs[] = {
+        {"n0020", "Chhoto gaan", nullptr},
+        {"n0021", "Notun kotha sunao", "Kotha"},
+        {"n0022", "Chhoto kotha", "Ekti lamba gaan, anek kotha"},
+    };
+    for (const Song& song : songs) {
+        TXMLNode* node = db.Songs()->AddNewNode(song.name);
+        node->AddNewNode("r", song.r);
+        if (song.r2) node->AddNewNode("r2", song.r2);
+    }
+    struct Case {
+        const char* query;
+        const char* hits;
+    } cases[] = {
+        {"chhoto gaan", "n0020 "},
+        {"notun kotha", "n0021 "},
+        {"lamba gaan", "n0022 "},
+        {"sudhu amar", "n0003 "}, // no primary lyrics at all
     };
     for (const auto& c : cases)
         EXPECT_EQ(Hits(c.query), c.hits) << c.query;
