@@ -32,12 +32,14 @@ void AppendRomanLetter(std::string& r, char x) {
 } // namespace
 
 std::string NormalizeRomanW2A(std::u16string_view text) {
-    std::string r;
-    r.reserve(text.size());
+    // Keyed as if a separator came first, so a phrase keys the same at the start of a text as
+    // after a line break ("O go" joins into "OGO" in both places); that blank goes at the end.
+    std::string r = " ";
+    r.reserve(text.size() + 1);
     for (char16_t c : text) {
         if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
         if (IsRomanSeparator(c)) {
-            if (!r.empty() && r.back() != ' ') r.push_back(' ');
+            if (r.back() != ' ') r.push_back(' ');
         } else if (c >= u'A' && c <= u'Z') {
             AppendRomanLetter(r, c == u'V' ? 'B' : static_cast<char>(c));
         } else if (c == u'\u0144') {
@@ -48,6 +50,7 @@ std::string NormalizeRomanW2A(std::u16string_view text) {
     }
     for (size_t i; (i = r.find(" O GO ")) != std::string::npos;)
         r.erase(i + 2, 1);
+    r.erase(0, 1);
     return r;
 }
 

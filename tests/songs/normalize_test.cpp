@@ -19,7 +19,7 @@ TEST(NormalizeRoman, SpellingsMeetInOneKey) {
         {"Krishna", "KRISNA"},
         {"ami, tumi.", "AMI TUMI "},
         {"x o go", "X OGO"},
-        {"o go", "O GO"},
+        {"o go", "OGO"}, // as if after a separator
         {"ek o go bol o go", "EK OGO BOL OGO"},
         {"r\xC4\x81ga", "RGA"}, // a macron drops the whole letter
         {"s\xCC\x81"

@@ -18,7 +18,7 @@ struct SearchTest : ::testing::Test {
     }
     // Lyrics whose key is shorter than 100 letters give way to longer secondary lyrics, so the
     // primary ones get a long refrain.
-    void Add(const char* name, const char* r, const char* e) {
+    static void Add(TVdData& db, const char* name, const char* r, const char* e) {
         TXMLNode* s = db.Songs()->AddNewNode(name);
         std::string lyrics = r;
         if (!lyrics.empty())
@@ -27,12 +27,22 @@ struct SearchTest : ::testing::Test {
         s->AddNewNode("r", lyrics);
         s->AddNewNode("e", e);
     }
-    std::string Hits(const std::string& query) {
+    void Add(const char* name, const char* r, const char* e) { Add(db, name, r, e); }
+    static std::string Hits(TVdData& db, const std::string& query) {
         std::string out;
         TXMLNodeList list = db.Search(query);
         for (TXMLNode* n : list.Items())
             out += n->Name + " ";
         return out;
+    }
+    std::string Hits(const std::string& query) { return Hits(db, query); }
+    // The songs `query` finds in a database of two: n0101 with `lyrics` and, so that the first
+    // pass finds something and the consonants are never tried, n0102 with the query itself.
+    static std::string HitsBesideItsTwin(const char* lyrics, const char* query) {
+        TVdData db;
+        Add(db, "n0101", lyrics, "");
+        Add(db, "n0102", query, "");
+        return Hits(db, query);
     }
 };
 
@@ -118,6 +128,20 @@ TEST_F(SearchTest, ShortLyricsAreFoundByTheirWords) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(Hits(c.query), c.hits) << c.query;
+}
+
+// A phrase keys the same at the start of the query or the lyrics as after a line break.
+TEST_F(SearchTest, PhrasesKeyAlikeAtTheStartAndInside) {
+    struct Case {
+        const char* lyrics;
+        const char* query;
+    } cases[] = {
+        {"Ami boli\r\nO go kache esho", "O go kache"},
+        {"Ami boli\r\nO go kache esho", "o go"},
+        {"O go bolo", "ogo bolo"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HitsBesideItsTwin(c.lyrics, c.query), "n0101 n0102 ") << c.query;
 }
 
 TEST_F(SearchTest, KeysAreCachedPerSong) {
