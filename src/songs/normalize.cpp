@@ -1,4 +1,6 @@
 #include "songs/normalize.h"
+#include "songs/canonicalbase.h"
+#include "util/strutil.h"
 
 #include <cstring>
 
@@ -37,15 +39,14 @@ std::string NormalizeRomanW2A(std::u16string_view text) {
     std::string r = " ";
     r.reserve(text.size() + 1);
     for (char16_t c : text) {
+        // An accented letter is its base letter and combining marks, which are dropped below.
+        if (c >= 0xC0)
+            if (const char base = CanonicalBase(c)) c = static_cast<unsigned char>(base);
         if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
         if (IsRomanSeparator(c)) {
             if (r.back() != ' ') r.push_back(' ');
         } else if (c >= u'A' && c <= u'Z') {
             AppendRomanLetter(r, c == u'V' ? 'B' : static_cast<char>(c));
-        } else if (c == u'\u0144') {
-            r.push_back('N');
-        } else if (c == u'\u015B') {
-            r.push_back('S');
         }
     }
     for (size_t i; (i = r.find(" O GO ")) != std::string::npos;)
@@ -57,11 +58,22 @@ std::string NormalizeRomanW2A(std::u16string_view text) {
 std::string NormalizeEnglishW2A(std::string_view text) {
     std::string r;
     r.reserve(text.size());
-    for (char c : text) {
-        if (static_cast<unsigned char>(c) <= 32) {
+    for (size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b >= 0x80) {
+            // An accented letter is its base letter and combining marks; the caller lower-cased
+            // the text before the letter was decomposed, so its base is lower-cased here.
+            const long code = DecodeUtf8(text, i);
+            const char base = code > 0 && code <= 0xFFFF ? CanonicalBase(static_cast<char16_t>(code)) : 0;
+            if (base >= 'a' && base <= 'z') r.push_back(base);
+            if (base >= 'A' && base <= 'Z') r.push_back(static_cast<char>(base + 32));
+            continue;
+        }
+        ++i;
+        if (b <= 32) {
             if (!r.empty() && r.back() != ' ') r.push_back(' ');
-        } else if (c >= 'a' && c <= 'z') {
-            r.push_back(c);
+        } else if (b >= 'a' && b <= 'z') {
+            r.push_back(static_cast<char>(b));
         }
     }
     return r;

@@ -291,9 +291,9 @@ TEST_F(SampleDatabase, EverySongSurvivesTheRepairs) {
     });
 }
 
-// Precomposed letters drop out of the search key whole; after the repairs only their accents do,
-// so a line typed without accents finds its song.
-TEST_F(SampleDatabase, RepairsMakeLinesWithPrecomposedLettersFindable) {
+// A line typed without accents finds its song whether its accented letters are precomposed (as
+// delivered) or a base letter and a combining mark (as the repairs store them).
+TEST_F(SampleDatabase, LinesWithPrecomposedLettersAreFoundRepairedOrNot) {
     auto base = [](char16_t c) -> std::u16string {
         const size_t at = Precomposed.find(c);
         if (at != std::u16string::npos) return std::u16string(1, u"AUaeunrSsmn"[at]);
@@ -306,7 +306,7 @@ TEST_F(SampleDatabase, RepairsMakeLinesWithPrecomposedLettersFindable) {
         const std::u16string lyrics = song->WVal("r", u"");
         if (NormalizeRomanW2A(lyrics).size() < 100) continue;
         for (const std::u16string& line : test::respell::Lines(song->Val("r", ""))) {
-            // An r-acute or m-acute takes a consonant out of the unrepaired key.
+            // An r-acute or m-acute: a consonant only its decomposition keeps in the key.
             if (line.size() < 20 || !AnyOf(line, u"\u0155\u1E3F")) continue;
             bool plain = true;
             std::u16string typed;
@@ -317,7 +317,7 @@ TEST_F(SampleDatabase, RepairsMakeLinesWithPrecomposedLettersFindable) {
             if (!plain) continue;
             const std::string query = Utf16ToUtf8(test::respell::TrimEnd(typed));
             SCOPED_TRACE(song->Name + ": " + query);
-            EXPECT_FALSE(Contains(Db->Search(query), song));
+            EXPECT_TRUE(Contains(Db->Search(query), song));
             EXPECT_TRUE(Contains(Repaired().Search(query), Repaired().GetSong(i)));
             ++tried;
             break;

@@ -130,6 +130,25 @@ TEST_F(SearchTest, ShortLyricsAreFoundByTheirWords) {
         EXPECT_EQ(Hits(c.query), c.hits) << c.query;
 }
 
+// A phrase finds its song however either writes the accents: precomposed, combining, a
+// macron or dot below, or none.
+TEST_F(SearchTest, AccentsWrittenAnyWayFindTheSong) {
+    struct Case {
+        const char* lyrics;
+        const char* query;
+    } cases[] = {
+        {"Amar b\u00E1dal ba\u0301je", "ba\u0301dal b\u00E1je"},
+        {"s\u0101ms\u0101r \u1E0Dhake", "samsar dhake"},
+        {"sa\u0301msa\u0301r", "s\u0101ms\u0101r"},
+        {"\u015A\u016Bnya ghar", "shunya ghar"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HitsBesideItsTwin(c.lyrics, c.query), "n0101 n0102 ") << c.query;
+
+    Add("n0044", "Notun gaan", "R\u0101dh\u0101's garland");
+    EXPECT_EQ(Hits("radha"), "n0044 ");
+}
+
 // A phrase keys the same at the start of the query or the lyrics as after a line break.
 TEST_F(SearchTest, PhrasesKeyAlikeAtTheStartAndInside) {
     struct Case {
