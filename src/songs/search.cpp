@@ -86,6 +86,12 @@ struct TKeyRun {
     }
 };
 
+// A song's text keys as if a separator followed it, so a query that ends in a blank or a comma
+// finds a phrase at the very end of the text as it finds one before a line break.
+void EndAsBeforeASeparator(std::string& key) {
+    if (!key.empty() && key.back() != ' ') key.push_back(' ');
+}
+
 void ReleaseString(std::string& s) {
     std::string().swap(s);
 }
@@ -252,11 +258,15 @@ void TVdSong::EnsureNT(bool roman, bool english, bool consonants) {
             std::string secondary = NormalizeRomanW2A(WVal("r2", u""));
             if (secondary.size() > RomanKey.size()) RomanKey = std::move(secondary);
         }
+        EndAsBeforeASeparator(RomanKey);
     }
     if (english) {
         const TXMLNode* e = ChildByName("e");
         if (!e || e->Value.empty()) e = ChildByName("e2");
-        if (e) EnglishKey = NormalizeEnglishW2A(LowerCase(e->Value));
+        if (e) {
+            EnglishKey = NormalizeEnglishW2A(LowerCase(e->Value));
+            EndAsBeforeASeparator(EnglishKey);
+        }
     }
     if (consonants) ConsonantKey = RemoveVocalsA(RomanKey);
     KeyStamp = ++GKeyStamps;

@@ -163,12 +163,22 @@ TEST_F(SearchTest, PhrasesKeyAlikeAtTheStartAndInside) {
         EXPECT_EQ(HitsBesideItsTwin(c.lyrics, c.query), "n0101 n0102 ") << c.query;
 }
 
+// A query that ends in a blank or a comma finds a phrase at the very end of the lyrics or the
+// translation, as it finds one before a line break.
+TEST_F(SearchTest, QueriesEndingInASeparatorFindPhrasesAtTheEnd) {
+    TXMLNode* song = db.Songs()->AddNewNode("n0030");
+    song->AddNewNode("r", "Sundar chhaya aar h\u00E1si");
+    song->AddNewNode("e", "The dark night asks nothing more");
+    for (const char* query : {"chhaya ar hasi,", "chhaya ar hasi ", "asks nothing more ", "nothing more\t"})
+        EXPECT_EQ(Hits(query), "n0030 ") << query;
+}
+
 TEST_F(SearchTest, KeysAreCachedPerSong) {
     Hits("valobasa");
     auto* song = dynamic_cast<TVdSong*>(db.Songs()->FindNode("n0001"));
     const std::string keys = db.SearchKeys(*song);
     EXPECT_EQ(keys.substr(0, 30), "AMAR PRANER BALOBASA COLE JAY ");
-    EXPECT_EQ(keys.substr(keys.find('\n') + 1), "my hearts love goes");
+    EXPECT_EQ(keys.substr(keys.find('\n') + 1), "my hearts love goes "); // as if a separator followed
     EXPECT_TRUE(song->RomanKey.empty()) << "the index holds the only copy";
     song->FindNode("r")->SetValue("changed");
     EXPECT_EQ(Hits("valobasa"), "n0001 "); // the new text is searched after the next start
