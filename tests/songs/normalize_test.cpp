@@ -81,6 +81,50 @@ TEST(NormalizeEnglish, AccentedLettersKeyAsTheirSmallBaseLetter) {
         EXPECT_EQ(NormalizeEnglishW2A(c.text), c.key) << c.text;
 }
 
+// The text behind each key character, "|" between them.
+std::string Pieces(std::u16string_view text, const TKeySpans& spans) {
+    std::string out;
+    for (const TKeySpan& span : spans)
+        out += (out.empty() ? "" : "|") + Utf16ToUtf8(text.substr(span.Start, span.End - span.Start));
+    return out;
+}
+
+// Each key character knows the stretch of text it came from, with whatever was folded into it.
+TEST(NormalizeRoman, KeyCharactersKnowTheirText) {
+    struct Case {
+        const char* text;
+        const char* key;
+        const char* pieces;
+    } cases[] = {
+        {"Bhalo-basa", "BALO BASA", "Bh|a|l|o|-|b|a|s|a"},
+        {"amma phul", "AMA FUL", "a|mm|a| |ph|u|l"},
+        {"ba\u0301dal b\u00E1", "BADAL BA", "b|a\u0301|d|a|l| |b|\u00E1"},
+        {"x o go", "X OGO", "x| |o|g|o"},
+        {"O go, 12 \"kache\"", "OGO KACE", "O|g|o|,|k|a|ch|e"},
+        {"\u1E6Da\u0301\u0331k", "TAK", "\u1E6D|a\u0301\u0331|k"},
+    };
+    for (const auto& c : cases) {
+        const std::u16string text = Utf8ToUtf16(c.text);
+        TKeySpans spans;
+        EXPECT_EQ(NormalizeRomanW2A(text, &spans), c.key) << c.text;
+        EXPECT_EQ(Pieces(text, spans), c.pieces) << c.text;
+    }
+}
+
+TEST(NormalizeEnglish, KeyCharactersKnowTheirBytes) {
+    const std::string text = "Love,\r\n caf\u00E9 e\u0301";
+    TKeySpans spans;
+    EXPECT_EQ(NormalizeEnglishW2A(text, &spans), "ove cafe e");
+    std::string pieces;
+    for (const TKeySpan& span : spans)
+        pieces += (pieces.empty() ? "" : "|") + text.substr(span.Start, span.End - span.Start);
+    EXPECT_EQ(pieces, "o|v|e|\r|c|a|f|\u00E9| |e\u0301");
+
+    const std::string key = NormalizeRomanW2A(u"ami tumi", &spans);
+    EXPECT_EQ(RemoveVocalsA(key, &spans), "M TM");
+    EXPECT_EQ(spans, (TKeySpans{{1, 2}, {3, 4}, {4, 5}, {6, 7}}));
+}
+
 TEST(RemoveVocals, KeepsBlanksAndConsonants) {
     EXPECT_EQ(RemoveVocalsA("AMI TUMI"), "M TM");
     EXPECT_EQ(RemoveVocalsA("yes Yo aeiou"), "s  ");
