@@ -45,21 +45,14 @@ std::vector<uint32_t> ByteOffsets(std::u16string_view text, std::string_view val
     return offsets;
 }
 
-TSongKey RomanKey(const TVdSong& song) {
+TSongKey KeyOf(const TVdSong& song, bool lyrics) {
     TSongKey key;
-    TFieldKey roman = song.RomanKeyOf(&key.Spans);
-    key.Field = roman.Field;
-    key.Key = std::move(roman.Key);
-    const TXMLNode* field = song.ChildByName(key.Field);
-    if (field) key.Offsets = ByteOffsets(song.WVal(key.Field, u""), field->Value);
-    return key;
-}
-
-TSongKey EnglishKey(const TVdSong& song) {
-    TSongKey key;
-    TFieldKey english = song.EnglishKeyOf(&key.Spans);
-    key.Field = english.Field;
-    key.Key = std::move(english.Key);
+    TFieldKey made = lyrics ? song.RomanKeyOf(&key.Spans) : song.EnglishKeyOf(&key.Spans);
+    key.Field = made.Field;
+    key.Key = std::move(made.Key);
+    // The lyrics' spans count UTF-16 units; the translation's are bytes already.
+    if (const TXMLNode* field = song.ChildByName(key.Field); lyrics && field)
+        key.Offsets = ByteOffsets(song.WVal(key.Field, u""), field->Value);
     return key;
 }
 
@@ -95,9 +88,9 @@ std::vector<TSearchMatch> SearchMatches(const TVdSong& song, const std::string& 
     std::vector<TSearchMatch> matches;
     const TSearchQuery keys(query);
     if (keys.English.empty()) return matches; // a number, or no letters
-    TSongKey roman = RomanKey(song);
+    TSongKey roman = KeyOf(song, true);
     AddMatches(roman, keys.Roman, matches);
-    AddMatches(EnglishKey(song), keys.English, matches);
+    AddMatches(KeyOf(song, false), keys.English, matches);
     if (!matches.empty()) return matches;
     roman.Key = RemoveVocalsA(roman.Key, &roman.Spans);
     AddMatches(roman, RemoveVocalsA(keys.Roman), matches);

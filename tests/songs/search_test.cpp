@@ -36,26 +36,41 @@ struct SearchTest : ::testing::Test {
         return out;
     }
     std::string Hits(const std::string& query) { return Hits(db, query); }
-    // The songs `query` finds in a database of two: n0101 with `lyrics` and, so that the first
-    // pass finds something and the consonants are never tried, n0102 with the query itself.
-    static std::string HitsBesideItsTwin(const char* lyrics, const char* query) {
-        TVdData db;
-        Add(db, "n0101", lyrics, "");
-        Add(db, "n0102", query, "");
-        return Hits(db, query);
+    // Each query with the songs it must find, in database order.
+    struct QueryHits {
+        const char* query;
+        const char* hits;
+    };
+    void ExpectHits(std::initializer_list<QueryHits> cases) {
+        for (const QueryHits& c : cases)
+            EXPECT_EQ(Hits(c.query), c.hits) << c.query;
+    }
+    // Each query must find its lyrics in a database of two: n0101 with the lyrics and, so that
+    // the first pass finds something and the consonants are never tried, n0102 with the query
+    // itself.
+    struct LyricsQuery {
+        const char* lyrics;
+        const char* query;
+    };
+    static void ExpectFoundBesideItsTwin(std::initializer_list<LyricsQuery> cases) {
+        for (const LyricsQuery& c : cases) {
+            TVdData twins;
+            Add(twins, "n0101", c.lyrics, "");
+            Add(twins, "n0102", c.query, "");
+            EXPECT_EQ(Hits(twins, c.query), "n0101 n0102 ") << c.query;
+        }
     }
 };
 
 TEST_F(SearchTest, NumbersFindOneSong) {
-    struct Case {
-        const char* query;
-        const char* hits;
-    } cases[] = {
-        {"12", "n0012 "}, {"0012", "n0012 "}, {"0", ""},     {"5019", ""},
-        {"-12", ""},      {"-", ""},          {"01234", ""}, {"00012", ""},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(Hits(c.query), c.hits) << c.query;
+    ExpectHits({{"12", "n0012 "},
+                {"0012", "n0012 "},
+                {"0", ""},
+                {"5019", ""},
+                {"-12", ""},
+                {"-", ""},
+                {"01234", ""},
+                {"00012", ""}});
     EXPECT_EQ(db.Songs()->Count(), 4); // no stray nodes from the refused numbers
 
     EXPECT_EQ(Hits("5018"), "n5018 "); // missing: created empty
@@ -65,25 +80,23 @@ TEST_F(SearchTest, NumbersFindOneSong) {
 
 // Blanks around a number, and a "#" or "No." before it, still name one song.
 TEST_F(SearchTest, NumbersAsPeopleWriteThem) {
-    struct Case {
-        const char* query;
-        const char* hits;
-    } cases[] = {
-        {"12 ", "n0012 "},    {" 12\t", "n0012 "}, {"#12", "n0012 "},    {"# 0012", "n0012 "},
-        {"No. 12", "n0012 "}, {"no.12", "n0012 "}, {"No 12 ", "n0012 "}, {"NO. 12", "n0012 "},
-        {"#5019", ""},        {"No. -12", ""},     {"#01234", ""},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(Hits(c.query), c.hits) << c.query;
+    ExpectHits({{"12 ", "n0012 "},
+                {" 12\t", "n0012 "},
+                {"#12", "n0012 "},
+                {"# 0012", "n0012 "},
+                {"No. 12", "n0012 "},
+                {"no.12", "n0012 "},
+                {"No 12 ", "n0012 "},
+                {"NO. 12", "n0012 "},
+                {"#5019", ""},
+                {"No. -12", ""},
+                {"#01234", ""}});
     EXPECT_EQ(db.Songs()->Count(), 4);
     EXPECT_EQ(Hits("#"), "n0001 n0002 n0012 n0003 "); // no digits: a text without letters
 }
 
 TEST_F(SearchTest, TextFindsRespellingsInDatabaseOrder) {
-    struct Case {
-        const char* query;
-        const char* hits;
-    } cases[] = {
+    ExpectHits({
         {"", "n0001 n0002 n0012 n0003 "},    // every song
         {"...", "n0001 n0002 n0012 n0003 "}, // no letters: every song
         {"valobasa", "n0001 "},              // v for bh
@@ -96,9 +109,7 @@ TEST_F(SearchTest, TextFindsRespellingsInDatabaseOrder) {
         {"GARLAND", "n0012 "},   // the query is lower-cased first
         {"Garland-of", ""},      // the hyphen is dropped, not a blank
         {"amr", "n0001 n0003 "}, // the consonant pass
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(Hits(c.query), c.hits) << c.query;
+    });
 }
 
 // Short lyrics are searched by their own words unless the secondary lyrics key longer.
@@ -117,33 +128,23 @@ TEST_F(SearchTest, ShortLyricsAreFoundByTheirWords) {
         node->AddNewNode("r", song.r);
         if (song.r2) node->AddNewNode("r2", song.r2);
     }
-    struct Case {
-        const char* query;
-        const char* hits;
-    } cases[] = {
+    ExpectHits({
         {"chhoto gaan", "n0020 "},
         {"notun kotha", "n0021 "},
         {"lamba gaan", "n0022 "},
         {"sudhu amar", "n0003 "}, // no primary lyrics at all
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(Hits(c.query), c.hits) << c.query;
+    });
 }
 
 // A phrase finds its song however either writes the accents: precomposed, combining, a
 // macron or dot below, or none.
 TEST_F(SearchTest, AccentsWrittenAnyWayFindTheSong) {
-    struct Case {
-        const char* lyrics;
-        const char* query;
-    } cases[] = {
+    ExpectFoundBesideItsTwin({
         {"Amar b\u00E1dal ba\u0301je", "ba\u0301dal b\u00E1je"},
         {"s\u0101ms\u0101r \u1E0Dhake", "samsar dhake"},
         {"sa\u0301msa\u0301r", "s\u0101ms\u0101r"},
         {"\u015A\u016Bnya ghar", "shunya ghar"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(HitsBesideItsTwin(c.lyrics, c.query), "n0101 n0102 ") << c.query;
+    });
 
     Add("n0044", "Notun gaan", "R\u0101dh\u0101's garland");
     EXPECT_EQ(Hits("radha"), "n0044 ");
@@ -151,16 +152,11 @@ TEST_F(SearchTest, AccentsWrittenAnyWayFindTheSong) {
 
 // A phrase keys the same at the start of the query or the lyrics as after a line break.
 TEST_F(SearchTest, PhrasesKeyAlikeAtTheStartAndInside) {
-    struct Case {
-        const char* lyrics;
-        const char* query;
-    } cases[] = {
+    ExpectFoundBesideItsTwin({
         {"Ami boli\r\nO go kache esho", "O go kache"},
         {"Ami boli\r\nO go kache esho", "o go"},
         {"O go bolo", "ogo bolo"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(HitsBesideItsTwin(c.lyrics, c.query), "n0101 n0102 ") << c.query;
+    });
 }
 
 // A query that ends in a blank or a comma finds a phrase at the very end of the lyrics or the
@@ -169,8 +165,12 @@ TEST_F(SearchTest, QueriesEndingInASeparatorFindPhrasesAtTheEnd) {
     TXMLNode* song = db.Songs()->AddNewNode("n0030");
     song->AddNewNode("r", "Sundar chhaya aar h\u00E1si");
     song->AddNewNode("e", "The dark night asks nothing more");
-    for (const char* query : {"chhaya ar hasi,", "chhaya ar hasi ", "asks nothing more ", "nothing more\t"})
-        EXPECT_EQ(Hits(query), "n0030 ") << query;
+    ExpectHits({
+        {"chhaya ar hasi,", "n0030 "},
+        {"chhaya ar hasi ", "n0030 "},
+        {"asks nothing more ", "n0030 "},
+        {"nothing more\t", "n0030 "},
+    });
 }
 
 TEST_F(SearchTest, KeysAreCachedPerSong) {
