@@ -1,5 +1,6 @@
 #include "sample_db.h"
 #include "songs/normalize.h"
+#include "songs/search.h"
 #include "songs/vddata.h"
 #include "tools/respell.h"
 #include "util/strutil.h"
@@ -267,6 +268,38 @@ TEST_F(SampleDatabase, SearchFindsASongByARespelledLine) {
         EXPECT_TRUE(Contains(Db->Search(respelled->Query), song));
     }
     EXPECT_GE(tried, 10);
+}
+
+// Where a respelled line matched lies on the song's text, on whole characters, and on the line,
+// its accented letters precomposed (as delivered) or decomposed (as repaired).
+TEST_F(SampleDatabase, MatchesOfARespelledLineLieOnTheLine) {
+    int tried = 0;
+    for (TVdData* db : {Db.get(), &Repaired()}) {
+        for (int i = 0; i < SampleSongCount; i += 97) {
+            const TVdSong* song = db->GetSong(i);
+            const std::optional<test::TRespelled> respelled = test::RespellSomeLine(song->Val("r", ""));
+            if (!respelled) continue;
+            ++tried;
+            SCOPED_TRACE(song->Name + ": \"" + respelled->Line + "\" typed as \"" + respelled->Query + "\"");
+            const std::string lyrics = song->Val("r", "");
+            const size_t line = lyrics.find(respelled->Line);
+            ASSERT_NE(line, std::string::npos);
+            const std::vector<TSearchMatch> matches = SearchMatches(*song, respelled->Query);
+            ASSERT_FALSE(matches.empty());
+            bool onTheLine = false;
+            for (const TSearchMatch& match : matches) {
+                const std::string text = song->Val(match.Field, "");
+                ASSERT_LE(match.Start + match.Length, text.size());
+                ASSERT_GT(match.Length, 0u);
+                for (size_t edge : {match.Start, match.Start + match.Length})
+                    EXPECT_TRUE(edge == text.size() || (text[edge] & 0xC0) != 0x80) << edge;
+                onTheLine = onTheLine || (match.Field == "r" && match.Start >= line &&
+                                          match.Start + match.Length <= line + respelled->Line.size());
+            }
+            EXPECT_TRUE(onTheLine);
+        }
+    }
+    EXPECT_GE(tried, 20);
 }
 
 TEST_F(SampleDatabase, EverySongSurvivesTheRepairs) {
