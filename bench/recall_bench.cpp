@@ -9,9 +9,13 @@
 //   number       the song's number as people write it: 12, 0012, #12, No. 12, with blanks
 //
 // A query counts as a hit when its song is among the results. Goals: recall of at least 99 %
-// for every kind, and a median of at most 3 songs per query.
+// for every kind, and a median of at most 3 songs per query. Beside the hits, the median number
+// of songs that hold the query's phrase word for word: a search that lists every song in database
+// order cannot list fewer for a phrase that many songs share.
 //
-//   vdp_recall_bench [queries per kind = 500] [seed = 1]
+//   vdp_recall_bench [queries per kind = 500] [seed = 1] [--misses]
+//
+// --misses also prints every query that missed its song, with the song's text it came from.
 
 #include "sample_db.h"
 #include "songs/vddata.h"
@@ -132,10 +136,27 @@ std::string NumberAsTyped(int number, std::mt19937& rng) {
 }
 
 struct TKind {
+    TKind(const char* name) : Name(name) {}
     const char* Name;
     int Queries = 0, Hits = 0;
-    std::vector<int> Found;
+    std::vector<int> Found, Holding;
 };
+
+int Median(std::vector<int>& values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// How many songs hold `phrase` word for word in their `field`.
+int SongsHolding(const std::vector<TVdSong*>& songs, const char* field, const std::string& phrase) {
+    if (phrase.empty()) return 0;
+    int count = 0;
+    for (const TVdSong* song : songs)
+        if (const TXMLNode* text = song->ChildByName(field))
+            count += text->Value.find(phrase) != std::string::npos;
+    return count;
+}
 
 } // namespace
 
@@ -152,31 +173,41 @@ int main(int argc, char** argv) {
     for (TXMLNode* node : db.Songs()->Items())
         songs.push_back(static_cast<TVdSong*>(node));
 
+    const bool misses = argc > 3 && std::string(argv[3]) == "--misses";
     TKind kinds[] = {{"exact"}, {"respelled"}, {"plain"}, {"translation"}, {"number"}};
-    auto run = [&db](TKind& kind, const std::string& query, const TVdSong* song) {
+    // `from`: the text the query was made from; `holding`: the songs that hold it word for word.
+    auto run = [&](TKind& kind, const std::string& query, const std::string& from, int holding,
+                   const TVdSong* song) {
         if (query.empty()) return;
         const TXMLNodeList hits = db.Search(query);
         ++kind.Queries;
         kind.Found.push_back(hits.Count());
-        if (hits.IndexOf(const_cast<TVdSong*>(song)) >= 0) ++kind.Hits;
+        kind.Holding.push_back(holding);
+        if (hits.IndexOf(const_cast<TVdSong*>(song)) >= 0)
+            ++kind.Hits;
+        else if (misses)
+            std::printf("miss %s %s: \"%s\" from \"%s\" (%d hits)\n", kind.Name, song->Name.c_str(),
+                        query.c_str(), from.c_str(), hits.Count());
     };
     for (int i = 0; i < perKind; ++i) {
         TVdSong* song = songs[rng() % songs.size()];
         const std::string phrase = Phrase(song->Val("r", ""), rng);
-        run(kinds[0], phrase, song);
-        run(kinds[1], phrase.empty() ? phrase : Respelled(phrase, rng), song);
-        run(kinds[2], phrase.empty() ? phrase : WithoutAccents(phrase), song);
-        run(kinds[3], Phrase(song->Val("e", ""), rng), song);
-        run(kinds[4], NumberAsTyped(song->Number(), rng), song);
+        const int holding = SongsHolding(songs, "r", phrase);
+        run(kinds[0], phrase, phrase, holding, song);
+        run(kinds[1], phrase.empty() ? phrase : Respelled(phrase, rng), phrase, holding, song);
+        run(kinds[2], phrase.empty() ? phrase : WithoutAccents(phrase), phrase, holding, song);
+        const std::string translation = Phrase(song->Val("e", ""), rng);
+        run(kinds[3], translation, translation, SongsHolding(songs, "e", translation), song);
+        run(kinds[4], NumberAsTyped(song->Number(), rng), std::to_string(song->Number()), 1, song);
     }
-    std::printf("%-12s %8s %8s %12s\n", "kind", "queries", "recall", "median hits");
+    std::printf("%-12s %8s %8s %12s %15s\n", "kind", "queries", "recall", "median hits", "median in text");
     bool met = true;
     for (TKind& kind : kinds) {
-        std::sort(kind.Found.begin(), kind.Found.end());
         const double recall = kind.Queries ? 100.0 * kind.Hits / kind.Queries : 0;
-        const int median = kind.Found.empty() ? 0 : kind.Found[kind.Found.size() / 2];
+        const int median = Median(kind.Found);
         met = met && recall >= 99.0 && median <= 3;
-        std::printf("%-12s %8d %7.1f%% %12d\n", kind.Name, kind.Queries, recall, median);
+        std::printf("%-12s %8d %7.1f%% %12d %15d\n", kind.Name, kind.Queries, recall, median,
+                    Median(kind.Holding));
     }
     std::printf("goal (recall >= 99 %% and median hits <= 3 for every kind): %s\n", met ? "met" : "NOT met");
     return 0;

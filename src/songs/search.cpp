@@ -5,6 +5,7 @@
 // short scans per song; a hit is mapped back to its song. The index is checked against the
 // songs at every search and rebuilt when songs or their keys changed.
 
+#include "songs/search.h"
 #include "songs/normalize.h"
 #include "songs/vddata.h"
 #include "util/numbers.h"
@@ -23,6 +24,19 @@ uint64_t GKeyStamps = 0;
 bool Contains(const std::string& haystack, const std::string& needle) {
     return !needle.empty() && needle.size() <= haystack.size() &&
            memmem(haystack.data(), haystack.size(), needle.data(), needle.size()) != nullptr;
+}
+
+// The digits of a query that asks for a song by number, as people write one: blanks around it
+// and a leading "#" or "No." ("no", "No ", "NO." ...) do not count. Empty for any other query.
+std::string NumberQuery(std::string_view query) {
+    std::string text = Trim(query);
+    if (StartsWith(text, "#")) {
+        text.erase(0, 1);
+    } else if (text.size() > 2 && SameText(text.substr(0, 2), "no")) {
+        text.erase(0, text[2] == '.' ? 3 : 2);
+    }
+    text = TrimLeft(text);
+    return IsNumeric(text, false, false) ? text : std::string();
 }
 
 // A number search: the song with that number, found or created empty. A minus sign or more
@@ -72,6 +86,15 @@ struct TKeyRun {
         }
     }
 };
+
+// A song's text keys as if a separator followed it, so a query that ends in a blank or a comma
+// finds a phrase at the very end of the text as it finds one before a line break. The blank
+// stands for no text: its span is empty, at the end of the text.
+void EndAsBeforeASeparator(std::string& key, TKeySpans* spans, size_t textSize) {
+    if (key.empty() || key.back() == ' ') return;
+    key.push_back(' ');
+    if (spans) spans->push_back({static_cast<uint32_t>(textSize), static_cast<uint32_t>(textSize)});
+}
 
 void ReleaseString(std::string& s) {
     std::string().swap(s);
@@ -203,25 +226,30 @@ std::string TVdData::SearchKeys(const TVdSong& song) {
     return {};
 }
 
-TXMLNodeList TVdData::Search(const std::string& query) {
+TSearchQuery::TSearchQuery(std::string_view text) : Number(NumberQuery(text)) {
+    if (!Number.empty()) return;
+    English = NormalizeEnglishW2A(LowerCase(text));
+    Roman = NormalizeRomanW2A(Utf8ToUtf16(text));
+}
+
+TXMLNodeList TVdData::Search(const std::string& text) {
     TXMLNodeList result;
-    if (IsNumeric(query, false, false)) {
-        SearchNumber(*this, query, result);
+    const TSearchQuery query(text);
+    if (!query.Number.empty()) {
+        SearchNumber(*this, query.Number, result);
         return result;
     }
-    const std::string englishQuery = NormalizeEnglishW2A(LowerCase(query));
-    if (englishQuery.empty()) { // no letter a-z: every song
+    if (query.English.empty()) { // no letter a-z: every song
         for (TXMLNode* node : Songs()->Items())
             if (dynamic_cast<TVdSong*>(node)) result.Add(node);
         return result;
     }
-    const std::string romanQuery = NormalizeRomanW2A(Utf8ToUtf16(query));
     TKeyIndex* index = &KeyIndex(false);
     std::vector<char> hit(index->Songs.size());
-    index->Roman.Scan(romanQuery, hit);
-    index->English.Scan(englishQuery, hit);
+    index->Roman.Scan(query.Roman, hit);
+    index->English.Scan(query.English, hit);
     if (std::find(hit.begin(), hit.end(), 1) == hit.end()) {
-        const std::string consonantQuery = RemoveVocalsA(romanQuery);
+        const std::string consonantQuery = RemoveVocalsA(query.Roman);
         if (consonantQuery.empty()) return result;
         index = &KeyIndex(true);
         index->Consonants.Scan(consonantQuery, hit);
@@ -231,15 +259,41 @@ TXMLNodeList TVdData::Search(const std::string& query) {
     return result;
 }
 
-void TVdSong::EnsureNT(bool roman, bool english, bool consonants) {
-    if (roman) {
-        RomanKey = NormalizeRomanW2A(WVal("r", u""));
-        if (RomanKey.size() < 100) RomanKey = NormalizeRomanW2A(WVal("r2", u""));
+TFieldKey TVdSong::RomanKeyOf(TKeySpans* spans) const {
+    std::u16string text = WVal("r", u"");
+    TFieldKey roman{"r", NormalizeRomanW2A(text, spans)};
+    // Short lyrics give way to secondary ones only when those say more.
+    if (roman.Key.size() < 100) {
+        std::u16string secondaryText = WVal("r2", u"");
+        TKeySpans secondarySpans;
+        std::string secondary = NormalizeRomanW2A(secondaryText, spans ? &secondarySpans : nullptr);
+        if (secondary.size() > roman.Key.size()) {
+            roman = {"r2", std::move(secondary)};
+            text = std::move(secondaryText);
+            if (spans) *spans = std::move(secondarySpans);
+        }
     }
+    EndAsBeforeASeparator(roman.Key, spans, text.size());
+    return roman;
+}
+
+TFieldKey TVdSong::EnglishKeyOf(TKeySpans* spans) const {
+    const TXMLNode* e = ChildByName("e");
+    if (!e || e->Value.empty()) e = ChildByName("e2");
+    if (!e) {
+        if (spans) spans->clear();
+        return {};
+    }
+    TFieldKey english{e->Name == "e" ? "e" : "e2", NormalizeEnglishW2A(LowerCase(e->Value), spans)};
+    EndAsBeforeASeparator(english.Key, spans, e->Value.size());
+    return english;
+}
+
+void TVdSong::EnsureNT(bool roman, bool english, bool consonants) {
+    if (roman) RomanKey = RomanKeyOf().Key;
     if (english) {
-        const TXMLNode* e = ChildByName("e");
-        if (!e || e->Value.empty()) e = ChildByName("e2");
-        if (e) EnglishKey = NormalizeEnglishW2A(LowerCase(e->Value));
+        TFieldKey key = EnglishKeyOf();
+        if (*key.Field) EnglishKey = std::move(key.Key); // no translation at all: left as it was
     }
     if (consonants) ConsonantKey = RemoveVocalsA(RomanKey);
     KeyStamp = ++GKeyStamps;

@@ -2,6 +2,7 @@
 // The song database: songs ("n" + four digits) below "songs", each with its fields and its
 // recordings ("mf" primary, "mf2" secondary) below "mm".
 
+#include "songs/normalize.h"
 #include "songs/songpage.h"
 #include "xmlstore/xmlfile.h"
 
@@ -54,8 +55,8 @@ public:
     // Saves compressed, then a plain development copy (".xml") when running from a
     // development build of the program (a copy that cannot be written is skipped).
     bool Save() override;
-    // Songs matching a number or a few words; see search.cpp.
-    TXMLNodeList Search(const std::string& query);
+    // Songs matching a number or a few words (search.h says how a query is read); see search.cpp.
+    TXMLNodeList Search(const std::string& text);
 
     // Revisions from the update server (updatesongs.cpp).
     // The highest revision number held; 0 for an empty database.
@@ -92,6 +93,13 @@ private:
     TKeyIndex& KeyIndex(bool consonants);
 };
 
+// A search key and the song's child it is made from: "r" or "r2", "e" or "e2"; "" when the song
+// has no translation.
+struct TFieldKey {
+    const char* Field = "";
+    std::string Key;
+};
+
 class TVdSong : public TXMLNode {
 public:
     using TXMLNode::TXMLNode;
@@ -124,6 +132,11 @@ public:
     // Search keys, computed on first use and kept for the life of the node. The database's
     // search index takes them over (these fields are then empty): see TVdData::SearchKeys.
     void EnsureNT(bool roman, bool english, bool consonants);
+    // The keys EnsureNT computes with the field each is made from; with `spans`, the stretch of
+    // that field's text behind each key character (UTF-16 units of WVal for the lyrics, bytes of
+    // the value for the translation).
+    TFieldKey RomanKeyOf(TKeySpans* spans = nullptr) const;
+    TFieldKey EnglishKeyOf(TKeySpans* spans = nullptr) const;
     bool MatchTNT(const std::string& englishQuery, const std::string& romanQuery);
     bool MatchConsonants(const std::string& consonantQuery);
 

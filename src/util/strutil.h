@@ -10,6 +10,10 @@ namespace vdp {
 std::u16string Utf8ToUtf16(std::string_view text);
 // UTF-8 to UTF-16, strict: false (and `out` empty) when `text` is not valid UTF-8.
 bool TryUtf8ToUtf16(std::string_view text, std::u16string& out);
+// Decodes the UTF-8 sequence at text[i] (i < text.size()): the code point, or -1 when the
+// sequence is invalid. Advances i past what it consumed (at least one byte; an invalid sequence
+// stops before the byte that broke it).
+long DecodeUtf8(std::string_view text, size_t& i);
 // UTF-16 to UTF-8. Unpaired surrogates become U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view text);
 // Bytes read as Latin-1 (the 8-bit fallback for text that is not UTF-8).

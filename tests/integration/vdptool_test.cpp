@@ -67,7 +67,7 @@ TEST(VdpTool, KeyPrintsTheSearchKeys) {
         {"roman", "valobasa", "BALOBASA"},
         {"roman", "Bhalo-basa", "BALO BASA"},
         {"roman", "x o go", "X OGO"},
-        {"roman", "\xC5\x9B\xC5\xABnya", "SNYA"}, // s-acute stays an S, u-macron goes
+        {"roman", "\xC5\x9B\xC5\xABnya", "SUNYA"}, // accented letters keep their base letters
         {"english", "love,\r\n  and light", "love and light"},
         {"english", "Hello", "ello"},
         {"consonants", "ami, tumi.", "M TM "},

@@ -1,5 +1,6 @@
 #include "sample_db.h"
 #include "songs/normalize.h"
+#include "songs/search.h"
 #include "songs/vddata.h"
 #include "tools/respell.h"
 #include "util/strutil.h"
@@ -269,6 +270,38 @@ TEST_F(SampleDatabase, SearchFindsASongByARespelledLine) {
     EXPECT_GE(tried, 10);
 }
 
+// Where a respelled line matched lies on the song's text, on whole characters, and on the line,
+// its accented letters precomposed (as delivered) or decomposed (as repaired).
+TEST_F(SampleDatabase, MatchesOfARespelledLineLieOnTheLine) {
+    int tried = 0;
+    for (TVdData* db : {Db.get(), &Repaired()}) {
+        for (int i = 0; i < SampleSongCount; i += 97) {
+            const TVdSong* song = db->GetSong(i);
+            const std::optional<test::TRespelled> respelled = test::RespellSomeLine(song->Val("r", ""));
+            if (!respelled) continue;
+            ++tried;
+            SCOPED_TRACE(song->Name + ": \"" + respelled->Line + "\" typed as \"" + respelled->Query + "\"");
+            const std::string lyrics = song->Val("r", "");
+            const size_t line = lyrics.find(respelled->Line);
+            ASSERT_NE(line, std::string::npos);
+            const std::vector<TSearchMatch> matches = SearchMatches(*song, respelled->Query);
+            ASSERT_FALSE(matches.empty());
+            bool onTheLine = false;
+            for (const TSearchMatch& match : matches) {
+                const std::string text = song->Val(match.Field, "");
+                ASSERT_LE(match.Start + match.Length, text.size());
+                ASSERT_GT(match.Length, 0u);
+                for (size_t edge : {match.Start, match.Start + match.Length})
+                    EXPECT_TRUE(edge == text.size() || (text[edge] & 0xC0) != 0x80) << edge;
+                onTheLine = onTheLine || (match.Field == "r" && match.Start >= line &&
+                                          match.Start + match.Length <= line + respelled->Line.size());
+            }
+            EXPECT_TRUE(onTheLine);
+        }
+    }
+    EXPECT_GE(tried, 20);
+}
+
 TEST_F(SampleDatabase, EverySongSurvivesTheRepairs) {
     TVdData& db = Repaired();
     ASSERT_EQ(db.Songs()->Count(), SampleSongCount);
@@ -291,9 +324,9 @@ TEST_F(SampleDatabase, EverySongSurvivesTheRepairs) {
     });
 }
 
-// Precomposed letters drop out of the search key whole; after the repairs only their accents do,
-// so a line typed without accents finds its song.
-TEST_F(SampleDatabase, RepairsMakeLinesWithPrecomposedLettersFindable) {
+// A line typed without accents finds its song whether its accented letters are precomposed (as
+// delivered) or a base letter and a combining mark (as the repairs store them).
+TEST_F(SampleDatabase, LinesWithPrecomposedLettersAreFoundRepairedOrNot) {
     auto base = [](char16_t c) -> std::u16string {
         const size_t at = Precomposed.find(c);
         if (at != std::u16string::npos) return std::u16string(1, u"AUaeunrSsmn"[at]);
@@ -306,7 +339,7 @@ TEST_F(SampleDatabase, RepairsMakeLinesWithPrecomposedLettersFindable) {
         const std::u16string lyrics = song->WVal("r", u"");
         if (NormalizeRomanW2A(lyrics).size() < 100) continue;
         for (const std::u16string& line : test::respell::Lines(song->Val("r", ""))) {
-            // An r-acute or m-acute takes a consonant out of the unrepaired key.
+            // An r-acute or m-acute: a consonant only its decomposition keeps in the key.
             if (line.size() < 20 || !AnyOf(line, u"\u0155\u1E3F")) continue;
             bool plain = true;
             std::u16string typed;
@@ -317,7 +350,7 @@ TEST_F(SampleDatabase, RepairsMakeLinesWithPrecomposedLettersFindable) {
             if (!plain) continue;
             const std::string query = Utf16ToUtf8(test::respell::TrimEnd(typed));
             SCOPED_TRACE(song->Name + ": " + query);
-            EXPECT_FALSE(Contains(Db->Search(query), song));
+            EXPECT_TRUE(Contains(Db->Search(query), song));
             EXPECT_TRUE(Contains(Repaired().Search(query), Repaired().GetSong(i)));
             ++tried;
             break;

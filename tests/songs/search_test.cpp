@@ -16,9 +16,9 @@ struct SearchTest : ::testing::Test {
         Add("n0003", "", "");
         db.Songs()->FindNode("n0003")->AddNewNode("r2", "Sudhu amar gaan");
     }
-    // Lyrics whose key is shorter than 100 letters give way to the secondary lyrics, so the
+    // Lyrics whose key is shorter than 100 letters give way to longer secondary lyrics, so the
     // primary ones get a long refrain.
-    void Add(const char* name, const char* r, const char* e) {
+    static void Add(TVdData& db, const char* name, const char* r, const char* e) {
         TXMLNode* s = db.Songs()->AddNewNode(name);
         std::string lyrics = r;
         if (!lyrics.empty())
@@ -27,25 +27,50 @@ struct SearchTest : ::testing::Test {
         s->AddNewNode("r", lyrics);
         s->AddNewNode("e", e);
     }
-    std::string Hits(const std::string& query) {
+    void Add(const char* name, const char* r, const char* e) { Add(db, name, r, e); }
+    static std::string Hits(TVdData& db, const std::string& query) {
         std::string out;
         TXMLNodeList list = db.Search(query);
         for (TXMLNode* n : list.Items())
             out += n->Name + " ";
         return out;
     }
+    std::string Hits(const std::string& query) { return Hits(db, query); }
+    // Each query with the songs it must find, in database order.
+    struct QueryHits {
+        const char* query;
+        const char* hits;
+    };
+    void ExpectHits(std::initializer_list<QueryHits> cases) {
+        for (const QueryHits& c : cases)
+            EXPECT_EQ(Hits(c.query), c.hits) << c.query;
+    }
+    // Each query must find its lyrics in a database of two: n0101 with the lyrics and, so that
+    // the first pass finds something and the consonants are never tried, n0102 with the query
+    // itself.
+    struct LyricsQuery {
+        const char* lyrics;
+        const char* query;
+    };
+    static void ExpectFoundBesideItsTwin(std::initializer_list<LyricsQuery> cases) {
+        for (const LyricsQuery& c : cases) {
+            TVdData twins;
+            Add(twins, "n0101", c.lyrics, "");
+            Add(twins, "n0102", c.query, "");
+            EXPECT_EQ(Hits(twins, c.query), "n0101 n0102 ") << c.query;
+        }
+    }
 };
 
 TEST_F(SearchTest, NumbersFindOneSong) {
-    struct Case {
-        const char* query;
-        const char* hits;
-    } cases[] = {
-        {"12", "n0012 "}, {"0012", "n0012 "}, {"0", ""},     {"5019", ""},
-        {"-12", ""},      {"-", ""},          {"01234", ""}, {"00012", ""},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(Hits(c.query), c.hits) << c.query;
+    ExpectHits({{"12", "n0012 "},
+                {"0012", "n0012 "},
+                {"0", ""},
+                {"5019", ""},
+                {"-12", ""},
+                {"-", ""},
+                {"01234", ""},
+                {"00012", ""}});
     EXPECT_EQ(db.Songs()->Count(), 4); // no stray nodes from the refused numbers
 
     EXPECT_EQ(Hits("5018"), "n5018 "); // missing: created empty
@@ -53,14 +78,27 @@ TEST_F(SearchTest, NumbersFindOneSong) {
     EXPECT_NE(dynamic_cast<TVdSong*>(db.Songs()->FindNode("n5018")), nullptr);
 }
 
+// Blanks around a number, and a "#" or "No." before it, still name one song.
+TEST_F(SearchTest, NumbersAsPeopleWriteThem) {
+    ExpectHits({{"12 ", "n0012 "},
+                {" 12\t", "n0012 "},
+                {"#12", "n0012 "},
+                {"# 0012", "n0012 "},
+                {"No. 12", "n0012 "},
+                {"no.12", "n0012 "},
+                {"No 12 ", "n0012 "},
+                {"NO. 12", "n0012 "},
+                {"#5019", ""},
+                {"No. -12", ""},
+                {"#01234", ""}});
+    EXPECT_EQ(db.Songs()->Count(), 4);
+    EXPECT_EQ(Hits("#"), "n0001 n0002 n0012 n0003 "); // no digits: a text without letters
+}
+
 TEST_F(SearchTest, TextFindsRespellingsInDatabaseOrder) {
-    struct Case {
-        const char* query;
-        const char* hits;
-    } cases[] = {
+    ExpectHits({
         {"", "n0001 n0002 n0012 n0003 "},    // every song
         {"...", "n0001 n0002 n0012 n0003 "}, // no letters: every song
-        {"12 ", "n0001 n0002 n0012 n0003 "}, // fails the number test, no letters
         {"valobasa", "n0001 "},              // v for bh
         {"Bhalo-basha", ""},                 // hyphen splits the key, sh is S+H
         {"praner  valobasa", "n0001 "},
@@ -71,9 +109,68 @@ TEST_F(SearchTest, TextFindsRespellingsInDatabaseOrder) {
         {"GARLAND", "n0012 "},   // the query is lower-cased first
         {"Garland-of", ""},      // the hyphen is dropped, not a blank
         {"amr", "n0001 n0003 "}, // the consonant pass
+    });
+}
+
+// Short lyrics are searched by their own words unless the secondary lyrics key longer.
+TEST_F(SearchTest, ShortLyricsAreFoundByTheirWords) {
+    struct Song {
+        const char* name;
+        const char* r;
+        const char* r2;
+    } songs[] = {
+        {"n0020", "Chhoto gaan", nullptr},
+        {"n0021", "Notun kotha sunao", "Kotha"},
+        {"n0022", "Chhoto kotha", "Ekti lamba gaan, anek kotha"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(Hits(c.query), c.hits) << c.query;
+    for (const Song& song : songs) {
+        TXMLNode* node = db.Songs()->AddNewNode(song.name);
+        node->AddNewNode("r", song.r);
+        if (song.r2) node->AddNewNode("r2", song.r2);
+    }
+    ExpectHits({
+        {"chhoto gaan", "n0020 "},
+        {"notun kotha", "n0021 "},
+        {"lamba gaan", "n0022 "},
+        {"sudhu amar", "n0003 "}, // no primary lyrics at all
+    });
+}
+
+// A phrase finds its song however either writes the accents: precomposed, combining, a
+// macron or dot below, or none.
+TEST_F(SearchTest, AccentsWrittenAnyWayFindTheSong) {
+    ExpectFoundBesideItsTwin({
+        {"Amar b\u00E1dal ba\u0301je", "ba\u0301dal b\u00E1je"},
+        {"s\u0101ms\u0101r \u1E0Dhake", "samsar dhake"},
+        {"sa\u0301msa\u0301r", "s\u0101ms\u0101r"},
+        {"\u015A\u016Bnya ghar", "shunya ghar"},
+    });
+
+    Add("n0044", "Notun gaan", "R\u0101dh\u0101's garland");
+    EXPECT_EQ(Hits("radha"), "n0044 ");
+}
+
+// A phrase keys the same at the start of the query or the lyrics as after a line break.
+TEST_F(SearchTest, PhrasesKeyAlikeAtTheStartAndInside) {
+    ExpectFoundBesideItsTwin({
+        {"Ami boli\r\nO go kache esho", "O go kache"},
+        {"Ami boli\r\nO go kache esho", "o go"},
+        {"O go bolo", "ogo bolo"},
+    });
+}
+
+// A query that ends in a blank or a comma finds a phrase at the very end of the lyrics or the
+// translation, as it finds one before a line break.
+TEST_F(SearchTest, QueriesEndingInASeparatorFindPhrasesAtTheEnd) {
+    TXMLNode* song = db.Songs()->AddNewNode("n0030");
+    song->AddNewNode("r", "Sundar chhaya aar h\u00E1si");
+    song->AddNewNode("e", "The dark night asks nothing more");
+    ExpectHits({
+        {"chhaya ar hasi,", "n0030 "},
+        {"chhaya ar hasi ", "n0030 "},
+        {"asks nothing more ", "n0030 "},
+        {"nothing more\t", "n0030 "},
+    });
 }
 
 TEST_F(SearchTest, KeysAreCachedPerSong) {
@@ -81,7 +178,7 @@ TEST_F(SearchTest, KeysAreCachedPerSong) {
     auto* song = dynamic_cast<TVdSong*>(db.Songs()->FindNode("n0001"));
     const std::string keys = db.SearchKeys(*song);
     EXPECT_EQ(keys.substr(0, 30), "AMAR PRANER BALOBASA COLE JAY ");
-    EXPECT_EQ(keys.substr(keys.find('\n') + 1), "my hearts love goes");
+    EXPECT_EQ(keys.substr(keys.find('\n') + 1), "my hearts love goes "); // as if a separator followed
     EXPECT_TRUE(song->RomanKey.empty()) << "the index holds the only copy";
     song->FindNode("r")->SetValue("changed");
     EXPECT_EQ(Hits("valobasa"), "n0001 "); // the new text is searched after the next start

@@ -21,8 +21,8 @@ namespace respell {
 
 constexpr char16_t Acute = u'\u0301';
 
-// Letters the normaliser keeps: only the combining acute, n-acute and s-acute among the
-// non-ASCII characters leave their letter in the key.
+// Lines whose only non-ASCII characters are the combining acute, n-acute and s-acute, the
+// accents StripAccents knows how to leave out.
 inline bool KeepsItsLetters(const std::u16string& line) {
     for (char16_t c : line)
         if (c >= 0x80 && c != Acute && c != u'\u0144' && c != u'\u015B') return false;
@@ -103,7 +103,7 @@ inline std::u16string TrimEnd(std::u16string text) {
 // search key, respelled; nothing when no line qualifies.
 inline std::optional<TRespelled> RespellSomeLine(const std::string& lyrics) {
     using namespace respell;
-    if (NormalizeRomanW2A(Utf8ToUtf16(lyrics)).size() < 100) return std::nullopt; // searched by r2
+    if (NormalizeRomanW2A(Utf8ToUtf16(lyrics)).size() < 100) return std::nullopt; // may be searched by r2
     for (const std::u16string& line : Lines(lyrics)) {
         if (line.size() < 20 || !KeepsItsLetters(line) || !HasAccent(line)) continue;
         std::u16string query = StripAccents(line);
