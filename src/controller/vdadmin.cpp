@@ -216,7 +216,17 @@ std::string TVdAdmin::SongHeadHTML() {
 }
 
 std::string TVdAdmin::SongBodyHTML() {
-    return FSelSong ? FSelSong->HTMLBody(FSetup->PageLayout()) : std::string();
+    if (!FSelSong) return {};
+    return FSelSong->HTMLBody(FSetup->PageLayout(), FSearchHighlight.empty()
+                                                        ? std::vector<TSearchMatch>()
+                                                        : SearchMatches(*FSelSong, FSearchHighlight));
+}
+
+bool TVdAdmin::SetSearchHighlight(const std::string& query) {
+    const std::string trimmed = Trim(query);
+    if (trimmed == FSearchHighlight) return false;
+    FSearchHighlight = trimmed;
+    return true;
 }
 
 std::string TVdAdmin::PlaylistHTMLA() {

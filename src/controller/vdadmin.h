@@ -121,6 +121,9 @@ public:
     // --- pages (vdadmin.cpp)
     std::string SongHeadHTML();
     std::string SongBodyHTML();
+    // The search whose matches song pages mark (empty: none). True when it changed.
+    bool SetSearchHighlight(const std::string& query);
+    const std::string& SearchHighlight() const { return FSearchHighlight; }
     std::string PlaylistHTMLA();
 
     // --- TRecordingMarks: what the song page shows of each recording
@@ -154,6 +157,7 @@ private:
     int32_t FBusyCount = 0;
     bool FClosing = false;
     TVdSong* FSelSong = nullptr;
+    std::string FSearchHighlight;
     TVdSong* FLastSong = nullptr;
 };
 

@@ -3,6 +3,7 @@
 
 #include "songs/songpage.h"
 
+#include "songs/search.h"
 #include "songs/vddata.h"
 #include "util/buildconfig.h"
 #include "util/numbers.h"
@@ -40,27 +41,80 @@ void ReplaceAll(std::string& text, char from, const std::string& to) {
         text.replace(at, 1, to);
 }
 
+// Search matches are marked with these bytes while the text is still plain (no text holds
+// them), and turned into markup once the field's own markup is in place.
+constexpr char MatchStart = '\x01', MatchEnd = '\x02';
+
+// True when the place before byte `at` of `value` lies inside the field's own markup ("[i]").
+bool InMarkup(const std::string& value, size_t at) {
+    const size_t open = value.rfind('[', at == 0 ? 0 : at - 1);
+    if (at == 0 || open == std::string::npos) return false;
+    const size_t close = value.find(']', open);
+    return close == std::string::npos || close >= at;
+}
+
+// Marks the stretches of `value` (the field `name` as stored) where the search matched; a
+// stretch's ends move out of markup, so that the marks never split a tag.
+void MarkMatches(const TVdSong& song, const std::string& name, std::string& value,
+                 const std::vector<TSearchMatch>& matches) {
+    const TXMLNode* field = song.ChildByName(name);
+    // Offsets count the stored bytes: a value stored in another form than shown is left plain.
+    if (!field || field->Value != value) return;
+    for (auto m = matches.rbegin(); m != matches.rend(); ++m) {
+        if (m->Field != name || m->Start + m->Length > value.size()) continue;
+        size_t start = m->Start, end = m->Start + m->Length;
+        while (start < end && InMarkup(value, start))
+            ++start;
+        while (end > start && InMarkup(value, end))
+            --end;
+        if (start >= end) continue;
+        value.insert(end, 1, MatchEnd);
+        value.insert(start, 1, MatchStart);
+    }
+}
+
 // The field, or its secondary fallback; wrapped either way, so a fallback value ends up
 // inside two wrappers.
 std::string FieldValue(const TVdSong& song, const std::string& name, const std::string& fallback,
-                       const std::string& lineHeight) {
+                       const std::string& lineHeight, const std::vector<TSearchMatch>& matches) {
     std::string value = song.S_Val(name, "");
-    if (value.empty() && !fallback.empty()) value = FieldValue(song, fallback, "", lineHeight);
+    if (value.empty() && !fallback.empty())
+        value = FieldValue(song, fallback, "", lineHeight, matches);
+    else
+        MarkMatches(song, name, value, matches);
     return "<div style=\"line-height:" + lineHeight + ";\">" + value + "</div>";
 }
 
-std::string FieldBlock(const TVdSong& song, char letter, const std::string& lineHeight) {
+void ReplaceMatchMarks(std::string& block, bool& anchorGiven) {
+    for (size_t at = block.find_first_of("\x01\x02"); at != std::string::npos;
+         at = block.find_first_of("\x01\x02", at)) {
+        std::string markup = "</span>";
+        if (block[at] == MatchStart) {
+            markup = "<span style=\"background-color:#ffe27a;\">";
+            if (!anchorGiven) markup = "<a name=\"vdp-match\"></a>" + markup;
+            anchorGiven = true;
+        }
+        block.replace(at, 1, markup);
+        at += markup.size();
+    }
+}
+
+std::string FieldBlock(const TVdSong& song, char letter, const std::string& lineHeight,
+                       const std::vector<TSearchMatch>& matches, bool& anchorGiven) {
     const std::string name(1, letter);
-    std::string block = FieldValue(song, name, name + "2", lineHeight);
+    std::string block = FieldValue(song, name, name + "2", lineHeight, matches);
     ReplaceAll(block, '[', "<");
     ReplaceAll(block, ']', ">");
+    ReplaceMatchMarks(block, anchorGiven);
     if (letter == 'o') return "<b>Purport:</b><p>" + block;
     ReplaceAll(block, '\r', "<br>");
     return block;
 }
 
-void AddFieldBlocks(const TVdSong& song, const TPageLayout& page, std::vector<std::string>& lines) {
+void AddFieldBlocks(const TVdSong& song, const TPageLayout& page, const std::vector<TSearchMatch>& matches,
+                    std::vector<std::string>& lines) {
     const bool vertical = page.Style == lsVertical;
+    bool anchorGiven = false;
     const std::string lineHeight = LineHeight(page.LineH);
     const std::string& layout = page.Layout;
     for (size_t i = 0; i < layout.size(); ++i) {
@@ -68,7 +122,7 @@ void AddFieldBlocks(const TVdSong& song, const TPageLayout& page, std::vector<st
             if (!vertical) lines.push_back("</tr></table>");
             return;
         }
-        const std::string block = FieldBlock(song, layout[i], lineHeight);
+        const std::string block = FieldBlock(song, layout[i], lineHeight, matches, anchorGiven);
         if (!vertical) {
             lines.push_back("<td>" + block + "</td>");
             continue;
@@ -213,11 +267,11 @@ std::string TVdSong::HTMLHead(const TPageLayout& page, const TRecordingMarks& ma
     return JoinLines(lines);
 }
 
-std::string TVdSong::HTMLBody(const TPageLayout& page) {
+std::string TVdSong::HTMLBody(const TPageLayout& page, const std::vector<TSearchMatch>& matches) {
     std::vector<std::string> lines;
     lines.push_back(FontDeltaTag(page.FontDelta));
     if (page.Style != lsVertical) lines.push_back("<table cellspacing=0 cellpadding=20><tr valign=top>");
-    AddFieldBlocks(*this, page, lines);
+    AddFieldBlocks(*this, page, matches, lines);
     const std::string wikiName = URL();
     if (!wikiName.empty())
         lines.push_back("<p><a href=\"" + std::string(config::WikiSongUrl) + wikiName +

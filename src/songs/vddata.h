@@ -3,6 +3,7 @@
 // recordings ("mf" primary, "mf2" secondary) below "mm".
 
 #include "songs/normalize.h"
+#include "songs/search.h"
 #include "songs/songpage.h"
 #include "xmlstore/xmlfile.h"
 
@@ -143,7 +144,9 @@ public:
     // The song page (songpage.cpp): head (date, place, recordings) and body (texts, layout
     // editor), laid out by `layout`.
     std::string HTMLHead(const TPageLayout& layout, const TRecordingMarks& marks = {});
-    std::string HTMLBody(const TPageLayout& layout);
+    // With `matches` (where a search matched, SearchMatches), those stretches of the shown texts
+    // are marked, the first with the anchor "vdp-match".
+    std::string HTMLBody(const TPageLayout& layout, const std::vector<TSearchMatch>& matches = {});
 
     std::string RomanKey;
     std::string EnglishKey;

@@ -152,6 +152,8 @@ private:
     QSlider* FVolume = nullptr;
     // Says what the list holds ("37 songs", "Song 12", no match).
     QLabel* FFound = nullptr;
+    // The song and search whose first match the song pane was last taken to.
+    std::string FMatchShown;
     TMpris* FMpris = nullptr;
     std::unique_ptr<TVdAdmin> FAdmin;
     // A mouse button is down on the song list: its click, not the selection change, shows the song.

@@ -6,6 +6,7 @@
 #include "controller/vdadmin.h"
 #include "platform/delay.h"
 #include "platform/platform.h"
+#include "songs/search.h"
 #include "ui/graphicsmanager.h"
 #include "ui/htmlview.h"
 #include "util/strutil.h"
@@ -15,7 +16,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QScreen>
 
 namespace vdp {
@@ -63,6 +63,9 @@ void TMainForm::LoadList(bool showAll) {
     }
     ShowFound(query, showAll, int(ListedSongs.size()));
     FAdmin->Busy(false);
+    // The song page marks where this search matched, or no longer marks the last one's.
+    if (FAdmin->SetSearchHighlight(showAll ? std::string() : query) && FAdmin->SelSong())
+        LoadSongPage(false, true);
 }
 
 void TMainForm::ShowFound(const std::string& query, bool showAll, int count) {
@@ -71,7 +74,7 @@ void TMainForm::ShowFound(const std::string& query, bool showAll, int count) {
     QString line;
     if (count == 0) {
         line = QString("No song matches '%1' \u2014 try fewer words or leave out the accents").arg(text);
-    } else if (count == 1 && !showAll && !text.contains(QRegularExpression("[A-Za-z]{3}"))) {
+    } else if (count == 1 && !showAll && !TSearchQuery(query).Number.empty()) {
         // A number (as "12", "#12" or "No. 12") finds its song alone.
         line = "Song " + QString::number(FAdmin->FindSong(ListedSongs.front())->Number());
     } else {
@@ -89,6 +92,14 @@ void TMainForm::LoadSongPage(bool head, bool body) {
         FUi->pnlSongNumber->setText(QString::number(FAdmin->SelSong()->Number()));
         FUi->pnlSongTop->setVisible(true);
         HVLoadFromString(hvSong, FAdmin->SongBodyHTML());
+        // A song shown with a search's matches marked opens at the first of them (once: later
+        // refreshes of the same page keep the reader's place).
+        const std::string shown = FAdmin->SelSongID() + "\n" + FAdmin->SearchHighlight();
+        if (shown != FMatchShown) {
+            FMatchShown = shown;
+            if (!FAdmin->SearchHighlight().empty() && hvSong->DocumentText().contains("vdp-match"))
+                hvSong->scrollToAnchor("vdp-match");
+        }
     }
     if (head) LoadSongHead();
 }

@@ -236,6 +236,66 @@ TEST_F(SongPage, HorizontalBodyShowsTheFieldsBeforeTheDash) {
                                        ClosedEditor);
 }
 
+TEST_F(SongPage, SearchMatchesAreMarkedInTheShownTextsTheFirstWithTheAnchor) {
+    const std::string mark = "<span style=\"background-color:#ffe27a;\">";
+    const std::string anchor = "<a name=\"vdp-match\"></a>";
+    A.Setup().SetLayoutH("re-on");
+    TVdSong& song = Song("n0001");
+    EXPECT_EQ(song.HTMLBody(A.Setup().PageLayout(), {{"r", 5, 6}, {"e", 3, 7}, {"r2", 0, 4}}),
+              "<font size=\"+1\">\n"
+              "<table cellspacing=0 cellpadding=20><tr valign=top>\n"
+              "<td><div style=\"line-height:1.1;\">Amar " +
+                  anchor + mark +
+                  "praner</span> bhalobasa<br>\n"
+                  "chole jay dure</div></td>\n"
+                  "<td><div style=\"line-height:1.1;\">My " +
+                  mark +
+                  "heart's</span> love<br>\n"
+                  "goes far away</div></td>\n"
+                  "</tr></table>\n"
+                  "</font>\n"
+                  "<p><hr>\n" +
+                  ClosedEditor);
+
+    // The marks never split the text's own markup; the secondary lyrics are marked only where
+    // they are the ones shown.
+    struct TCase {
+        std::string Lyrics, Lyrics2;
+        std::vector<TSearchMatch> Matches;
+        std::string Shown;
+    };
+    const TCase cases[] = {
+        {"[i]Amar[/i] gan", "", {{"r", 1, 8}}, "<i>" + anchor + mark + "Amar</span></i> gan"},
+        {"[i]Amar[/i] gan", "", {{"r", 3, 6}}, "<i>" + anchor + mark + "Amar</span></i> gan"},
+        {"Amar gan", "", {{"r", 0, 4}, {"r", 5, 3}}, anchor + mark + "Amar</span> " + mark + "gan</span>"},
+        {"Amar gan", "Dure gan", {{"r2", 0, 4}}, "Amar gan"},
+        {"",
+         "Dure gan",
+         {{"r2", 0, 4}},
+         "<div style=\"line-height:1.1;\">" + anchor + mark + "Dure</span> gan</div>"},
+        {"Amar gan", "", {{"r", 6, 9}}, "Amar gan"}, // past the text: not marked
+    };
+    A.Setup().SetLayoutH("r-eon");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Lyrics + " | " + c.Lyrics2);
+        TVdSong& plain = Song("n0003");
+        plain.FOCN("r", "")->SetValue(c.Lyrics);
+        plain.FOCN("r2", "")->SetValue(c.Lyrics2);
+        const std::string body = plain.HTMLBody(A.Setup().PageLayout(), c.Matches);
+        EXPECT_NE(body.find("<div style=\"line-height:1.1;\">" + c.Shown + "</div>"), std::string::npos)
+            << body;
+    }
+}
+
+TEST_F(SongPage, TheControllersSearchHighlightMarksTheShownSong) {
+    A.ViewSong(&Song("n0001"));
+    EXPECT_TRUE(A.SetSearchHighlight(" bhalobasa "));
+    EXPECT_FALSE(A.SetSearchHighlight("bhalobasa"));
+    EXPECT_NE(A.SongBodyHTML().find("#ffe27a;\">bhalobasa</span>"), std::string::npos);
+    EXPECT_TRUE(A.SetSearchHighlight(""));
+    EXPECT_EQ(A.SongBodyHTML().find("#ffe27a"), std::string::npos);
+}
+
 TEST_F(SongPage, VerticalBodyWithFallbackPurportAndSeparators) {
     TVdSong& song = Song("n0003");
     song.AddNewNode("o2", "The [i]garland[/i]\r\nis offered.");

@@ -175,6 +175,33 @@ TEST_F(MainFormTest, TheListFollowsTheBoxAsYouTypeAndSaysWhatItHolds) {
     EXPECT_EQ(ListTexts().size(), 1u) << "no second search after the typing's pause";
 }
 
+TEST_F(MainFormTest, ASongOpenedFromASearchShowsWhereItMatched) {
+    std::vector<TAdminFixture::TSongSpec> songs = TAdminFixture::DefaultSongs();
+    for (auto& song : songs)
+        for (int i = 0; i < 80; ++i)
+            song.Lyrics += "\r\nei gan gai sara din dhore";
+    songs[1].Lyrics += "\r\nshesh kothati bolo";
+    f.ShipSongs(songs);
+    Open();
+    window->resize(1200, 700);
+    PressEnterInSearch("shesh kotha");
+    ASSERT_EQ(ListTexts(), std::vector<std::string>{"0002 Ogo tumi kotha"});
+    ClickListRow(0);
+    const QString mark = "background-color:#ffe27a;\">shesh kotha</span>ti";
+    EXPECT_TRUE(window->hvSong->DocumentText().contains(mark))
+        << window->hvSong->DocumentText().toStdString();
+    // The match lies at the end of a long text: the page opens there.
+    EXPECT_GT(window->hvSong->verticalScrollBar()->value(), 0);
+
+    // Another search marks its own matches; "Show all" takes the marks away.
+    PressEnterInSearch("sara din");
+    EXPECT_FALSE(window->hvSong->DocumentText().contains(mark));
+    EXPECT_TRUE(window->hvSong->DocumentText().contains("#ffe27a;\">sara din"));
+    QTest::mouseClick(Form().btnShowAll, Qt::LeftButton);
+    EXPECT_FALSE(window->hvSong->DocumentText().contains("#ffe27a"));
+    EXPECT_EQ(Admin().SelSongID(), "n0002");
+}
+
 TEST_F(MainFormTest, KeysMoveBetweenTheBoxTheListAndTheHistory) {
     std::vector<TAdminFixture::TSongSpec> songs = TAdminFixture::DefaultSongs();
     for (auto& song : songs)
