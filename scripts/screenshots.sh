@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Pictures of the program at work, taken on a virtual display (Xvfb) in a fresh home folder:
-# the intro page, a song page with the layout editor, a recording playing from a playlist, the
-# add-to-playlist window and the song-data update's result page. The demo update server is
+# the intro page, a search as you type, a song page with the layout editor, a recording playing
+# from a playlist, the add-to-playlist window and the song-data update's result page. The demo update server is
 # started on 127.0.0.1:8080 (the demo recordings' address) unless something listens there.
 # Usage: scripts/screenshots.sh [OUTPUT_DIR]   (default build/dev/screenshots)
 set -euo pipefail

@@ -1,8 +1,9 @@
 // vdp-screenshots DIR: starts the window in a fresh home and walks through the program as a
-// user would, saving a picture of the screen at each stop: the intro page, a song page with the
-// layout editor open, a recording playing from a playlist, the add-to-playlist window and the
-// song-data update's result page. Meant to run on a virtual display (scripts/screenshots.sh),
-// with the demo update server on 127.0.0.1:8080 and a silent sound device.
+// user would, saving a picture of the screen at each stop: the intro page, a search typed into
+// the box with the song it found open at the match, a song page with the layout editor open, a recording
+// playing from a playlist, the add-to-playlist window and the song-data update's result page. Meant to run on
+// a virtual display (scripts/screenshots.sh), with the demo update server on 127.0.0.1:8080 and a silent
+// sound device.
 
 #include "audio/mpg123lib.h"
 #include "controller/vdadmin.h"
@@ -12,7 +13,11 @@
 #include "ui/qtplatform.h"
 #include "util/exepath.h"
 
+#include "ui_mainform.h"
+
 #include <QApplication>
+#include <QKeyEvent>
+#include <QListWidget>
 #include <QScreen>
 #include <QTimer>
 
@@ -27,18 +32,44 @@ namespace {
 
 class TTour {
 public:
-    TTour(std::string dir, TVdAdmin& admin) : FDir(std::move(dir)), FAdmin(admin) {}
+    TTour(std::string dir, TMainForm& window)
+        : FDir(std::move(dir)), FWindow(window), FAdmin(window.Admin()) {}
 
     int Run() {
         Delay(800);
         Shot("1-intro.png");
+
+        // Three words from the middle of a song's lyrics, typed as a user types them.
+        TVdSong* found = FAdmin.FindSong("n0012");
+        if (!found) return Fail("no song 12");
+        std::string line = found->Val("r", "");
+        for (int i = 0; i < 3 && line.find('\n') != std::string::npos; ++i)
+            line = line.substr(line.find('\n') + 1);
+        std::string phrase;
+        for (size_t at = 0, words = 0; at < line.size() && line[at] != '\r' && words < 3; ++at) {
+            if (line[at] == ' ') ++words;
+            if (words < 3) phrase += line[at];
+        }
+        QWidget* box = FWindow.Form().edSearch;
+        box->setFocus();
+        for (const QChar c : QString::fromStdString(phrase)) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(box, &press);
+            Delay(60);
+        }
+        Delay(400);
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QApplication::sendEvent(box, &down);
+        Delay(500);
+        Shot("2-search-as-you-type.png");
+        FWindow.Form().btnShowAll->click();
 
         TVdSong* song = FAdmin.FindSong("n0001");
         if (!song || song->MediaCount() == 0) return Fail("song 1 has no recordings");
         FAdmin.ViewSong(song);
         FAdmin.DoCmd("cmd:layout=toggle");
         Delay(500);
-        Shot("2-song-layout-editor.png");
+        Shot("3-song-layout-editor.png");
         FAdmin.DoCmd("cmd:layout=toggle");
 
         TVdMedia* media = song->GetMedia(0);
@@ -55,11 +86,11 @@ public:
             return Fail("playback did not start");
         // The play bar takes thirty seconds to come into full colour.
         Delay(31000);
-        Shot("3-playing-from-playlist.png");
+        Shot("4-playing-from-playlist.png");
 
         // The window is modal: the picture is taken from inside it, then it is closed.
         QTimer::singleShot(1000, [this] {
-            Shot("4-add-to-playlist.png");
+            Shot("5-add-to-playlist.png");
             if (QWidget* dialog = QApplication::activeModalWidget()) dialog->close();
         });
         FAdmin.AddToPlaylist(nullptr);
@@ -69,7 +100,7 @@ public:
         if (!WaitFor([this] { return FAdmin.AppStatus() == asReady; }, 60000))
             return Fail("the update did not end");
         Delay(500);
-        Shot("5-update-result.png");
+        Shot("6-update-result.png");
         return FFailed ? 1 : 0;
     }
 
@@ -97,6 +128,7 @@ private:
     }
 
     std::string FDir;
+    TMainForm& FWindow;
     TVdAdmin& FAdmin;
     bool FFailed = false;
 };
@@ -119,7 +151,7 @@ int main(int argc, char** argv) {
     {
         vdp::TMainForm window(vdp::DefaultPaths(), std::make_unique<vdp::TPortAudioMpg123Library>());
         platform.SetMainWindow(&window);
-        vdp::TTour tour(argv[1], window.Admin());
+        vdp::TTour tour(argv[1], window);
         QObject::connect(&window, &vdp::TMainForm::Ready, &window, [&] {
             QTimer::singleShot(0, &window, [&] {
                 result = tour.Run();
