@@ -18,12 +18,15 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QScreen>
 #include <QSlider>
+#include <QSplitter>
+#include <QToolTip>
 
 namespace vdp {
 
@@ -57,6 +60,39 @@ public:
 
 private:
     QLineEdit* FEdit;
+};
+
+// The widths of the song list, the song pane and the playlist pane, kept with the window's
+// place as "list,song,playlists" in pixels.
+class TMainForm::TPaneWidths : public TControl {
+public:
+    explicit TPaneWidths(QSplitter* splitter) : FSplitter(splitter) {}
+    TKind Kind() const override { return ckEdit; }
+    std::string ControlName() const override { return "main_panes"; }
+    std::string GetText() const override {
+        std::string text;
+        for (int width : FSplitter->sizes())
+            text += (text.empty() ? "" : ",") + std::to_string(width);
+        return text;
+    }
+    void SetText(const std::string& text) override {
+        QList<int> widths;
+        for (const QString& part : QString::fromStdString(text).split(',')) {
+            bool ok = false;
+            const int width = part.trimmed().toInt(&ok);
+            if (!ok || width < 0 || width > 100000) return; // not ours: the default stays
+            widths.append(width);
+        }
+        if (widths.size() != FSplitter->count()) return;
+        FSplitter->setSizes(widths);
+        FRestored = true;
+    }
+    // True once widths kept from an earlier run were put back.
+    bool Restored() const { return FRestored; }
+
+private:
+    QSplitter* FSplitter;
+    bool FRestored = false;
 };
 
 TMainForm::TMainForm(const TVdPaths& paths, std::unique_ptr<TAudioLibrary> audio, double designScale)
@@ -96,6 +132,18 @@ TMainForm::TMainForm(const TVdPaths& paths, std::unique_ptr<TAudioLibrary> audio
     FFound->setWordWrap(true);
     FFound->setContentsMargins(6, 3, 6, 3);
     FUi->SearchBarLayout->insertWidget(0, FFound);
+
+    // The song list, the song pane and the playlist pane share the width by a splitter.
+    FPanes = new QSplitter(Qt::Horizontal, this);
+    FPanes->setObjectName("splPanes");
+    FPanes->setChildrenCollapsible(false);
+    FPanes->setHandleWidth(5);
+    FUi->PaneLayout->addWidget(FPanes);
+    FPanes->addWidget(FUi->SearchBar);
+    FPanes->addWidget(FUi->pnlSong);
+    FPanes->setStretchFactor(0, 0);
+    FPanes->setStretchFactor(1, 1);
+    FPaneWidths = std::make_unique<TPaneWidths>(FPanes);
 
     Progress = new QProgressBar(FUi->SearchBar);
     Progress->setVisible(false);
@@ -161,8 +209,9 @@ THtmlView* TMainForm::CreateHV(QWidget* parent, bool playlistPane) {
     };
     view->SetMarginWidth(20);
     if (playlistPane) {
-        view->setFixedWidth(300);
-        FUi->PaneLayout->addWidget(view);
+        view->setMinimumWidth(160);
+        FPanes->addWidget(view);
+        FPanes->setStretchFactor(2, 0);
     } else if (parent == FUi->pnlSongTop) {
         FUi->SongTopLayout->addWidget(view, 1);
     } else {
@@ -185,9 +234,7 @@ void TMainForm::ScaleDesign() {
     for (QWidget* fixed : {static_cast<QWidget*>(FUi->PlayBar), static_cast<QWidget*>(FUi->Shadow),
                            static_cast<QWidget*>(FUi->pnlSongTop)})
         fixed->setFixedHeight(scaled(fixed->maximumHeight()));
-    for (QWidget* fixed : {static_cast<QWidget*>(FUi->SearchBar), static_cast<QWidget*>(FUi->pnlSongNumber),
-                           static_cast<QWidget*>(hvPlaylists)})
-        fixed->setFixedWidth(scaled(fixed->maximumWidth()));
+    FUi->pnlSongNumber->setFixedWidth(scaled(FUi->pnlSongNumber->maximumWidth()));
     for (QWidget* child : OverlayControls()) {
         const QRect r = child->geometry();
         child->setGeometry(scaled(r.x()), scaled(r.y()), scaled(r.width()), scaled(r.height()));
@@ -262,9 +309,10 @@ void TMainForm::FormShow() {
     SpaceButtons();
     FAdmin->Busy(true);
     DefaultFormPos();
-    FAdmin->Setup().ControlsLoad({this, FSearchBox.get()});
+    FAdmin->Setup().ControlsLoad({this, FSearchBox.get(), FPaneWidths.get()});
     LoadPlaylists();
     LoadList(true);
+    if (!FPaneWidths->Restored()) DefaultPaneWidths();
     FAdmin->SessionRestore();
     FAdmin->Busy(false);
     FUi->PlayBar->repaint();
@@ -409,6 +457,18 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == FUi->LB->viewport()) {
         if (event->type() == QEvent::MouseButtonPress) FListPressed = true;
         if (event->type() == QEvent::MouseButtonRelease) FListPressed = false;
+        // A title cut off at the list's edge shows whole as a tooltip.
+        if (event->type() == QEvent::ToolTip) {
+            const auto* help = static_cast<QHelpEvent*>(event);
+            const QListWidgetItem* item = FUi->LB->itemAt(help->pos());
+            const QRect rect = item ? FUi->LB->visualItemRect(item) : QRect();
+            if (item && FUi->LB->fontMetrics().horizontalAdvance(item->text()) >
+                            FUi->LB->viewport()->width() - rect.x() - 4)
+                QToolTip::showText(help->globalPos(), item->text(), FUi->LB->viewport(), rect);
+            else
+                QToolTip::hideText();
+            return true;
+        }
         return false;
     }
     if (watched == FUi->PlayBar) {

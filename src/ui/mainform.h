@@ -18,6 +18,7 @@
 class QLabel;
 class QSlider;
 class QListWidget;
+class QSplitter;
 class QProgressBar;
 
 namespace Ui {
@@ -93,6 +94,8 @@ public:
 
     // The controls, for the program's own use and for tests.
     Ui::MainForm& Form() const { return *FUi; }
+    // The splitter between the song list, the song pane and the playlist pane.
+    QSplitter* Panes() const { return FPanes; }
     // The controller the window owns.
     TVdAdmin& Admin() const { return *FAdmin; }
     // Sets the volume slider (and so the player's volume), 0 to 100.
@@ -144,8 +147,14 @@ private:
     void ShowListRow(int row);
 
     class TSearchBox;
+    class TPaneWidths;
+    // Widths for a first start: the list as wide as its titles (within a third of the window),
+    // the playlist pane as designed, the song pane the rest.
+    void DefaultPaneWidths();
     std::unique_ptr<Ui::MainForm> FUi;
     std::unique_ptr<TSearchBox> FSearchBox;
+    QSplitter* FPanes = nullptr;
+    std::unique_ptr<TPaneWidths> FPaneWidths;
     // Elapsed and total time of the recording that plays, beside the player's buttons.
     QLabel* FTimeLabel = nullptr;
     // The player's loudness, 0 to 100; Ctrl+Up and Ctrl+Down move it too.

@@ -13,10 +13,16 @@
 
 #include "ui_mainform.h"
 
+#include <algorithm>
+
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QListWidget>
 #include <QLocale>
 #include <QScreen>
+#include <QScrollBar>
+#include <QSplitter>
 
 namespace vdp {
 
@@ -139,6 +145,19 @@ void TMainForm::EnableButtons() {
 }
 
 // ------------------------------------------------------------------ placement
+
+void TMainForm::DefaultPaneWidths() {
+    const int design = int(300 * FScale + 0.5);
+    QListWidget* list = FUi->LB;
+    const QFontMetrics metrics(list->font());
+    int widest = 0;
+    for (int i = 0; i < list->count(); ++i)
+        widest = std::max(widest, metrics.horizontalAdvance(list->item(i)->text()));
+    const int total = std::max(FPanes->width(), width());
+    const int listWidth = std::clamp(widest + list->verticalScrollBar()->sizeHint().width() + 12, design,
+                                     std::max(design, total / 3));
+    FPanes->setSizes({listWidth, std::max(100, total - listWidth - design), design});
+}
 
 void TMainForm::SpaceButtons() {
     const Ui::MainForm& f = *FUi;

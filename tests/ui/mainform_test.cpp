@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QSlider>
+#include <QSplitter>
 #include <QTest>
 
 #include <gmock/gmock.h>
@@ -200,6 +201,35 @@ TEST_F(MainFormTest, ASongOpenedFromASearchShowsWhereItMatched) {
     QTest::mouseClick(Form().btnShowAll, Qt::LeftButton);
     EXPECT_FALSE(window->hvSong->DocumentText().contains("#ffe27a"));
     EXPECT_EQ(Admin().SelSongID(), "n0002");
+}
+
+TEST_F(MainFormTest, PaneWidthsFollowTheSplitterAndAreKept) {
+    Open();
+    window->resize(1400, 800);
+    QApplication::processEvents();
+    QSplitter* panes = window->Panes();
+    ASSERT_EQ(panes->count(), 3);
+    const QList<int> before = panes->sizes();
+    EXPECT_GE(before[0], 300);
+    EXPECT_EQ(before[2], 300);
+
+    // Dragging the handle between the list and the song pane widens the list.
+    QSplitterHandle* handle = panes->handle(1);
+    const QPoint grip = handle->rect().center();
+    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, grip);
+    QTest::mouseMove(handle, grip + QPoint(80, 0));
+    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, grip + QPoint(80, 0));
+    const QList<int> dragged = panes->sizes();
+    EXPECT_EQ(dragged[0], before[0] + 80);
+    EXPECT_EQ(dragged[2], before[2]);
+
+    // The next start puts them back where they were left.
+    window->close();
+    window.reset();
+    Open();
+    window->resize(1400, 800);
+    QApplication::processEvents();
+    EXPECT_EQ(window->Panes()->sizes()[0], dragged[0]);
 }
 
 TEST_F(MainFormTest, KeysMoveBetweenTheBoxTheListAndTheHistory) {
