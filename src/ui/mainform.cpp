@@ -98,6 +98,13 @@ private:
 TMainForm::TMainForm(const TVdPaths& paths, std::unique_ptr<TAudioLibrary> audio, double designScale)
     : FUi(std::make_unique<Ui::MainForm>()) {
     FUi->setupUi(this);
+    // The search box, the buttons and the position panel lie on the play bar: its children, so
+    // that they stay on it wherever the bar is (below the menu bar).
+    for (QWidget* overlay : OverlayControls()) {
+        const bool hidden = overlay->isHidden();
+        overlay->setParent(FUi->PlayBar);
+        if (!hidden) overlay->show();
+    }
     FScale = designScale > 0 ? designScale : logicalDpiY() / 120.0;
     PaintWhite(this);
     setWindowIcon(QIcon(ResPixmap("VDP_PNG")));
@@ -161,11 +168,11 @@ TMainForm::TMainForm(const TVdPaths& paths, std::unique_ptr<TAudioLibrary> audio
     hvSong->SetSelectable(true);
 
     ScaleDesign();
-    FTimeLabel = new QLabel(this);
+    FTimeLabel = new QLabel(FUi->PlayBar);
     FTimeLabel->setObjectName("lblTime");
     FTimeLabel->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
     FTimeLabel->setToolTip("Elapsed / total time of the recording that plays");
-    FVolume = new QSlider(Qt::Horizontal, this);
+    FVolume = new QSlider(Qt::Horizontal, FUi->PlayBar);
     FVolume->setObjectName("sldVolume");
     FVolume->setRange(0, 100);
     FVolume->setSingleStep(5);
@@ -181,6 +188,7 @@ TMainForm::TMainForm(const TVdPaths& paths, std::unique_ptr<TAudioLibrary> audio
     for (QWidget* overlay : OverlayControls())
         overlay->raise();
     ConnectControls();
+    CreateMenus();
     Timer1.setInterval(150);
     connect(&Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
     Timer1.start();
@@ -492,7 +500,6 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TMainForm::mouseMoveEvent(QMouseEvent* event) {
-    // The play bar lies at the window's top-left, so window points need no shift.
     PlayBarMouseMove(event->position().toPoint().x() - FUi->PlayBar->x(),
                      event->position().toPoint().y() - FUi->PlayBar->y());
     QWidget::mouseMoveEvent(event);

@@ -11,13 +11,18 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 class QLabel;
 class QSlider;
+class QAction;
+class QKeySequence;
 class QListWidget;
+class QMenu;
+class QMenuBar;
 class QSplitter;
 class QProgressBar;
 
@@ -145,6 +150,25 @@ private:
     bool PlayerKey(QKeyEvent* event, const QWidget* target);
     // Shows the song of the list's row (a click, or the keyboard moving the selection).
     void ShowListRow(int row);
+
+    // The menu bar (mainform_menus.cpp).
+    void CreateMenus();
+    void EnableMenus();
+    void FillRecordingsMenu();
+    void FillPlaylistsMenu();
+    QAction* AddCommand(QMenu* menu, const QString& text, const QKeySequence& keys,
+                        const std::function<void()>& run);
+    QMenuBar* FMenuBar = nullptr;
+    QMenu* FRecordingsMenu = nullptr;
+    QMenu* FPlaylistsMenu = nullptr;
+    QAction* FBackAction = nullptr;
+    QAction* FForwardAction = nullptr;
+    QAction* FOpenPlayingAction = nullptr;
+    QAction* FPauseAction = nullptr;
+    QAction* FStopAction = nullptr;
+    QAction* FAddToPlaylistAction = nullptr;
+    QAction* FPlaylistActions[3] = {};
+    QAction* FSeekActions[2] = {};
 
     class TSearchBox;
     class TPaneWidths;

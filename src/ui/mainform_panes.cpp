@@ -142,6 +142,7 @@ void TMainForm::EnableButtons() {
     f.btnStop->setEnabled(playing);
     f.BtnPause->setEnabled(playing);
     CheckPause();
+    EnableMenus();
 }
 
 // ------------------------------------------------------------------ placement

@@ -16,6 +16,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QSlider>
@@ -230,6 +232,42 @@ TEST_F(MainFormTest, PaneWidthsFollowTheSplitterAndAreKept) {
     window->resize(1400, 800);
     QApplication::processEvents();
     EXPECT_EQ(window->Panes()->sizes()[0], dragged[0]);
+}
+
+TEST_F(MainFormTest, TheMenusOfferTheCommandsWithTheirKeys) {
+    Open();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto* bar = window->findChild<QMenuBar*>("menuBar");
+    ASSERT_NE(bar, nullptr);
+    QStringList titles;
+    for (QAction* menu : bar->actions())
+        titles << menu->text();
+    EXPECT_EQ(titles, QStringList({"&Song", "&Playback", "P&laylists", "&Help"}));
+
+    // The playlists menu lists each playlist with the pane's commands, and its switches.
+    QMenu* playlists = bar->actions()[2]->menu();
+    emit playlists->aboutToShow();
+    QStringList entries;
+    for (QAction* entry : playlists->actions())
+        if (!entry->isSeparator()) entries << entry->text();
+    EXPECT_EQ(entries, QStringList({"&New playlist...", "&Add the playing recording...", "Favorites",
+                                    "&Loop the playlist", "Auto-&view playlist songs"}));
+    QAction* loop = nullptr;
+    for (QAction* entry : playlists->actions())
+        if (entry->text() == "&Loop the playlist") loop = entry;
+    ASSERT_NE(loop, nullptr);
+    const bool looped = Admin().Setup().GetLoopPlaylist();
+    loop->trigger();
+    EXPECT_NE(Admin().Setup().GetLoopPlaylist(), looped);
+
+    // F1 shows the intro page; Ctrl+Q closes the window.
+    ClickListRow(1);
+    ASSERT_EQ(Admin().SelSongID(), "n0002");
+    QTest::keyClick(Form().LB, Qt::Key_F1);
+    EXPECT_EQ(Admin().SelSongID(), "");
+    QTest::keyClick(Form().LB, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(window->isVisible());
 }
 
 TEST_F(MainFormTest, KeysMoveBetweenTheBoxTheListAndTheHistory) {

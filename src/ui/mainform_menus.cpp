@@ -1,0 +1,190 @@
+// The main window's menu bar: every command the buttons and the pages' links offer, with the
+// keys a desktop user tries first. Menus that depend on what is shown (the song's recordings,
+// the playlists) are built each time they open.
+
+#include "ui/mainform.h"
+
+#include "controller/vdadmin.h"
+#include "playlists/vdplaylists.h"
+#include "ui/htmlview.h"
+#include "util/appversion.h"
+#include "util/strutil.h"
+
+#include "ui_mainform.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QSlider>
+#include <QToolButton>
+
+namespace vdp {
+
+namespace {
+
+QString ToQ(const std::u16string& text) {
+    return QString::fromUtf16(text.data(), qsizetype(text.size()));
+}
+
+} // namespace
+
+QAction* TMainForm::AddCommand(QMenu* menu, const QString& text, const QKeySequence& keys,
+                               const std::function<void()>& run) {
+    QAction* action = menu->addAction(text);
+    if (!keys.isEmpty()) action->setShortcut(keys);
+    connect(action, &QAction::triggered, this, [this, run] {
+        // As links are while busy, commands are ignored then (the stop of an update aside).
+        if (!FAdmin->IsBusy()) run();
+    });
+    return action;
+}
+
+void TMainForm::CreateMenus() {
+    FMenuBar = new QMenuBar(this);
+    FMenuBar->setObjectName("menuBar");
+    FUi->FormLayout->setMenuBar(FMenuBar);
+    TVdAdmin* admin = FAdmin.get();
+
+    QMenu* song = FMenuBar->addMenu("&Song");
+    AddCommand(song, "&Search", QKeySequence(Qt::CTRL | Qt::Key_F), [this] {
+        FUi->edSearch->setFocus(Qt::ShortcutFocusReason);
+        FUi->edSearch->selectAll();
+    });
+    AddCommand(song, "Show &all songs", {}, [this] { FUi->btnShowAll->click(); });
+    song->addSeparator();
+    FBackAction = AddCommand(song, "&Back", QKeySequence(Qt::ALT | Qt::Key_Left), [admin] {
+        if (admin->HistoryCanBack()) admin->HistoryGoBack();
+    });
+    FForwardAction = AddCommand(song, "&Forward", QKeySequence(Qt::ALT | Qt::Key_Right), [admin] {
+        if (admin->HistoryCanSucc()) admin->HistoryGoSucc();
+    });
+    FOpenPlayingAction = AddCommand(song, "&Open playing song", QKeySequence(Qt::CTRL | Qt::Key_O),
+                                    [admin] { admin->ViewPlayingSong(); });
+    FRecordingsMenu = song->addMenu("&Recordings");
+    connect(FRecordingsMenu, &QMenu::aboutToShow, this, &TMainForm::FillRecordingsMenu);
+    AddCommand(song, "Page &layout", {}, [admin] { admin->DoCmd("cmd:layout=toggle"); });
+    song->addSeparator();
+    AddCommand(song, "&Copy", QKeySequence::Copy, [this] {
+        if (QLineEdit* box = FUi->edSearch; box->hasFocus()) {
+            box->copy();
+            return;
+        }
+        hvSong->copy();
+    });
+    song->addSeparator();
+    AddCommand(song, "&Quit", QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); });
+
+    QMenu* playback = FMenuBar->addMenu("&Playback");
+    FPauseAction = AddCommand(playback, "&Play / Pause\tSpace", {}, [this, admin] {
+        if (admin->IsPlaying(true))
+            admin->TogglePause();
+        else if (admin->Playback().NextMedia())
+            admin->Playback().Play();
+        EnableButtons();
+    });
+    FStopAction = AddCommand(playback, "&Stop\tEsc", {}, [admin] { admin->Stop(true); });
+    playback->addSeparator();
+    FPlaylistActions[0] = AddCommand(playback, "&First in playlist", {}, [admin] { admin->PlaylistNext(0); });
+    FPlaylistActions[1] =
+        AddCommand(playback, "P&revious in playlist", {}, [admin] { admin->PlaylistNext(-1); });
+    FPlaylistActions[2] = AddCommand(playback, "&Next in playlist", {}, [admin] { admin->PlaylistNext(1); });
+    playback->addSeparator();
+    FSeekActions[0] =
+        AddCommand(playback, "Back 10 seconds\tCtrl+Left", {}, [admin] { admin->Playback().SeekBy(-10000); });
+    FSeekActions[1] = AddCommand(playback, "Forward 10 seconds\tCtrl+Right", {},
+                                 [admin] { admin->Playback().SeekBy(10000); });
+    AddCommand(playback, "Volume up\tCtrl+Up", {}, [this] { SetVolume(FVolume->value() + 10); });
+    AddCommand(playback, "Volume down\tCtrl+Down", {}, [this] { SetVolume(FVolume->value() - 10); });
+
+    FPlaylistsMenu = FMenuBar->addMenu("P&laylists");
+    connect(FPlaylistsMenu, &QMenu::aboutToShow, this, &TMainForm::FillPlaylistsMenu);
+
+    QMenu* help = FMenuBar->addMenu("&Help");
+    AddCommand(help, "&Intro page", QKeySequence::HelpContents, [admin] { admin->ShowHelp(); });
+    AddCommand(help, "Fetch the latest &songs", {}, [admin] { admin->DoCmd("cmd:update=vd.xml"); });
+    AddCommand(help, "Check for a &newer version", {}, [admin] { admin->DoCmd("cmd:update=check_latest"); });
+    help->addSeparator();
+    AddCommand(help, "&About Veladrin Player", {}, [this] {
+        QMessageBox::about(this, "About Veladrin Player",
+                           QString("<b>Veladrin Player</b> %1<p>The Veladrin songs: lyrics, translations and "
+                                   "recordings.</p>")
+                               .arg(QString::fromStdString(AppVersion())));
+    });
+}
+
+// The shown song's recordings, each with what its links on the page offer.
+void TMainForm::FillRecordingsMenu() {
+    FRecordingsMenu->clear();
+    TVdSong* song = FAdmin->SelSong();
+    const int count = song ? song->MediaCount() : 0;
+    if (count == 0) {
+        FRecordingsMenu->addAction("No recordings")->setEnabled(false);
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        TVdMedia* media = song->GetMedia(i);
+        if (!media) continue;
+        const std::string token = media->MyInstance();
+        QMenu* sub = FRecordingsMenu->addMenu(QString("#%1").arg(i + 1));
+        if (media->HasFile())
+            AddCommand(sub, "&Play", {}, [this, token] { FAdmin->DoCmd("cmd:Play=" + token); });
+        else
+            AddCommand(sub, "&Download", {}, [this, token] { FAdmin->DoCmd("cmd:Download=" + token); });
+        AddCommand(sub, "Add to the &open playlist", {},
+                   [this, token] { FAdmin->DoCmd("cmd:pl=add@" + token); });
+    }
+}
+
+// The playlists, each with what the playlist pane's links offer, and the pane's switches.
+void TMainForm::FillPlaylistsMenu() {
+    FPlaylistsMenu->clear();
+    TVdAdmin* admin = FAdmin.get();
+    AddCommand(FPlaylistsMenu, "&New playlist...", QKeySequence(Qt::CTRL | Qt::Key_N),
+               [admin] { admin->DoCmd("cmd:pl=create"); });
+    FAddToPlaylistAction = AddCommand(FPlaylistsMenu, "&Add the playing recording...", {},
+                                      [admin] { admin->AddToPlaylist(nullptr); });
+    FAddToPlaylistAction->setEnabled(FUi->btnAddPlaylist->isEnabled());
+    FPlaylistsMenu->addSeparator();
+    TVdPlaylists* playlists = admin->Setup().Playlists();
+    for (int i = 0; playlists && i < playlists->Count(); ++i) {
+        TVdPlaylist* playlist = playlists->GetPlaylist(i);
+        if (!playlist) continue;
+        const std::string token = playlist->MyInstance();
+        QMenu* sub = FPlaylistsMenu->addMenu(ToQ(playlist->GetTitleW()).replace('&', "&&"));
+        AddCommand(sub, "&Open", {}, [admin, token] { admin->DoCmd("cmd:pl=open@" + token); });
+        AddCommand(sub, "&Play all", {}, [admin, token] { admin->DoCmd("cmd:pl=playall@" + token); });
+        AddCommand(sub, "Add a &random song", {}, [admin, token] { admin->DoCmd("cmd:pl=random@" + token); });
+        AddCommand(sub, "Re&name...", {}, [admin, token] { admin->DoCmd("cmd:pl=rename@" + token); });
+        AddCommand(sub, "&Delete...", {}, [admin, token] { admin->DoCmd("cmd:pl=delete@" + token); });
+    }
+    FPlaylistsMenu->addSeparator();
+    QAction* loop =
+        AddCommand(FPlaylistsMenu, "&Loop the playlist", {}, [admin] { admin->DoCmd("cmd:pl=loop"); });
+    loop->setCheckable(true);
+    loop->setChecked(admin->Setup().GetLoopPlaylist());
+    QAction* focus = AddCommand(FPlaylistsMenu, "Auto-&view playlist songs", {},
+                                [admin] { admin->DoCmd("cmd:pl=focus"); });
+    focus->setCheckable(true);
+    focus->setChecked(admin->Setup().GetFocusPlaylist());
+}
+
+// The menu's commands are enabled as the buttons that do the same are.
+void TMainForm::EnableMenus() {
+    if (!FMenuBar) return;
+    const Ui::MainForm& f = *FUi;
+    FBackAction->setEnabled(f.btnBack->isEnabled());
+    FForwardAction->setEnabled(f.btnFwrd->isEnabled());
+    FOpenPlayingAction->setEnabled(f.btnOpenSong->isEnabled());
+    FStopAction->setEnabled(f.btnStop->isEnabled());
+    FPlaylistActions[0]->setEnabled(f.btnPlStart->isEnabled());
+    FPlaylistActions[1]->setEnabled(f.btnPlPrev->isEnabled());
+    FPlaylistActions[2]->setEnabled(f.btnPlNext->isEnabled());
+    const bool playing = FAdmin->IsPlaying(true);
+    FSeekActions[0]->setEnabled(playing);
+    FSeekActions[1]->setEnabled(playing);
+}
+
+} // namespace vdp
