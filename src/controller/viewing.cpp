@@ -116,6 +116,12 @@ void TVdAdmin::SessionRestore() {
 
 std::string TVdAdmin::Intro() const {
     std::string text = GetRes("INTRO_HTML");
+    // The songs the database holds now, an update's new ones counted.
+    int songs = 0;
+    if (const TXMLNode* list = FData->Songs())
+        for (const TXMLNode* node : list->Items())
+            songs += dynamic_cast<const TVdSong*>(node) != nullptr;
+    InsertBefore(text, "<song_count>", GroupThousands(songs));
     InsertBefore(text, "<version>", AppVersion());
     InsertBefore(text, "<media_path>", Utf16ToUtf8(DirMedia()));
     return text;

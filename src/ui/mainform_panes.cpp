@@ -9,6 +9,7 @@
 #include "songs/search.h"
 #include "ui/graphicsmanager.h"
 #include "ui/htmlview.h"
+#include "util/numbers.h"
 #include "util/strutil.h"
 
 #include "ui_mainform.h"
@@ -19,7 +20,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
-#include <QLocale>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
@@ -76,7 +76,6 @@ void TMainForm::LoadList(bool showAll) {
 
 void TMainForm::ShowFound(const std::string& query, bool showAll, int count) {
     const QString text = QString::fromStdString(query).trimmed();
-    const QLocale english(QLocale::English, QLocale::UnitedStates);
     QString line;
     if (count == 0) {
         line = QString("No song matches '%1' \u2014 try fewer words or leave out the accents").arg(text);
@@ -84,7 +83,7 @@ void TMainForm::ShowFound(const std::string& query, bool showAll, int count) {
         // A number (as "12", "#12" or "No. 12") finds its song alone.
         line = "Song " + QString::number(FAdmin->FindSong(ListedSongs.front())->Number());
     } else {
-        line = english.toString(count) + (count == 1 ? " song" : " songs");
+        line = QString::fromStdString(GroupThousands(count)) + (count == 1 ? " song" : " songs");
     }
     FFound->setText(line);
 }
@@ -156,7 +155,7 @@ void TMainForm::DefaultPaneWidths() {
         widest = std::max(widest, metrics.horizontalAdvance(list->item(i)->text()));
     const int total = std::max(FPanes->width(), width());
     const int listWidth = std::clamp(widest + list->verticalScrollBar()->sizeHint().width() + 12, design,
-                                     std::max(design, total / 3));
+                                     std::max(design, total * 2 / 7));
     FPanes->setSizes({listWidth, std::max(100, total - listWidth - design), design});
 }
 

@@ -134,6 +134,14 @@ int64_t IMin(int64_t a, int64_t b) {
     return a < b ? a : b;
 }
 
+std::string GroupThousands(int64_t n) {
+    std::string digits = std::to_string(n);
+    const int first = digits[0] == '-' ? 1 : 0;
+    for (int at = int(digits.size()) - 3; at > first; at -= 3)
+        digits.insert(size_t(at), ",");
+    return digits;
+}
+
 std::string MinutesSeconds(int64_t ms) {
     const int64_t seconds = std::max<int64_t>(0, ms) / 1000;
     return std::to_string(seconds / 60) + ":" + (seconds % 60 < 10 ? "0" : "") + std::to_string(seconds % 60);

@@ -45,5 +45,7 @@ int64_t IMin(int64_t a, int64_t b);
 
 // A duration as "m:ss" (whole seconds, rounded down; negative counts as 0): 75250 gives "1:15".
 std::string MinutesSeconds(int64_t ms);
+// A count with its thousands grouped: 5018 as "5,018", -1234567 as "-1,234,567".
+std::string GroupThousands(int64_t n);
 
 } // namespace vdp

@@ -397,6 +397,10 @@ TEST(Admin, IntroFillsItsPlaceholders) {
     const std::string intro = admin.Intro();
     EXPECT_NE(intro.find("0.1.0.0<version>"), std::string::npos);
     EXPECT_NE(intro.find(U8(admin.DirMedia()) + "<media_path>"), std::string::npos);
+    // The count is the database's: three songs here, one more after one is added.
+    EXPECT_NE(intro.find("holds all 3<song_count> Veladrin songs"), std::string::npos);
+    admin.Data().Songs()->AddNewNode("n0004");
+    EXPECT_NE(admin.Intro().find("holds all 4<song_count>"), std::string::npos);
     for (const char* part : {"KTW.PNG", "LOGO.PNG", "addfav24.png", "openlyrics24.png", "cmd:update=vd.xml",
                              "cmd:update=check_latest", "cmd:email", "<update_beg>", "<update_end>"})
         EXPECT_NE(intro.find(part), std::string::npos) << part;

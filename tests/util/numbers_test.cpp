@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <limits>
+#include <utility>
 
 namespace vdp {
 namespace {
@@ -31,6 +33,15 @@ TEST(Numbers, PaddedFormatting) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.Got, c.Want);
+}
+
+TEST(Numbers, GroupThousands) {
+    const std::pair<int64_t, const char*> cases[] = {
+        {0, "0"},          {999, "999"},   {1000, "1,000"},        {5018, "5,018"},
+        {-5028, "-5,028"}, {-999, "-999"}, {1234567, "1,234,567"}, {INT64_MIN, "-9,223,372,036,854,775,808"},
+    };
+    for (const auto& [n, text] : cases)
+        EXPECT_EQ(GroupThousands(n), text) << n;
 }
 
 TEST(Numbers, StrToInt64IsStrict) {
