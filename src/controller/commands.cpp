@@ -5,6 +5,7 @@
 #include "platform/delay.h"
 #include "platform/platform.h"
 #include "util/buildconfig.h"
+#include "util/numbers.h"
 #include "util/strutil.h"
 
 namespace vdp {
@@ -54,6 +55,10 @@ int32_t TVdAdmin::DoCmd(const std::string& link) {
         FView.SongPageChanged();
     } else if (word == "Download") {
         if (TVdMedia* media = MediaByToken(value)) DownloadSong(media, ctrl);
+    } else if (word == "song") {
+        // A song by its number, as the update's result page lists them.
+        if (IsNumeric(value, false, false) && value.size() <= 4)
+            if (TVdSong* song = FindSong("n" + ZFill(int(StrToInt64(value, 0)), 4))) ViewSong(song);
     } else if (word == "Play") {
         if (TVdMedia* media = MediaByToken(value)) FPlayback->PlayAlone(media);
     } else if (word == "pl") {

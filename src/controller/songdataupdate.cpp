@@ -14,6 +14,20 @@ namespace vdp {
 
 namespace {
 
+// The received songs' numbers, one a line, each a link that opens its song.
+std::string SongLinks(const std::string& numbers) {
+    std::string links;
+    for (size_t at = 0, end; (end = numbers.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::string number = numbers.substr(at, end - at);
+        links += "<a href=\"cmd:song=" + number + "\">" + number + "</a>\n";
+    }
+    return links;
+}
+
+} // namespace
+
+namespace {
+
 // The working state of one run.
 struct TUpdateRun {
     std::string UpdateURL;
@@ -112,8 +126,8 @@ void TSongDataUpdate::Run() {
             run.ResultHTML = "Done: you already have all the latest data";
         if (run.Received > 0)
             run.ResultHTML = "Done: received " + std::to_string(run.Received) +
-                             " new or updated translations:<br>" + FData.GetUpdateList(run.StartRN, true) +
-                             "<p>" + run.ResultHTML;
+                             " new or updated translations:<br>" +
+                             SongLinks(FData.GetUpdateList(run.StartRN, true)) + "<p>" + run.ResultHTML;
         run.ResultHTML = "<h2>Update complete</h2>" + run.ResultHTML +
                          "<h3><a href=\"cmd:reload_song\">Back to the program</a></h3>";
     } catch (const std::exception&) {

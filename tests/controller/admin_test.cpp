@@ -280,6 +280,13 @@ TEST(Admin, CommandWords) {
     EXPECT_EQ(admin.DoCmd("cmd:play=" + song->GetMedia(0)->MyInstance()), 0); // words are case-sensitive
     EXPECT_TRUE(f.Notes.empty());
 
+    // A song by its number (the update's result page links them so); others open nothing.
+    for (const char* odd : {"cmd:song=", "cmd:song=x1", "cmd:song=-1", "cmd:song=12345", "cmd:song=4"})
+        EXPECT_EQ(admin.DoCmd(odd), 1) << odd;
+    EXPECT_EQ(admin.SelSongID(), "n0002");
+    EXPECT_EQ(admin.DoCmd("cmd:song=3"), 1);
+    EXPECT_EQ(admin.SelSongID(), "n0003");
+
     EXPECT_EQ(admin.DoCmd("cmd:email"), 1);
     EXPECT_EQ(f.Platform.Clipboard, "support@veladrin.example");
     EXPECT_EQ(f.Platform.Messages.back(), "For your convenience, I have put the email address:\n\n"

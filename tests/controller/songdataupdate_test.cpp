@@ -70,9 +70,11 @@ TEST_F(UpdateTest, MergesPageByPageAndListsTheSongs) {
     admin.DoCmd("cmd:update=vd.xml");
 
     EXPECT_EQ(asked, (std::vector<std::string>{"update:0", "update:6"}));
-    EXPECT_EQ(LastPage(),
-              "<h2>Update complete</h2>Done: received 3 new or updated translations:<br>1\n44\n100\n<p>"
-              "<h3><a href=\"cmd:reload_song\">Back to the program</a></h3>");
+    EXPECT_EQ(
+        LastPage(),
+        "<h2>Update complete</h2>Done: received 3 new or updated translations:<br>"
+        "<a href=\"cmd:song=1\">1</a>\n<a href=\"cmd:song=44\">44</a>\n<a href=\"cmd:song=100\">100</a>\n<p>"
+        "<h3><a href=\"cmd:reload_song\">Back to the program</a></h3>");
     std::vector<TNoteKind> codes = f.Codes();
     EXPECT_NE(std::find(codes.begin(), codes.end(), uiSongsChanged), codes.end());
     EXPECT_EQ(admin.AppStatus(), asReady);
@@ -165,7 +167,8 @@ TEST_F(UpdateTest, AnUnusablePageMergesNothing) {
         std::string result;
         for (const auto& note : g.Notes)
             if (note.Code == uiShowPage) result = note.Text;
-        EXPECT_EQ(result, "<h2>Update complete</h2>Done: received 1 new or updated translations:<br>2\n"
+        EXPECT_EQ(result, "<h2>Update complete</h2>Done: received 1 new or updated translations:<br>"
+                          "<a href=\"cmd:song=2\">2</a>\n"
                           "<p>Error: Did not receive usable data from the server<br>"
                           "<h3><a href=\"cmd:reload_song\">Back to the program</a></h3>")
             << c.what;

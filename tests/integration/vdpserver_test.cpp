@@ -86,6 +86,15 @@ int CountOf(const std::string& text, const std::string& what) {
 
 // ------------------------------------------------------------------ vdp-tool update, demo data
 
+// The update's list of numbers as its result page links them.
+std::string Linked(const std::string& list) {
+    std::string links;
+    for (size_t at = 0, end; (end = list.find('\n', at)) != std::string::npos; at = end + 1)
+        links +=
+            "<a href=\"cmd:song=" + list.substr(at, end - at) + "\">" + list.substr(at, end - at) + "</a>\n";
+    return links;
+}
+
 TEST(VdpServer, ToolUpdateBringsTheShippedDatabaseToTheDemoMaster) {
     const fs::path demo = ShareDir() / "demo";
     ASSERT_TRUE(fs::exists(demo / "master.db"));
@@ -106,7 +115,7 @@ TEST(VdpServer, ToolUpdateBringsTheShippedDatabaseToTheDemoMaster) {
     EXPECT_EQ(run.Status, 0) << run.Err;
     const std::string list = master.GetUpdateList(shippedRN, true);
     EXPECT_EQ(run.Out, "<h2>Update complete</h2>Done: received " + std::to_string(CountOf(list, "\n")) +
-                           " new or updated translations:<br>" + list +
+                           " new or updated translations:<br>" + Linked(list) +
                            "<p><h3><a href=\"cmd:reload_song\">Back to the program</a></h3>\n");
     EXPECT_NE(list.find("5019\n"), std::string::npos); // a song the shipped database lacked
     // Several pages, each asked from the highest revision held.
@@ -224,7 +233,9 @@ TEST_F(VdpServerSmall, ControllerUpdateRunsPageByPage) {
             title + "Please wait for a few moments...",
             title + "Received 2 songs...<br>(Until 2026-02-02)" + more,
             title + "Received 4 songs...<br>(Until 2026-02-04)" + more,
-            "<h2>Update complete</h2>Done: received 5 new or updated translations:<br>1\n42\n43\n44\n45\n"
+            "<h2>Update complete</h2>Done: received 5 new or updated translations:<br>"
+            "<a href=\"cmd:song=1\">1</a>\n<a href=\"cmd:song=42\">42</a>\n<a "
+            "href=\"cmd:song=43\">43</a>\n<a href=\"cmd:song=44\">44</a>\n<a href=\"cmd:song=45\">45</a>\n"
             "<p><h3><a href=\"cmd:reload_song\">Back to the program</a></h3>",
         }));
     const std::vector<TNoteKind> codes = f.Codes();
