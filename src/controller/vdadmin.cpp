@@ -217,9 +217,16 @@ std::string TVdAdmin::SongHeadHTML() {
 
 std::string TVdAdmin::SongBodyHTML() {
     if (!FSelSong) return {};
-    return FSelSong->HTMLBody(FSetup->PageLayout(), FSearchHighlight.empty()
-                                                        ? std::vector<TSearchMatch>()
-                                                        : SearchMatches(*FSelSong, FSearchHighlight));
+    TPageLayout page = FSetup->PageLayout();
+    if (FNarrowPage) page.Style = lsVertical;
+    return FSelSong->HTMLBody(page, FSearchHighlight.empty() ? std::vector<TSearchMatch>()
+                                                             : SearchMatches(*FSelSong, FSearchHighlight));
+}
+
+bool TVdAdmin::SetNarrowPage(bool narrow) {
+    if (narrow == FNarrowPage) return false;
+    FNarrowPage = narrow;
+    return true;
 }
 
 bool TVdAdmin::SetSearchHighlight(const std::string& query) {

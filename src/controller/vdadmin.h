@@ -121,6 +121,9 @@ public:
     // --- pages (vdadmin.cpp)
     std::string SongHeadHTML();
     std::string SongBodyHTML();
+    // A pane too narrow for the texts side by side shows them one below another (the vertical
+    // style with the side-by-side order). True when it changed.
+    bool SetNarrowPage(bool narrow);
     // The search whose matches song pages mark (empty: none). True when it changed.
     bool SetSearchHighlight(const std::string& query);
     const std::string& SearchHighlight() const { return FSearchHighlight; }
@@ -158,6 +161,7 @@ private:
     bool FClosing = false;
     TVdSong* FSelSong = nullptr;
     std::string FSearchHighlight;
+    bool FNarrowPage = false;
     TVdSong* FLastSong = nullptr;
 };
 

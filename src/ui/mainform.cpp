@@ -22,10 +22,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QScreen>
 #include <QSlider>
 #include <QSplitter>
+#include <QToolButton>
 #include <QToolTip>
 
 namespace vdp {
@@ -151,6 +153,9 @@ TMainForm::TMainForm(const TVdPaths& paths, std::unique_ptr<TAudioLibrary> audio
     FPanes->setStretchFactor(0, 0);
     FPanes->setStretchFactor(1, 1);
     FPaneWidths = std::make_unique<TPaneWidths>(FPanes);
+    connect(FPanes, &QSplitter::splitterMoved, this, [this] {
+        if (FShown) CheckPageWidth();
+    });
 
     Progress = new QProgressBar(FUi->SearchBar);
     Progress->setVisible(false);
@@ -187,6 +192,17 @@ TMainForm::TMainForm(const TVdPaths& paths, std::unique_ptr<TAudioLibrary> audio
     // The search box, the buttons and the position panel lie over the play bar.
     for (QWidget* overlay : OverlayControls())
         overlay->raise();
+    FOverflow = new QToolButton(FUi->PlayBar);
+    FOverflow->setObjectName("btnMore");
+    FOverflow->setText(QString::fromUtf8("\u00bb"));
+    FOverflow->setToolTip("More commands");
+    FOverflow->setAutoRaise(true);
+    FOverflow->setPopupMode(QToolButton::InstantPopup);
+    FOverflow->setMenu(new QMenu(FOverflow));
+    FOverflow->setVisible(false);
+    // Below this nothing overlaps: the list, the song pane and the playlist pane keep their
+    // least widths, and the play bar's controls that do not fit go into the "»" menu.
+    setMinimumSize(720, 480);
     ConnectControls();
     CreateMenus();
     Timer1.setInterval(150);
@@ -321,6 +337,7 @@ void TMainForm::FormShow() {
     LoadPlaylists();
     LoadList(true);
     if (!FPaneWidths->Restored()) DefaultPaneWidths();
+    CheckPageWidth();
     FAdmin->SessionRestore();
     FAdmin->Busy(false);
     FUi->PlayBar->repaint();
@@ -497,6 +514,25 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return false;
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (!FShown) return;
+    FitToolbar();
+    CheckPageWidth();
+}
+
+// Texts side by side need about 220 pixels each; a narrower song pane shows them one below
+// another rather than a few letters a line.
+void TMainForm::CheckPageWidth() {
+    const TVdSetup& setup = FAdmin->Setup();
+    const std::string layout = setup.GetLayoutH();
+    const int columns = setup.GetStyle() == lsHorizontal
+                            ? int(layout.find('-') == std::string::npos ? layout.size() : layout.find('-'))
+                            : 1;
+    const bool narrow = columns > 1 && hvSong->width() < int(columns * 220 * FScale);
+    if (FAdmin->SetNarrowPage(narrow) && FAdmin->SelSong()) LoadSongPage(false, true);
 }
 
 void TMainForm::mouseMoveEvent(QMouseEvent* event) {

@@ -23,6 +23,7 @@ class QKeySequence;
 class QListWidget;
 class QMenu;
 class QMenuBar;
+class QToolButton;
 class QSplitter;
 class QProgressBar;
 
@@ -58,6 +59,10 @@ public:
 
     // --- placement
     void SpaceButtons();
+    // Hides the play bar's controls that pass its edge; the "»" button offers them.
+    void FitToolbar();
+    // Shows the song's texts one below another while the song pane is too narrow for columns.
+    void CheckPageWidth();
     void DefaultFormPos();
     // A twentieth of the work area free on each side, one more twentieth at the bottom.
     static QRect DefaultBounds(const QRect& workArea);
@@ -135,6 +140,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void FormShow();
@@ -159,6 +165,7 @@ private:
     QAction* AddCommand(QMenu* menu, const QString& text, const QKeySequence& keys,
                         const std::function<void()>& run);
     QMenuBar* FMenuBar = nullptr;
+    QToolButton* FOverflow = nullptr;
     QMenu* FRecordingsMenu = nullptr;
     QMenu* FPlaylistsMenu = nullptr;
     QAction* FBackAction = nullptr;

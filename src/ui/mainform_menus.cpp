@@ -185,6 +185,10 @@ void TMainForm::EnableMenus() {
     const bool playing = FAdmin->IsPlaying(true);
     FSeekActions[0]->setEnabled(playing);
     FSeekActions[1]->setEnabled(playing);
+    // The "»" menu's commands follow their buttons.
+    for (QAction* action : FOverflow->menu()->actions())
+        if (auto* button = qobject_cast<QToolButton*>(action->data().value<QObject*>()))
+            action->setEnabled(button->isEnabled());
 }
 
 } // namespace vdp

@@ -20,9 +20,11 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QToolButton>
 
 namespace vdp {
 
@@ -175,6 +177,42 @@ void TMainForm::SpaceButtons() {
                             FTimeLabel->fontMetrics().horizontalAdvance("00:00 / 00:00") + 8,
                             f.btnStop->height());
     FVolume->setGeometry(FTimeLabel->x() + FTimeLabel->width() + 4, f.btnStop->y(), 90, f.btnStop->height());
+    FitToolbar();
+}
+
+// The play bar's controls that would pass its right edge go into the "»" menu at the edge.
+void TMainForm::FitToolbar() {
+    const Ui::MainForm& f = *FUi;
+    QWidget* const row[] = {f.btnSearch, f.btnShowAll, f.btnHelp,    f.btnOpenSong, f.btnAddPlaylist,
+                            f.btnBack,   f.btnFwrd,    f.btnPlStart, f.btnPlPrev,   f.btnPlNext,
+                            f.BtnPause,  f.btnStop,    FTimeLabel,   FVolume};
+    const int edge = f.PlayBar->width() - 4;
+    const int room = edge - FOverflow->sizeHint().width() - 4;
+    // Fits whole, or up to the first control that does not (with room for the "»" button).
+    const bool all = row[std::size(row) - 1]->x() + row[std::size(row) - 1]->width() <= edge;
+    QMenu* menu = FOverflow->menu();
+    menu->clear();
+    bool cut = false;
+    for (QWidget* control : row) {
+        cut = cut || (!all && control->x() + control->width() > room);
+        control->setVisible(!cut);
+        if (!cut) continue;
+        if (auto* button = qobject_cast<QToolButton*>(control)) {
+            QString text = button->text().isEmpty() ? button->toolTip()
+                                                    : button->toolTip() + " (" + button->text() + ")";
+            QAction* action = menu->addAction(button->icon(), text.replace('&', "&&"));
+            action->setEnabled(button->isEnabled());
+            action->setData(QVariant::fromValue<QObject*>(button));
+            connect(action, &QAction::triggered, button, &QToolButton::click);
+        } else if (control == FVolume) {
+            menu->addAction("Volume up", [this] { SetVolume(FVolume->value() + 10); });
+            menu->addAction("Volume down", [this] { SetVolume(FVolume->value() - 10); });
+        }
+    }
+    FOverflow->setVisible(cut);
+    FOverflow->move(edge - FOverflow->sizeHint().width(), f.btnStop->y());
+    FOverflow->resize(FOverflow->sizeHint().width(), f.btnStop->height());
+    FOverflow->raise();
 }
 
 QRect TMainForm::DefaultBounds(const QRect& workArea) {

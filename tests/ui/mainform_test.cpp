@@ -23,6 +23,7 @@
 #include <QSlider>
 #include <QSplitter>
 #include <QTest>
+#include <QToolButton>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -268,6 +269,72 @@ TEST_F(MainFormTest, TheMenusOfferTheCommandsWithTheirKeys) {
     EXPECT_EQ(Admin().SelSongID(), "");
     QTest::keyClick(Form().LB, Qt::Key_Q, Qt::ControlModifier);
     EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(MainFormTest, AtAnySizeEveryToolbarCommandIsOnTheBarOrInItsMenu) {
+    Open();
+    auto* more = window->findChild<QToolButton*>("btnMore");
+    ASSERT_NE(more, nullptr);
+    const Ui::MainForm& f = Form();
+    const std::vector<QToolButton*> buttons = {f.btnSearch,      f.btnShowAll, f.btnHelp,  f.btnOpenSong,
+                                               f.btnAddPlaylist, f.btnBack,    f.btnFwrd,  f.btnPlStart,
+                                               f.btnPlPrev,      f.btnPlNext,  f.BtnPause, f.btnStop};
+    for (const QSize size : {QSize(100, 100), QSize(1024, 700), QSize(1600, 1000)}) {
+        SCOPED_TRACE(QString("%1 x %2").arg(size.width()).arg(size.height()).toStdString());
+        window->resize(size);
+        QApplication::processEvents();
+        EXPECT_GE(window->width(), window->minimumWidth());
+        const int edge = f.PlayBar->width();
+        int onBar = 0;
+        for (QToolButton* button : buttons) {
+            if (button->isVisible()) {
+                ++onBar;
+                EXPECT_LE(button->x() + button->width(), edge) << button->objectName().toStdString();
+                continue;
+            }
+            bool offered = false;
+            for (QAction* action : more->menu()->actions())
+                offered = offered || action->text().startsWith(button->toolTip());
+            EXPECT_TRUE(offered) << button->objectName().toStdString() << " is neither shown nor offered";
+        }
+        EXPECT_EQ(more->isVisible(), onBar < int(buttons.size()));
+        if (more->isVisible()) EXPECT_LE(more->x() + more->width(), edge);
+        // Nothing drops below the least widths of the panes.
+        for (int width : window->Panes()->sizes())
+            EXPECT_GE(width, 100);
+    }
+    // A command from the menu does what its button does.
+    window->resize(720, 480);
+    QApplication::processEvents();
+    ASSERT_TRUE(more->isVisible());
+    ClickListRow(0);
+    ClickListRow(1);
+    for (QAction* action : more->menu()->actions())
+        if (action->text().startsWith(f.btnBack->toolTip())) action->trigger();
+    EXPECT_EQ(Admin().SelSongID(), "n0001");
+}
+
+TEST_F(MainFormTest, ANarrowSongPaneShowsTheTextsOneBelowAnother) {
+    Open();
+    Admin().Setup().SetLayoutH("re-on");
+    window->resize(1600, 900);
+    QApplication::processEvents();
+    ClickListRow(0);
+    const QString sideBySide = "<table cellspacing=0 cellpadding=20>";
+    EXPECT_TRUE(window->hvSong->DocumentText().contains(sideBySide));
+
+    window->resize(720, 480);
+    QApplication::processEvents();
+    EXPECT_FALSE(window->hvSong->DocumentText().contains(sideBySide));
+    const int lyrics = window->hvSong->DocumentText().indexOf("Amar praner");
+    const int translation = window->hvSong->DocumentText().indexOf("My heart");
+    EXPECT_GT(lyrics, 0);
+    EXPECT_GT(translation, lyrics) << "the texts keep their order";
+    EXPECT_EQ(Admin().Setup().GetStyle(), lsHorizontal) << "the user's choice stays";
+
+    window->resize(1600, 900);
+    QApplication::processEvents();
+    EXPECT_TRUE(window->hvSong->DocumentText().contains(sideBySide));
 }
 
 TEST_F(MainFormTest, KeysMoveBetweenTheBoxTheListAndTheHistory) {
