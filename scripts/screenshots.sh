@@ -3,10 +3,12 @@
 # the intro page, a search as you type, a song page with the layout editor, a recording playing
 # from a playlist, the add-to-playlist window and the song-data update's result page. The demo update server is
 # started on 127.0.0.1:8080 (the demo recordings' address) unless something listens there.
-# Usage: scripts/screenshots.sh [OUTPUT_DIR]   (default build/dev/screenshots)
+# Usage: scripts/screenshots.sh [OUTPUT_DIR [SCREEN]]   (defaults build/dev/screenshots, 1600x1000;
+# the window takes the screen's default place, so a smaller screen shows a smaller window)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out="$(realpath -m "${1:-build/dev/screenshots}")"
+screen="${2:-1600x1000}"
 
 scripts/setup.sh
 cmake --preset dev >/dev/null
@@ -31,5 +33,5 @@ ALSA
 
 mkdir -p "$out"
 XDG_DATA_HOME="$home/data" ALSA_CONFIG_PATH="$home/asound.conf" \
-  xvfb-run -a -s "-screen 0 1600x1000x24" "$bin/vdp-screenshots" "$out"
+  xvfb-run -a -s "-screen 0 ${screen}x24" "$bin/vdp-screenshots" "$out"
 echo "Screenshots in $out"

@@ -154,7 +154,9 @@ TMainForm::TMainForm(const TVdPaths& paths, std::unique_ptr<TAudioLibrary> audio
     FPanes->setStretchFactor(1, 1);
     FPaneWidths = std::make_unique<TPaneWidths>(FPanes);
     connect(FPanes, &QSplitter::splitterMoved, this, [this] {
-        if (FShown) CheckPageWidth();
+        if (!FShown) return;
+        CheckPageWidth();
+        if (FAdmin->SelSong()) FitSongHead();
     });
 
     Progress = new QProgressBar(FUi->SearchBar);
@@ -521,6 +523,7 @@ void TMainForm::resizeEvent(QResizeEvent* event) {
     if (!FShown) return;
     FitToolbar();
     CheckPageWidth();
+    if (FAdmin->SelSong()) FitSongHead();
 }
 
 // Texts side by side need about 220 pixels each; a narrower song pane shows them one below

@@ -63,6 +63,8 @@ public:
     void FitToolbar();
     // Shows the song's texts one below another while the song pane is too narrow for columns.
     void CheckPageWidth();
+    // Sets the song head's height to what it holds, within limits.
+    void FitSongHead();
     void DefaultFormPos();
     // A twentieth of the work area free on each side, one more twentieth at the bottom.
     static QRect DefaultBounds(const QRect& workArea);

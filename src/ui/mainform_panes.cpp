@@ -15,6 +15,7 @@
 #include "ui_mainform.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -24,6 +25,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QTextDocument>
 #include <QToolButton>
 
 namespace vdp {
@@ -123,6 +125,19 @@ void TMainForm::LoadPlaylists() {
 
 void TMainForm::LoadSongHead() {
     HVLoadFromString(hvHead, FAdmin->SongHeadHTML());
+    FitSongHead();
+}
+
+// The song's head grows with what it holds (a long note, many recordings) up to about three
+// times its designed height, and scrolls beyond that.
+void TMainForm::FitSongHead() {
+    QTextDocument* document = hvHead->document();
+    document->setTextWidth(hvHead->viewport()->width());
+    const int margins = FUi->SongTopLayout->contentsMargins().top() +
+                        FUi->SongTopLayout->contentsMargins().bottom() + 2 * hvHead->frameWidth();
+    const int wanted = int(std::ceil(document->size().height())) + margins;
+    const int least = int(88 * FScale + 0.5);
+    FUi->pnlSongTop->setFixedHeight(std::clamp(wanted, least, 3 * least));
 }
 
 void TMainForm::EnableButtons() {
@@ -156,9 +171,11 @@ void TMainForm::DefaultPaneWidths() {
     for (int i = 0; i < list->count(); ++i)
         widest = std::max(widest, metrics.horizontalAdvance(list->item(i)->text()));
     const int total = std::max(FPanes->width(), width());
-    const int listWidth = std::clamp(widest + list->verticalScrollBar()->sizeHint().width() + 12, design,
-                                     std::max(design, total * 2 / 7));
-    FPanes->setSizes({listWidth, std::max(100, total - listWidth - design), design});
+    // A small window gives the song pane the most: the side panes take at most about a quarter each.
+    const int fit = widest + list->verticalScrollBar()->sizeHint().width() + 12;
+    const int listWidth = std::max(160, std::min(std::max(fit, design), total * 2 / 7));
+    const int playlistsWidth = std::max(160, std::min(design, total / 4));
+    FPanes->setSizes({listWidth, std::max(100, total - listWidth - playlistsWidth), playlistsWidth});
 }
 
 void TMainForm::SpaceButtons() {

@@ -213,8 +213,9 @@ TEST_F(MainFormTest, PaneWidthsFollowTheSplitterAndAreKept) {
     QSplitter* panes = window->Panes();
     ASSERT_EQ(panes->count(), 3);
     const QList<int> before = panes->sizes();
-    EXPECT_GE(before[0], 300);
-    EXPECT_EQ(before[2], 300);
+    EXPECT_GE(before[0], 160);
+    EXPECT_GE(before[2], 160);
+    EXPECT_GT(before[1], before[0]) << "the song pane has the most";
 
     // Dragging the handle between the list and the song pane widens the list.
     QSplitterHandle* handle = panes->handle(1);
@@ -335,6 +336,28 @@ TEST_F(MainFormTest, ANarrowSongPaneShowsTheTextsOneBelowAnother) {
     window->resize(1600, 900);
     QApplication::processEvents();
     EXPECT_TRUE(window->hvSong->DocumentText().contains(sideBySide));
+}
+
+TEST_F(MainFormTest, TheSongHeadGrowsWithItsNoteUpToALimit) {
+    Open();
+    window->resize(1200, 800);
+    QApplication::processEvents();
+    ClickListRow(0);
+    EXPECT_EQ(Form().pnlSongTop->height(), 88);
+
+    std::string note = "First printed in a small songbook of the village";
+    Admin().FindSong("n0002")->AddNewNode("i", note + ". " + note + ". " + note + ". " + note);
+    ClickListRow(1);
+    const int grown = Form().pnlSongTop->height();
+    EXPECT_GT(grown, 88);
+    EXPECT_LE(grown, 3 * 88);
+    EXPECT_EQ(window->hvHead->verticalScrollBar()->maximum(), 0) << "the whole note shows";
+
+    for (int i = 0; i < 6; ++i)
+        note += ". " + note;
+    Admin().FindSong("n0003")->AddNewNode("i", note);
+    ClickListRow(2);
+    EXPECT_EQ(Form().pnlSongTop->height(), 3 * 88) << "a long one scrolls";
 }
 
 TEST_F(MainFormTest, KeysMoveBetweenTheBoxTheListAndTheHistory) {
