@@ -56,6 +56,16 @@ struct MainFormTest : ::testing::Test {
             texts.push_back(Form().LB->item(i)->text().toStdString());
         return texts;
     }
+    // The fixture's songs with `lines` more lines of lyrics each (lyrics need some length before
+    // they are searched: shorter ones give way to others), and song 2 with `last` at its end.
+    void ShipLongerLyrics(int lines, const std::string& last = {}) {
+        std::vector<TAdminFixture::TSongSpec> songs = TAdminFixture::DefaultSongs();
+        for (auto& song : songs)
+            for (int i = 0; i < lines; ++i)
+                song.Lyrics += "\r\nei gan gai sara din dhore";
+        if (!last.empty()) songs[1].Lyrics += "\r\n" + last;
+        f.ShipSongs(songs);
+    }
     // Types `text` over whatever the search box holds, then presses Enter.
     void PressEnterInSearch(const QString& text) {
         QLineEdit* edit = Form().edSearch;
@@ -103,12 +113,7 @@ TEST(MainFormSample, StartsOnTheIntroWithEverySongListed) {
 }
 
 TEST_F(MainFormTest, SearchByEnterListsHitsAndKeepsTheOpenSongSelected) {
-    // Lyrics need some length before they are searched (shorter ones give way to others).
-    std::vector<TAdminFixture::TSongSpec> songs = TAdminFixture::DefaultSongs();
-    for (auto& song : songs)
-        for (int i = 0; i < 5; ++i)
-            song.Lyrics += "\r\nei gan gai sara din dhore";
-    f.ShipSongs(songs);
+    ShipLongerLyrics(5);
     Open();
     EXPECT_EQ(ListTexts().size(), 3u);
     EXPECT_TRUE(Form().btnShowAll->isEnabled()); // fewer than all 5,018 songs are listed
@@ -141,11 +146,7 @@ bool WaitForRows(QListWidget* list, int rows) {
 }
 
 TEST_F(MainFormTest, TheListFollowsTheBoxAsYouTypeAndSaysWhatItHolds) {
-    std::vector<TAdminFixture::TSongSpec> songs = TAdminFixture::DefaultSongs();
-    for (auto& song : songs)
-        for (int i = 0; i < 5; ++i)
-            song.Lyrics += "\r\nei gan gai sara din dhore";
-    f.ShipSongs(songs);
+    ShipLongerLyrics(5);
     Open();
     auto* found = window->findChild<QLabel*>("lblFound");
     ASSERT_NE(found, nullptr);
@@ -180,12 +181,7 @@ TEST_F(MainFormTest, TheListFollowsTheBoxAsYouTypeAndSaysWhatItHolds) {
 }
 
 TEST_F(MainFormTest, ASongOpenedFromASearchShowsWhereItMatched) {
-    std::vector<TAdminFixture::TSongSpec> songs = TAdminFixture::DefaultSongs();
-    for (auto& song : songs)
-        for (int i = 0; i < 80; ++i)
-            song.Lyrics += "\r\nei gan gai sara din dhore";
-    songs[1].Lyrics += "\r\nshesh kothati bolo";
-    f.ShipSongs(songs);
+    ShipLongerLyrics(80, "shesh kothati bolo");
     Open();
     window->resize(1200, 700);
     PressEnterInSearch("shesh kotha");
@@ -361,11 +357,7 @@ TEST_F(MainFormTest, TheSongHeadGrowsWithItsNoteUpToALimit) {
 }
 
 TEST_F(MainFormTest, KeysMoveBetweenTheBoxTheListAndTheHistory) {
-    std::vector<TAdminFixture::TSongSpec> songs = TAdminFixture::DefaultSongs();
-    for (auto& song : songs)
-        for (int i = 0; i < 5; ++i)
-            song.Lyrics += "\r\nei gan gai sara din dhore";
-    f.ShipSongs(songs);
+    ShipLongerLyrics(5);
     Open();
     QLineEdit* edit = Form().edSearch;
     QListWidget* list = Form().LB;
