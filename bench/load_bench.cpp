@@ -4,17 +4,23 @@
 // in each round, in turn, for a few seconds; the figures are the medians over the rounds.
 //
 //     vdp_load_bench [--users 32] [--seconds 3] [--rounds 3] [--rn 15000]
-//                    [--recording /audio/tone.mp3] NAME=URL[#kind,kind] ...
+//                    [--recording /audio/tone.mp3] NAME=URL[#kind,kind][@pid,pid] ...
 //
-// kinds: page, version, recording, user (all when none are named). bench/run_load_bench.sh
-// starts vdp-server alone and behind nginx and runs this against them.
+// kinds: page, version, recording, user (all when none are named). The pids are the processes
+// that serve the target (nginx's workers and the vdp-servers behind it): the CPU time they spent
+// per request is printed too, which says what the service costs when the load generator, sharing
+// the machine, is what limits the rate. bench/run_load_bench.sh starts vdp-server alone and
+// behind nginx and runs this against them.
 
 #include <curl/curl.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -30,7 +36,28 @@ const char* const KindNames[] = {"page", "version", "recording", "user"};
 struct TTarget {
     std::string Name, Url;
     std::vector<TKind> Kinds;
+    std::vector<std::string> Pids;
 };
+
+// CPU seconds the processes have used so far (user and system, all their threads).
+double CpuSeconds(const std::vector<std::string>& pids) {
+    double total = 0;
+    for (const std::string& pid : pids) {
+        std::FILE* file = std::fopen(("/proc/" + pid + "/stat").c_str(), "r");
+        if (!file) continue;
+        char text[1024] = {};
+        const size_t got = std::fread(text, 1, sizeof text - 1, file);
+        std::fclose(file);
+        // Fields after the command name, which is in parentheses and may hold blanks.
+        const char* rest = std::strrchr(text, ')');
+        if (!rest || got == 0) continue;
+        unsigned long long utime = 0, stime = 0;
+        if (std::sscanf(rest + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime) ==
+            2)
+            total += double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+    }
+    return total;
+}
 
 struct TOptions {
     int Users = 32, Seconds = 3, Rounds = 3, Rn = 15000;
@@ -41,6 +68,7 @@ struct TOptions {
 // One run's figures: completed requests (sessions for kUser) per second, and latency percentiles.
 struct TFigures {
     double PerSecond = 0, P50 = 0, P99 = 0;
+    double CpuMicros = 0; // service CPU per completed request (session), when its pids are known
     long Errors = 0;
 };
 
@@ -111,10 +139,13 @@ public:
         }
         std::vector<double> times;
         long errors = 0, done = 0;
+        double cpuAtStart = -1, cpuAtEnd = -1;
         // Transfers under way: a user's next request is added while the run lasts.
         size_t active = users.size();
         while (active > 0) {
             int running = 0;
+            if (cpuAtStart < 0 && TClock::now() >= counted) cpuAtStart = CpuSeconds(target.Pids);
+            if (cpuAtEnd < 0 && TClock::now() >= end) cpuAtEnd = CpuSeconds(target.Pids);
             curl_multi_perform(multi, &running);
             int left = 0;
             while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
@@ -154,6 +185,9 @@ public:
         curl_multi_cleanup(multi);
 
         TFigures figures;
+        if (cpuAtEnd < 0) cpuAtEnd = CpuSeconds(target.Pids);
+        const double cpu = cpuAtEnd - std::max(cpuAtStart, 0.0);
+        if (!target.Pids.empty() && done > 0) figures.CpuMicros = cpu * 1e6 / double(done);
         figures.Errors = errors;
         figures.PerSecond = double(done) / FOptions.Seconds;
         std::sort(times.begin(), times.end());
@@ -197,7 +231,17 @@ TOptions ParseOptions(int argc, char** argv) {
         } else if (arg == "--recording" && i + 1 < argc) {
             options.Recording = argv[++i];
         } else if (arg.find('=') != std::string::npos) {
-            TTarget target{arg.substr(0, arg.find('=')), arg.substr(arg.find('=') + 1), {}};
+            TTarget target{arg.substr(0, arg.find('=')), arg.substr(arg.find('=') + 1), {}, {}};
+            const size_t at = target.Url.find('@');
+            if (at != std::string::npos) {
+                for (size_t start = at + 1; start <= target.Url.size();) {
+                    size_t end = target.Url.find(',', start);
+                    if (end == std::string::npos) end = target.Url.size();
+                    if (end > start) target.Pids.push_back(target.Url.substr(start, end - start));
+                    start = end + 1;
+                }
+                target.Url.resize(at);
+            }
             const size_t hash = target.Url.find('#');
             std::string kinds =
                 hash == std::string::npos ? "page,version,recording,user" : target.Url.substr(hash + 1);
@@ -242,25 +286,26 @@ int main(int argc, char** argv) {
                         continue;
                     results[{t, kind}].push_back(load.Run(target, TKind(kind)));
                 }
-        std::printf("%-10s %-22s %12s %10s %10s %8s\n", "load", "target", "per second", "p50 ms", "p99 ms",
-                    "errors");
+        std::printf("%-10s %-22s %12s %10s %10s %8s %12s\n", "load", "target", "per second", "p50 ms",
+                    "p99 ms", "errors", "CPU us/req");
         std::map<int, double> firstRate;
         for (int kind = kPage; kind <= kUser; ++kind)
             for (size_t t = 0; t < options.Targets.size(); ++t) {
                 auto found = results.find({t, kind});
                 if (found == results.end()) continue;
-                std::vector<double> rate, p50, p99;
+                std::vector<double> rate, p50, p99, cpu;
                 long errors = 0;
                 for (const TFigures& f : found->second) {
                     rate.push_back(f.PerSecond);
                     p50.push_back(f.P50);
                     p99.push_back(f.P99);
+                    cpu.push_back(f.CpuMicros);
                     errors += f.Errors;
                 }
                 const double r = Median(rate);
                 if (!firstRate.count(kind)) firstRate[kind] = r;
-                std::printf("%-10s %-22s %12.0f %10.2f %10.2f %8ld   %5.1f x\n", KindNames[kind],
-                            options.Targets[t].Name.c_str(), r, Median(p50), Median(p99), errors,
+                std::printf("%-10s %-22s %12.0f %10.2f %10.2f %8ld %12.0f   %5.1f x\n", KindNames[kind],
+                            options.Targets[t].Name.c_str(), r, Median(p50), Median(p99), errors, Median(cpu),
                             firstRate[kind] > 0 ? r / firstRate[kind] : 0.0);
             }
         std::printf("(x: per second against the first target given for that load)\n");

@@ -35,19 +35,25 @@ chmod -R a+rX "$work"
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 first=$(free_port) second=$(free_port) cached1=$(free_port) cached2=$(free_port) static=$(free_port)
 
+server_pids=()
 for port in "$first" "$second"; do
   "$BIN/vdp-server" --data "$work/data" --port "$port" --quiet 2>>"$work/servers.log" &
   pids+=($!)
+  server_pids+=($!)
 done
 # nginx DIR: a master and one worker, in the foreground.
 start_nginx() {
   nginx -p "$1" -e "$1/error.log" -c "$1/nginx.conf" &
   pids+=($!)
 }
+# The processes nginx started (its worker, the cache's manager and loader), comma-separated.
+workers_of() { pgrep -d, -P "$1"; }
 deploy/nginx/scratch-conf.sh "$work/cached1" "$cached1" "$work/data" "$first" -- 1
 deploy/nginx/scratch-conf.sh "$work/cached2" "$cached2" "$work/data" "$first" "$second" -- 1
 start_nginx "$work/cached1"
+cached1_master=$!
 start_nginx "$work/cached2"
+cached2_master=$!
 mkdir -p "$work/static"
 user=""
 [ "$(id -u)" -eq 0 ] && user="user root;"
@@ -70,13 +76,14 @@ http {
 }
 CONF
 start_nginx "$work/static"
+static_master=$!
 
 baseline=()
 if [ -n "${VDP_BASELINE_SERVER:-}" ]; then
   older=$(free_port)
   "$VDP_BASELINE_SERVER" --data "$work/data" --port "$older" 2>>"$work/baseline.log" &
   pids+=($!)
-  baseline=("vdp-server-baseline=http://127.0.0.1:$older")
+  baseline=("vdp-server-baseline=http://127.0.0.1:$older@$!")
 fi
 
 for port in "$first" "$second" "$cached1" "$cached2" "$static" ${older:-}; do
@@ -88,7 +95,7 @@ done
 
 echo "bench/run_load_bench.sh $users $seconds $rounds $rn   ($(nproc) cores, $(date -u +%F))"
 flock "$LOCK" "$BIN/vdp_load_bench" --users "$users" --seconds "$seconds" --rounds "$rounds" --rn "$rn" \
-  "vdp-server=http://127.0.0.1:$first" \
-  "nginx-cache-1-server=http://127.0.0.1:$cached1" \
-  "nginx-cache-2-servers=http://127.0.0.1:$cached2" \
-  "nginx-static=http://127.0.0.1:$static#recording" ${baseline[@]+"${baseline[@]}"}
+  "vdp-server=http://127.0.0.1:$first@${server_pids[0]}" \
+  "nginx-cache-1-server=http://127.0.0.1:$cached1@$(workers_of $cached1_master),${server_pids[0]}" \
+  "nginx-cache-2-servers=http://127.0.0.1:$cached2@$(workers_of $cached2_master),${server_pids[0]},${server_pids[1]}" \
+  "nginx-static=http://127.0.0.1:$static#recording@$(workers_of $static_master)" ${baseline[@]+"${baseline[@]}"}
