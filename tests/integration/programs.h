@@ -139,18 +139,6 @@ private:
     pid_t FPid = -1;
 };
 
-// A connection to 127.0.0.1:`port`, or -1.
-inline int ConnectLoopback(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return fd;
-    ::close(fd);
-    return -1;
-}
-
 struct THttpAnswer {
     int Status = 0;
     std::string Head, Body; // Head: the status line and header lines
