@@ -67,15 +67,14 @@ int ToNumber(const std::string& option, const std::string& text, int low, int hi
 
 TOptions ParseOptions(const std::vector<std::string>& args) {
     TOptions options;
-    for (size_t i = 0; i < args.size(); i += 2) {
+    for (size_t i = 0; i < args.size(); ++i) {
         const std::string& name = args[i];
         if (name == "--quiet") {
             options.Quiet = true;
-            --i;
             continue;
         }
-        if (i + 1 >= args.size()) throw EUsage(name + " needs a value");
-        const std::string& value = args[i + 1];
+        if (++i >= args.size()) throw EUsage(name + " needs a value");
+        const std::string& value = args[i];
         if (name == "--data")
             options.Data = value;
         else if (name == "--host")

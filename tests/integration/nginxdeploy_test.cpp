@@ -143,8 +143,11 @@ TEST_F(NginxDeployment, TheProgramUpdatesDownloadsAndSeesANewMasterThroughIt) {
     EXPECT_EQ(LastPage(f),
               "<h2>Update complete</h2>Done: received 3 new or updated translations:<br>41\n42\n43\n"
               "<p><h3><a href=\"cmd:reload_song\">Back to the program</a></h3>");
-    // The pages came from the cache the second time.
-    EXPECT_EQ(HeaderOf(RawGet(port, "/?op=update&rn=0"), "X-Cache-Status"), "HIT");
+    // Asked again, a page comes from the cache (fresh, or refreshed with a 304 from upstream once
+    // its second of max-age is over).
+    const std::string cached = HeaderOf(RawGet(port, "/?op=update&rn=0"), "X-Cache-Status");
+    EXPECT_TRUE(cached == "HIT" || cached == "REVALIDATED" || cached == "STALE" || cached == "UPDATING")
+        << cached;
 
     // The version check and the signed program download.
     admin.DoCmd("cmd:update=check_latest");
