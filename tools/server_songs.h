@@ -16,6 +16,8 @@ public:
     explicit TMasterSongs(const std::filesystem::path& file);
 
     size_t Count() const { return FByRevision.size(); }
+    // The highest revision number held; 0 when there are no songs.
+    int MaxRevision() const { return FByRevision.empty() ? 0 : FByRevision.back().Rn; }
 
     // The answer to "op=update&rn=`rn`": up to `pageSize` songs with a revision above `rn`, in
     // increasing revision order, and "more" = "1" while newer ones remain.

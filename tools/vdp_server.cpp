@@ -1,26 +1,30 @@
-// vdp-server: the update server for development and demos. Answers the program's song-data
-// requests in pages from a master song database, hands out release files and stands in for the
-// recordings server, all from one data folder:
+// vdp-server: the update server. Answers the program's song-data requests in pages from a master
+// song database, hands out release files and stands in for the recordings server, all from one
+// data folder:
 //
 //     DIR/master.db          songs with their revision numbers (plain or compressed)
 //     DIR/releases/          version.xml and the program files offered for download
 //     DIR/audio/tone.mp3     the one recording sent for every /audio/....mp3
 //
-// Loopback only unless told otherwise.
+// Alone it serves development and demos; for many users it runs behind nginx, which serves the
+// files itself and caches the answers (docs/deploying.md). Answers carry what a cache needs
+// (entity tags, max-age), master.db and version.xml are read again when they change or on
+// SIGHUP, and files are streamed from disk. Loopback only unless told otherwise.
 
+#include "server_files.h"
+#include "server_http.h"
 #include "server_paths.h"
-#include "server_songs.h"
+#include "server_published.h"
 
 #include <httplib.h>
+
+#include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -36,6 +40,11 @@ struct TOptions {
     std::string Host = "127.0.0.1";
     int Port = 8080;
     int PageSize = 40;
+    int ReadTimeout = 5; // seconds a request may pause while it is being sent
+    int IdleTimeout = 5; // seconds a kept-alive connection may wait for its next request
+    int MaxAge = 10;     // seconds caches may reuse a page or the version answer unasked
+    int Threads = 64;    // connections served at once
+    bool Quiet = false;  // no line per request
 };
 
 class EUsage : public std::runtime_error {
@@ -58,10 +67,14 @@ int ToNumber(const std::string& option, const std::string& text, int low, int hi
 
 TOptions ParseOptions(const std::vector<std::string>& args) {
     TOptions options;
-    for (size_t i = 0; i < args.size(); i += 2) {
+    for (size_t i = 0; i < args.size(); ++i) {
         const std::string& name = args[i];
-        if (i + 1 >= args.size()) throw EUsage(name + " needs a value");
-        const std::string& value = args[i + 1];
+        if (name == "--quiet") {
+            options.Quiet = true;
+            continue;
+        }
+        if (++i >= args.size()) throw EUsage(name + " needs a value");
+        const std::string& value = args[i];
         if (name == "--data")
             options.Data = value;
         else if (name == "--host")
@@ -70,6 +83,14 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
             options.Port = ToNumber(name, value, 0, 65535);
         else if (name == "--page-size")
             options.PageSize = ToNumber(name, value, 1, 100000);
+        else if (name == "--read-timeout")
+            options.ReadTimeout = ToNumber(name, value, 1, 3600);
+        else if (name == "--idle-timeout")
+            options.IdleTimeout = ToNumber(name, value, 1, 3600);
+        else if (name == "--max-age")
+            options.MaxAge = ToNumber(name, value, 0, 86400);
+        else if (name == "--threads")
+            options.Threads = ToNumber(name, value, 1, 4096);
         else
             throw EUsage("unknown option " + name);
     }
@@ -77,54 +98,69 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
     return options;
 }
 
-bool ReadFile(const fs::path& path, std::string& bytes) {
-    std::error_code error;
-    if (!fs::is_regular_file(path, error)) return false;
-    std::ifstream in(path, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
-void SendFile(httplib::Response& res, const fs::path& path, const char* type) {
-    std::string bytes;
-    if (!ReadFile(path, bytes)) {
-        res.status = 404;
-        res.set_content("not found\n", "text/plain");
-        return;
-    }
-    res.set_content(std::move(bytes), type);
-}
-
 void Refuse(httplib::Response& res) {
     res.status = 400;
     res.set_content("bad name\n", "text/plain");
 }
 
+// The encoding httplib will give a text answer for this request: its entity tag must differ from
+// the plain one's, since the bytes do.
+std::string EncodingOf(const httplib::Request& req) {
+    const std::string accepted = req.get_header_value("Accept-Encoding");
+    if (accepted.find("br") != std::string::npos) return "br";
+    if (accepted.find("gzip") != std::string::npos) return "gzip";
+    return "";
+}
+
+std::string TagFor(const std::string& tag, const std::string& encoding) {
+    if (encoding.empty()) return tag;
+    return tag.substr(0, tag.size() - 1) + "-" + encoding + "\"";
+}
+
+// httplib with a listen queue long enough for many clients connecting at once (the library's own
+// is five, which makes a burst of new connections wait for SYN retries).
+class THttpServer : public httplib::Server {
+public:
+    void LengthenListenQueue() { ::listen(svr_sock_, SOMAXCONN); }
+};
+
 class TServer {
 public:
-    TServer(const TOptions& options) : FOptions(options), FSongs(options.Data / "master.db") {}
+    TServer(const TOptions& options) : FOptions(options), FPublished(options.Data) {}
 
     void Route() {
         FSvr.Get("/", [this](const httplib::Request& req, httplib::Response& res) { Api(req, res); });
         FSvr.Get(R"(/download/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
-            Download(req.matches[1], res);
+            Download(req, req.matches[1], res);
         });
-        FSvr.Get(R"(/audio/(.*))",
-                 [this](const httplib::Request& req, httplib::Response& res) { Audio(req.matches[1], res); });
-        FSvr.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-            std::fprintf(stderr, "vdp-server: %s %s%s%s %d\n", req.method.c_str(), req.path.c_str(),
-                         req.params.empty() ? "" : "?", ParamsText(req).c_str(), res.status);
+        FSvr.Get(R"(/audio/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
+            Audio(req, req.matches[1], res);
         });
+        if (!FOptions.Quiet)
+            FSvr.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+                std::fprintf(stderr, "vdp-server: %s %s%s%s %d\n", req.method.c_str(), req.path.c_str(),
+                             req.params.empty() ? "" : "?", ParamsText(req).c_str(), res.status);
+            });
+        // Every connection has a thread while it is open; the time-outs bound how long a slow or
+        // idle client keeps it, and answers go out without waiting for the client's ACKs.
+        const size_t threads = static_cast<size_t>(FOptions.Threads);
+        FSvr.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+        FSvr.set_read_timeout(FOptions.ReadTimeout, 0);
+        FSvr.set_keep_alive_timeout(FOptions.IdleTimeout);
+        FSvr.set_keep_alive_max_count(1000);
+        FSvr.set_tcp_nodelay(true);
     }
 
     bool Listen() {
         if (!FSvr.bind_to_port(FOptions.Host, FOptions.Port)) return false;
-        std::fprintf(stderr, "vdp-server: %zu songs, serving http://%s:%d/ from %s\n", FSongs.Count(),
+        FSvr.LengthenListenQueue();
+        std::fprintf(stderr, "vdp-server: %zu songs, serving http://%s:%d/ from %s\n", FPublished.SongCount(),
                      FOptions.Host.c_str(), FOptions.Port, FOptions.Data.string().c_str());
         return FSvr.listen_after_bind();
     }
 
     void Stop() { FSvr.stop(); }
+    void Reload() { FPublished.Reload(); }
 
 private:
     static std::string ParamsText(const httplib::Request& req) {
@@ -137,16 +173,16 @@ private:
     void Api(const httplib::Request& req, httplib::Response& res) {
         const std::string op = req.get_param_value("op");
         if (op == "update")
-            Update(req.get_param_value("rn"), res);
+            Update(req, req.get_param_value("rn"), res);
         else if (op == "get_ver")
-            SendFile(res, FOptions.Data / "releases" / "version.xml", "text/xml");
+            Answer(req, res, [this](bool) { return FPublished.Version(); });
         else {
             res.status = 400;
             res.set_content("unknown op\n", "text/plain");
         }
     }
 
-    void Update(const std::string& rnText, httplib::Response& res) {
+    void Update(const httplib::Request& req, const std::string& rnText, httplib::Response& res) {
         int rn = 0;
         try {
             rn = ToNumber("rn", rnText, -1, 0x7fffffff);
@@ -154,51 +190,76 @@ private:
             Refuse(res);
             return;
         }
-        // The document store keeps process-wide bookkeeping of its nodes: one page at a time.
-        std::lock_guard<std::mutex> lock(FLock);
-        res.set_content(FSongs.Page(rn, FOptions.PageSize), "text/xml");
+        Answer(req, res,
+               [this, rn](bool tagOnly) { return FPublished.Page(rn, FOptions.PageSize, tagOnly); });
     }
 
-    void Download(const std::string& name, httplib::Response& res) {
+    // A published answer with its cache headers, or 304 when the client's copy is still the one.
+    template <class TGet> void Answer(const httplib::Request& req, httplib::Response& res, TGet get) {
+        IgnoreRanges(req);
+        const std::string encoding = EncodingOf(req);
+        const bool conditional = req.has_header("If-None-Match");
+        TPublished::TAnswer answer = get(conditional);
+        if (!answer.Found) {
+            res.status = 404;
+            res.set_content("not found\n", "text/plain");
+            return;
+        }
+        res.set_header("Cache-Control", "public, max-age=" + std::to_string(FOptions.MaxAge));
+        res.set_header("Vary", "Accept-Encoding");
+        if (conditional && MatchesETag(req.get_header_value("If-None-Match"), TagFor(answer.Tag, encoding))) {
+            res.set_header("ETag", TagFor(answer.Tag, encoding));
+            res.status = 304;
+            return;
+        }
+        if (conditional) answer = get(false);
+        res.set_header("ETag", TagFor(answer.Tag, encoding));
+        res.set_content(std::move(answer.Body), "text/xml");
+    }
+
+    void Download(const httplib::Request& req, const std::string& name, httplib::Response& res) {
         if (!IsSafeRelativePath(name)) return Refuse(res);
-        SendFile(res, FOptions.Data / "releases" / name, "application/octet-stream");
+        SendFile(req, res, FOptions.Data / "releases" / name, "application/octet-stream");
     }
 
-    void Audio(const std::string& path, httplib::Response& res) {
+    void Audio(const httplib::Request& req, const std::string& path, httplib::Response& res) {
         if (!IsSafeRelativePath(path)) return Refuse(res);
         if (!HasMp3Extension(path)) {
             res.status = 404;
             res.set_content("not found\n", "text/plain");
             return;
         }
-        SendFile(res, FOptions.Data / "audio" / "tone.mp3", "audio/mpeg");
+        SendFile(req, res, FOptions.Data / "audio" / "tone.mp3", "audio/mpeg");
     }
 
     TOptions FOptions;
-    TMasterSongs FSongs;
-    std::mutex FLock;
-    httplib::Server FSvr;
+    TPublished FPublished;
+    THttpServer FSvr;
 };
 
-// SIGINT and SIGTERM are taken by a thread of their own, which may stop the server safely.
-sigset_t StopSignals() {
+// SIGINT and SIGTERM (stop) and SIGHUP (read the data again) are taken by a thread of their own.
+sigset_t HandledSignals() {
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
     return set;
 }
 
 void Usage(const std::string& problem) {
     std::fprintf(stderr,
                  "vdp-server: %s\nusage: vdp-server --data DIR [--port 8080] [--host 127.0.0.1] "
-                 "[--page-size 40]\n",
+                 "[--page-size 40]\n"
+                 "       [--read-timeout 5] [--idle-timeout 5] [--max-age 10] [--threads 64] [--quiet]\n"
+                 "SIGHUP reads master.db and releases/version.xml again (they are also read again\n"
+                 "when they change).\n",
                  problem.c_str());
 }
 
 int Main(const std::vector<std::string>& args) {
     if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-        Usage("the update and recordings server for development and demos");
+        Usage("the update and recordings server");
         return 0;
     }
     TOptions options;
@@ -208,15 +269,18 @@ int Main(const std::vector<std::string>& args) {
         Usage(e.what());
         return 2;
     }
-    const sigset_t signals = StopSignals();
+    const sigset_t signals = HandledSignals();
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     try {
         TServer server(options);
         server.Route();
         std::atomic<bool> ended{false};
-        std::thread stopper([&server, &ended, signals] {
+        std::thread handler([&server, &ended, signals] {
             int signal = 0;
-            sigwait(&signals, &signal);
+            while (sigwait(&signals, &signal) == 0 && signal == SIGHUP) {
+                std::fprintf(stderr, "vdp-server: SIGHUP: reading the data again\n");
+                server.Reload();
+            }
             std::fprintf(stderr, "vdp-server: stopping\n");
             // A stop that comes before the server loop runs is lost: repeat until it ends.
             while (!ended) {
@@ -228,9 +292,9 @@ int Main(const std::vector<std::string>& args) {
         ended = true;
         if (!served) {
             std::fprintf(stderr, "vdp-server: cannot listen on %s:%d\n", options.Host.c_str(), options.Port);
-            pthread_kill(stopper.native_handle(), SIGTERM);
+            pthread_kill(handler.native_handle(), SIGTERM);
         }
-        stopper.join();
+        handler.join();
         return served ? 0 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vdp-server: %s\n", e.what());

@@ -7,12 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -95,12 +100,12 @@ public:
     ~TServerProcess() { Stop(); }
 
     // True once the server accepts connections; false when it ended first.
-    bool Start(const fs::path& data, int pageSize) {
+    bool Start(const fs::path& data, int pageSize, const std::vector<std::string>& more = {}) {
         Port = test::FreeLoopbackPort();
-        FPid = Spawn("vdp-server",
-                     {"--data", data.string(), "--port", std::to_string(Port), "--page-size",
-                      std::to_string(pageSize)},
-                     FLogDir.File("server.out"), FLogDir.File("server.err"));
+        std::vector<std::string> args{"--data",      data.string(),           "--port", std::to_string(Port),
+                                      "--page-size", std::to_string(pageSize)};
+        args.insert(args.end(), more.begin(), more.end());
+        FPid = Spawn("vdp-server", args, FLogDir.File("server.out"), FLogDir.File("server.err"));
         if (FPid < 0) return false;
         while (!test::CanConnect(Port)) {
             int status = 0;
@@ -125,6 +130,7 @@ public:
 
     std::string Url() const { return "http://127.0.0.1:" + std::to_string(Port); }
     std::string Log() const { return ReadAll(FLogDir.File("server.err")); }
+    pid_t Pid() const { return FPid; }
 
     int Port = 0;
 
@@ -132,5 +138,69 @@ private:
     test::TTempDir FLogDir;
     pid_t FPid = -1;
 };
+
+struct THttpAnswer {
+    int Status = 0;
+    std::string Head, Body; // Head: the status line and header lines
+    size_t BodySize = 0;    // counted even when the body is not kept
+};
+
+// Sends `request` as it stands (no client tidies it up) on a fresh connection and reads the answer
+// until the server closes it; with `keepBody` false only its size is kept.
+inline THttpAnswer RawExchange(int port, const std::string& request, bool keepBody = true) {
+    THttpAnswer answer;
+    const int fd = ConnectLoopback(port);
+    if (fd < 0) return answer;
+    if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
+        ::close(fd);
+        return answer;
+    }
+    std::string reply;
+    size_t head = std::string::npos;
+    std::vector<char> buf(256 * 1024);
+    for (ssize_t n; (n = ::recv(fd, buf.data(), buf.size(), 0)) > 0;) {
+        reply.append(buf.data(), static_cast<size_t>(n));
+        if (head == std::string::npos) head = reply.find("\r\n\r\n");
+        if (head != std::string::npos && !keepBody && reply.size() > head + 4) {
+            answer.BodySize += reply.size() - head - 4;
+            reply.resize(head + 4);
+        }
+    }
+    ::close(fd);
+    if (reply.rfind("HTTP/1.1 ", 0) == 0) answer.Status = std::atoi(reply.c_str() + 9);
+    if (head == std::string::npos) return answer;
+    answer.Head = reply.substr(0, head);
+    answer.Body = reply.substr(head + 4);
+    if (keepBody) answer.BodySize = answer.Body.size();
+    return answer;
+}
+
+// One request with a method, a target and header lines ("Name: value\r\n" each), closing after.
+inline THttpAnswer RawRequest(int port, const std::string& method, const std::string& target,
+                              const std::string& headers = "", bool keepBody = true) {
+    return RawExchange(port,
+                       method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers +
+                           "Connection: close\r\n\r\n",
+                       keepBody);
+}
+
+inline THttpAnswer RawGet(int port, const std::string& target) {
+    return RawRequest(port, "GET", target);
+}
+
+// The value of header `name` in an answer's head (names compared in any case); empty when absent.
+inline std::string HeaderOf(const THttpAnswer& answer, const std::string& name) {
+    std::string lower = answer.Head;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string wanted = "\r\n" + name + ":";
+    for (char& c : wanted)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const size_t at = lower.find(wanted);
+    if (at == std::string::npos) return "";
+    const size_t start = answer.Head.find_first_not_of(' ', at + wanted.size());
+    const size_t end = answer.Head.find("\r\n", start);
+    return answer.Head.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
 
 } // namespace vdp::test

@@ -34,48 +34,17 @@ namespace {
 
 using test::BinDir;
 using test::ExitCode;
+using test::RawGet;
 using test::ReadAll;
 using test::RunTool;
 using test::ShareDir;
 using test::Spawn;
+using test::THttpAnswer;
 using test::TServerProcess;
 using test::TToolRun;
 using test::WriteAll;
 
 namespace fs = std::filesystem;
-
-struct THttpAnswer {
-    int Status = 0;
-    std::string Body;
-};
-
-// One GET with the target sent exactly as given (no client tidies up "..").
-THttpAnswer RawGet(int port, const std::string& target) {
-    THttpAnswer answer;
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        ::close(fd);
-        return answer;
-    }
-    const std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
-    if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
-        ::close(fd);
-        return answer;
-    }
-    std::string reply;
-    char buf[4096];
-    for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;)
-        reply.append(buf, static_cast<size_t>(n));
-    ::close(fd);
-    if (reply.rfind("HTTP/1.1 ", 0) == 0) answer.Status = std::atoi(reply.c_str() + 9);
-    const size_t head = reply.find("\r\n\r\n");
-    if (head != std::string::npos) answer.Body = reply.substr(head + 4);
-    return answer;
-}
 
 int CountOf(const std::string& text, const std::string& what) {
     int count = 0;

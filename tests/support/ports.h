@@ -23,16 +23,23 @@ inline int FreeLoopbackPort() {
     return ntohs(addr.sin_port);
 }
 
-// Something accepts connections on 127.0.0.1:`port`.
-inline bool CanConnect(int port) {
+// A connection to 127.0.0.1:`port`, or -1.
+inline int ConnectLoopback(int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(port));
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return fd;
     ::close(fd);
-    return ok;
+    return -1;
+}
+
+// Something accepts connections on 127.0.0.1:`port`.
+inline bool CanConnect(int port) {
+    const int fd = ConnectLoopback(port);
+    if (fd >= 0) ::close(fd);
+    return fd >= 0;
 }
 
 } // namespace vdp::test
