@@ -140,9 +140,9 @@ TEST_F(NginxDeployment, TheProgramUpdatesDownloadsAndSeesANewMasterThroughIt) {
 
     // Song data, page by page.
     admin.DoCmd("cmd:update=vd.xml");
-    EXPECT_EQ(LastPage(f),
-              "<h2>Update complete</h2>Done: received 3 new or updated translations:<br>41\n42\n43\n"
-              "<p><h3><a href=\"cmd:reload_song\">Back to the program</a></h3>");
+    EXPECT_EQ(LastPage(f), "<h2>Update complete</h2>Done: received 3 new or updated translations:<br>" +
+                               test::LinkedSongs("41\n42\n43\n") +
+                               "<p><h3><a href=\"cmd:reload_song\">Back to the program</a></h3>");
     // Asked again, a page comes from the cache (fresh, or refreshed with a 304 from upstream once
     // its second of max-age is over).
     const std::string cached = HeaderOf(RawGet(port, "/?op=update&rn=0"), "X-Cache-Status");
@@ -175,7 +175,8 @@ TEST_F(NginxDeployment, TheProgramUpdatesDownloadsAndSeesANewMasterThroughIt) {
     // cached pages have expired and nginx asked again.
     test::PublishMaster(data, 5, audioBase);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    const std::string news = "Done: received 2 new or updated translations:<br>44\n45\n";
+    const std::string news =
+        "Done: received 2 new or updated translations:<br>" + test::LinkedSongs("44\n45\n");
     do {
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
         admin.DoCmd("cmd:update=vd.xml");

@@ -38,4 +38,13 @@ inline void PublishMaster(const std::filesystem::path& data, int count,
     std::filesystem::rename(next, data / "master.db");
 }
 
+// The song-data update's list of song numbers ("41\n42\n") as its result page links them.
+inline std::string LinkedSongs(const std::string& list) {
+    std::string links;
+    for (size_t at = 0, end; (end = list.find('\n', at)) != std::string::npos; at = end + 1)
+        links +=
+            "<a href=\"cmd:song=" + list.substr(at, end - at) + "\">" + list.substr(at, end - at) + "</a>\n";
+    return links;
+}
+
 } // namespace vdp::test

@@ -4,6 +4,7 @@
 #include "net/fetch.h"
 #include "net/loopback.h"
 #include "programs.h"
+#include "serverdata.h"
 #include "songs/vddata.h"
 #include "support/adminfixture.h"
 #include "support/tempdir.h"
@@ -55,15 +56,6 @@ int CountOf(const std::string& text, const std::string& what) {
 
 // ------------------------------------------------------------------ vdp-tool update, demo data
 
-// The update's list of numbers as its result page links them.
-std::string Linked(const std::string& list) {
-    std::string links;
-    for (size_t at = 0, end; (end = list.find('\n', at)) != std::string::npos; at = end + 1)
-        links +=
-            "<a href=\"cmd:song=" + list.substr(at, end - at) + "\">" + list.substr(at, end - at) + "</a>\n";
-    return links;
-}
-
 TEST(VdpServer, ToolUpdateBringsTheShippedDatabaseToTheDemoMaster) {
     const fs::path demo = ShareDir() / "demo";
     ASSERT_TRUE(fs::exists(demo / "master.db"));
@@ -84,7 +76,7 @@ TEST(VdpServer, ToolUpdateBringsTheShippedDatabaseToTheDemoMaster) {
     EXPECT_EQ(run.Status, 0) << run.Err;
     const std::string list = master.GetUpdateList(shippedRN, true);
     EXPECT_EQ(run.Out, "<h2>Update complete</h2>Done: received " + std::to_string(CountOf(list, "\n")) +
-                           " new or updated translations:<br>" + Linked(list) +
+                           " new or updated translations:<br>" + test::LinkedSongs(list) +
                            "<p><h3><a href=\"cmd:reload_song\">Back to the program</a></h3>\n");
     EXPECT_NE(list.find("5019\n"), std::string::npos); // a song the shipped database lacked
     // Several pages, each asked from the highest revision held.
