@@ -20,6 +20,12 @@ std::string TAddToPlaylistWindow::Html() const {
 
 bool TAddToPlaylistWindow::HVClick(const std::string& target) {
     if (target == "cancel") return true;
+    // A playlist made here (its title asked for) takes the recording at once.
+    if (target == "new") {
+        if (FPlaylists && FMedia)
+            if (TVdPlaylist* created = FPlaylists->CreateNew()) created->AddSong(FMedia);
+        return true;
+    }
     // Only a playlist of the settings the page was built from takes the recording.
     auto* playlist = dynamic_cast<TVdPlaylist*>(TXMLNode::Instance2TXMLNode(target));
     if (playlist && FPlaylists && playlist->Parent == FPlaylists) playlist->AddSong(FMedia);

@@ -134,6 +134,10 @@ void TVdPlaylists::AddToPlaylistHTML(std::vector<std::string>& lines, TVdMedia* 
     if (song)
         lines.push_back("<p><b>Song:</b> " + HtmlEscape(song->Titles()) + " (" +
                         std::to_string(song->Number()) + ")");
+    // Which of the song's recordings, as its page numbers them, and who sings.
+    if (song && media->Parent)
+        lines.push_back("<p><b>Recording:</b> #" + std::to_string(media->Parent->IndexOf(media) + 1) +
+                        " &middot; " + HtmlEscape(media->Singers()));
     lines.push_back("<p><hr size=1></p>");
     lines.push_back("<p>Playlists:");
     for (int i = 0; i < Count(); ++i) {
@@ -145,6 +149,7 @@ void TVdPlaylists::AddToPlaylistHTML(std::vector<std::string>& lines, TVdMedia* 
         else
             lines.push_back(" <a href=\"" + playlist->MyInstance() + "\">Add here</a>");
     }
+    lines.push_back("<p><a href=\"new\">New playlist...</a>");
     lines.push_back("<p><hr size=1></p>");
     lines.push_back("<p><A href=\"cancel\">Cancel</a>");
 }

@@ -194,12 +194,14 @@ TEST_F(AddToPlaylistTest, PageListsEveryPlaylistAndRefusesOnlyTheSameRecording) 
     EXPECT_EQ(window.Media(), Media(1, 0));
     EXPECT_EQ(window.Html(), Page({
                                  "<p><b>Song:</b> Alpha song (1)",
+                                 "<p><b>Recording:</b> #1 &middot; " + Media(1, 0)->Singers(),
                                  "<p><hr size=1></p>",
                                  "<p>Playlists:",
                                  "<p><font size=+1><b>Favorites</b></font> &ndash; ",
                                  " Already here",
                                  "<p><font size=+1><b>Road</b></font> &ndash; ",
                                  " <a href=\"" + T(Road) + "\">Add here</a>",
+                                 "<p><a href=\"new\">New playlist...</a>",
                                  "<p><hr size=1></p>",
                                  "<p><A href=\"cancel\">Cancel</a>",
                              }));
@@ -243,6 +245,22 @@ TEST_F(AddToPlaylistTest, ClicksAddToThePlaylistOrCancelAndAlwaysClose) {
         EXPECT_THAT(Names(Fav()), ElementsAre("n0001")) << c.Target;
     }
     EXPECT_EQ(Road->Entry(1)->Value, Path(Media(1, 0)));
+}
+
+TEST_F(AddToPlaylistTest, ANewPlaylistMadeThereTakesTheRecording) {
+    TAddToPlaylistWindow window;
+    window.Load(Media(1, 1), &Lists());
+    const int before = Lists().Count();
+    F.Platform.InputAnswers = {{false, ""}};
+    EXPECT_TRUE(window.HVClick("new")); // cancelled: nothing made
+    EXPECT_EQ(Lists().Count(), before);
+    F.Platform.InputAnswers = {{true, "Evening"}};
+    EXPECT_TRUE(window.HVClick("new"));
+    ASSERT_EQ(Lists().Count(), before + 1);
+    TVdPlaylist* made = Lists().GetPlaylist(before);
+    EXPECT_EQ(made->GetTitleW(), u"Evening");
+    EXPECT_THAT(Names(made), ElementsAre("n0001"));
+    EXPECT_EQ(made->Entry(0)->Value, Path(Media(1, 1)));
 }
 
 TEST_F(AddToPlaylistTest, EscapeClosesWithoutChange) {
