@@ -173,9 +173,7 @@ private:
     QAction* FBackAction = nullptr;
     QAction* FForwardAction = nullptr;
     QAction* FOpenPlayingAction = nullptr;
-    QAction* FPauseAction = nullptr;
     QAction* FStopAction = nullptr;
-    QAction* FAddToPlaylistAction = nullptr;
     QAction* FPlaylistActions[3] = {};
     QAction* FSeekActions[2] = {};
 

@@ -78,7 +78,7 @@ void TMainForm::CreateMenus() {
     AddCommand(song, "&Quit", QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); });
 
     QMenu* playback = FMenuBar->addMenu("&Playback");
-    FPauseAction = AddCommand(playback, "&Play / Pause\tSpace", {}, [this, admin] {
+    AddCommand(playback, "&Play / Pause\tSpace", {}, [this, admin] {
         if (admin->IsPlaying(true))
             admin->TogglePause();
         else if (admin->Playback().NextMedia())
@@ -144,9 +144,9 @@ void TMainForm::FillPlaylistsMenu() {
     TVdAdmin* admin = FAdmin.get();
     AddCommand(FPlaylistsMenu, "&New playlist...", QKeySequence(Qt::CTRL | Qt::Key_N),
                [admin] { admin->DoCmd("cmd:pl=create"); });
-    FAddToPlaylistAction = AddCommand(FPlaylistsMenu, "&Add the playing recording...", {},
-                                      [admin] { admin->AddToPlaylist(nullptr); });
-    FAddToPlaylistAction->setEnabled(FUi->btnAddPlaylist->isEnabled());
+    QAction* addPlaying = AddCommand(FPlaylistsMenu, "&Add the playing recording...", {},
+                                     [admin] { admin->AddToPlaylist(nullptr); });
+    addPlaying->setEnabled(FUi->btnAddPlaylist->isEnabled());
     FPlaylistsMenu->addSeparator();
     TVdPlaylists* playlists = admin->Setup().Playlists();
     for (int i = 0; playlists && i < playlists->Count(); ++i) {
