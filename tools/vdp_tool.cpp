@@ -10,6 +10,7 @@
 #include "settings/vdsetup.h"
 #include "songs/normalize.h"
 #include "songs/vddata.h"
+#include "tool_pdf.h"
 #include "tool_release.h"
 #include "tool_update.h"
 #include "util/filelock.h"
@@ -156,11 +157,9 @@ void RunSample(const TArgs& args) {
     SaveCompressed(db, args[0]);
 }
 
-// The song page as the program shows it: page DB NNNN head|body [--setup SETUP] [--media DIR].
-void RunPage(const TArgs& args) {
-    if (args[2] != "head" && args[2] != "body") throw EUsageError("the page part is \"head\" or \"body\"");
-    std::string setupFile, mediaDir;
-    for (size_t i = 3; i < args.size(); i += 2) {
+// Reads the options "--setup SETUP" and "--media DIR" from args[from] on.
+void ReadPageOptions(const TArgs& args, size_t from, std::string& setupFile, std::string& mediaDir) {
+    for (size_t i = from; i < args.size(); i += 2) {
         if (i + 1 >= args.size()) throw EUsageError("\"" + args[i] + "\" needs a value");
         if (args[i] == "--setup")
             setupFile = args[i + 1];
@@ -169,15 +168,44 @@ void RunPage(const TArgs& args) {
         else
             throw EUsageError("unknown option \"" + args[i] + "\"");
     }
+}
+
+TVdSong& FindSong(TVdData& db, const std::string& dbFile, const std::string& number) {
+    auto* song = dynamic_cast<TVdSong*>(db.Songs()->ChildByName("n" + ZFill(number, 4)));
+    if (!song || !IsNumeric2(number)) throw EToolError(dbFile + ": no song " + number);
+    return *song;
+}
+
+// The song page as the program shows it: page DB NNNN head|body [--setup SETUP] [--media DIR].
+void RunPage(const TArgs& args) {
+    if (args[2] != "head" && args[2] != "body") throw EUsageError("the page part is \"head\" or \"body\"");
+    std::string setupFile, mediaDir;
+    ReadPageOptions(args, 3, setupFile, mediaDir);
     TVdData db;
     LoadDocument(db, args[0]);
     TVdSetup setup;
     if (!setupFile.empty()) LoadDocument(setup, setupFile);
     SetMediaDir(Utf8ToUtf16(mediaDir));
-    const std::string number = ZFill(args[1], 4);
-    auto* song = dynamic_cast<TVdSong*>(db.Songs()->ChildByName("n" + number));
-    if (!song || !IsNumeric2(args[1])) throw EToolError(args[0] + ": no song " + args[1]);
-    Print(args[2] == "head" ? song->HTMLHead(setup.PageLayout()) : song->HTMLBody(setup.PageLayout()));
+    TVdSong& song = FindSong(db, args[0], args[1]);
+    Print(args[2] == "head" ? song.HTMLHead(setup.PageLayout()) : song.HTMLBody(setup.PageLayout()));
+}
+
+// The song page for paper as a PDF file: pdf DB NNNN OUT [--setup SETUP].
+void RunPdf(const TArgs& args) {
+    if (!ToolCanWritePdf()) throw EToolError("this vdp-tool was built without Qt, which lays out PDF pages");
+    std::string setupFile, mediaDir;
+    ReadPageOptions(args, 3, setupFile, mediaDir);
+    if (!mediaDir.empty()) throw EUsageError("pdf takes no \"--media\"");
+    RequireOutputName(args[2]);
+    TVdData db;
+    LoadDocument(db, args[0]);
+    TVdSetup setup;
+    if (!setupFile.empty()) LoadDocument(setup, setupFile);
+    TVdSong& song = FindSong(db, args[0], args[1]);
+    std::string error;
+    if (!WriteToolPdf(song.HTMLPrint(setup.PageLayout()),
+                      std::to_string(song.Number()) + ". " + song.Titles(), args[2], error))
+        throw EToolError(error);
 }
 
 // ------------------------------------------------------------------ audio
@@ -262,6 +290,8 @@ const TCommand Commands[] = {
     {"sample", 1, 1, "sample OUT", "write the sample song database to OUT (compressed)", RunSample},
     {"page", 3, 7, "page DB NNNN head|body [--setup SETUP] [--media DIR]",
      "print a song page's head or body (settings from SETUP, downloads from the media folder DIR)", RunPage},
+    {"pdf", 3, 5, "pdf DB NNNN OUT [--setup SETUP]",
+     "write song NNNN's page for paper to the PDF file OUT (layout and font size from SETUP)", RunPdf},
     {"play", 1, 1, "play FILE", "play the MP3 file FILE to its end (prints its length in ms, then \"end\")",
      RunPlay},
     {"demo", 1, 1, "demo DIR",

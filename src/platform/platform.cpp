@@ -34,6 +34,10 @@ bool THeadlessPlatform::InputQuery(const std::string&, const std::string&, std::
     return false;
 }
 
+bool THeadlessPlatform::AskSaveFile(const std::string&, const std::string&, std::string&) {
+    return false;
+}
+
 void THeadlessPlatform::SetClipboardText(const std::string& text) {
     FImpl->Clipboard = text;
 }

@@ -24,6 +24,10 @@ public:
     virtual bool Confirm(const std::string& text) = 0;
     // An input box; false when cancelled. `value` holds the initial text and receives the answer.
     virtual bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) = 0;
+    // Asks where to save a file; false when cancelled. `fileName` holds the suggested name and
+    // receives the chosen path. `filter` is a file-type filter such as "PDF files (*.pdf)".
+    virtual bool AskSaveFile(const std::string& caption, const std::string& filter,
+                             std::string& fileName) = 0;
 
     virtual void SetClipboardText(const std::string& text) = 0;
     virtual std::string GetClipboardText() = 0;
@@ -65,6 +69,7 @@ public:
     void ShowMessage(const std::string& text) override;
     bool Confirm(const std::string& text) override;
     bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
+    bool AskSaveFile(const std::string& caption, const std::string& filter, std::string& fileName) override;
     void SetClipboardText(const std::string& text) override;
     std::string GetClipboardText() override;
     void OpenURL(const std::string& url) override;

@@ -282,4 +282,18 @@ std::string TVdSong::HTMLBody(const TPageLayout& page, const std::vector<TSearch
     return JoinLines(lines);
 }
 
+std::string TVdSong::HTMLPrint(const TPageLayout& page) {
+    std::vector<std::string> lines;
+    lines.push_back("<h2>" + std::to_string(Number()) + ". " + HtmlEscape(Titles()) + "</h2>");
+    std::string when = Date();
+    for (const std::string& part : {Place(), Info()})
+        if (!part.empty()) when += (when.empty() ? "" : " &middot; ") + part;
+    if (!when.empty()) lines.push_back("<p><font size=-1>" + when + "</font></p>");
+    lines.push_back(FontDeltaTag(page.FontDelta));
+    if (page.Style != lsVertical) lines.push_back("<table cellspacing=0 cellpadding=10><tr valign=top>");
+    AddFieldBlocks(*this, page, {}, lines);
+    lines.push_back("</font>");
+    return JoinLines(lines);
+}
+
 } // namespace vdp

@@ -147,6 +147,9 @@ public:
     // With `matches` (where a search matched, SearchMatches), those stretches of the shown texts
     // are marked, the first with the anchor "vdp-match".
     std::string HTMLBody(const TPageLayout& layout, const std::vector<TSearchMatch>& matches = {});
+    // The page for paper: the number and title as a heading, date and place, then the texts in
+    // `layout` as the screen shows them; no links, no layout editor.
+    std::string HTMLPrint(const TPageLayout& layout);
 
     std::string RomanKey;
     std::string EnglishKey;

@@ -164,6 +164,9 @@ private:
     void EnableMenus();
     void FillRecordingsMenu();
     void FillPlaylistsMenu();
+    std::string SongPrintHTML() const;
+    void PrintSong();
+    void SaveSongAsPdf();
     QAction* AddCommand(QMenu* menu, const QString& text, const QKeySequence& keys,
                         const std::function<void()>& run);
     QMenuBar* FMenuBar = nullptr;
@@ -176,6 +179,7 @@ private:
     QAction* FStopAction = nullptr;
     QAction* FPlaylistActions[3] = {};
     QAction* FSeekActions[2] = {};
+    QAction* FPrintActions[2] = {}; // Print..., Save as PDF...
 
     class TSearchBox;
     class TPaneWidths;

@@ -5,8 +5,12 @@
 #include "ui/mainform.h"
 
 #include "controller/vdadmin.h"
+#include "platform/platform.h"
 #include "playlists/vdplaylists.h"
+#include "settings/vdsetup.h"
+#include "songs/vddata.h"
 #include "ui/htmlview.h"
+#include "ui/songprint.h"
 #include "util/appversion.h"
 #include "util/strutil.h"
 
@@ -14,11 +18,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QSlider>
+#include <QStandardPaths>
 #include <QToolButton>
 
 namespace vdp {
@@ -74,6 +82,18 @@ void TMainForm::CreateMenus() {
         }
         hvSong->copy();
     });
+    FPrintActions[0] = AddCommand(song, "&Print...", QKeySequence::Print, [this] { PrintSong(); });
+    FPrintActions[1] = AddCommand(song, "Save as P&DF...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
+                                  [this] { SaveSongAsPdf(); });
+    // The song pane's own menu offers them too, below the view's Copy and Select All.
+    hvSong->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(hvSong, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        std::unique_ptr<QMenu> menu(hvSong->createStandardContextMenu(at));
+        menu->addSeparator();
+        menu->addAction(FPrintActions[0]);
+        menu->addAction(FPrintActions[1]);
+        menu->exec(hvSong->viewport()->mapToGlobal(at));
+    });
     song->addSeparator();
     AddCommand(song, "&Quit", QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); });
 
@@ -113,6 +133,39 @@ void TMainForm::CreateMenus() {
                                    "recordings.</p>")
                                .arg(QString::fromStdString(AppVersion())));
     });
+}
+
+// The shown song laid out for paper: its number and title as a heading, its texts in the user's
+// layout (the side-by-side one even while the pane is narrow), page numbers at the foot.
+std::string TMainForm::SongPrintHTML() const {
+    TVdSong* song = FAdmin->SelSong();
+    return song ? song->HTMLPrint(FAdmin->Setup().PageLayout()) : std::string();
+}
+
+void TMainForm::PrintSong() {
+    const std::string html = SongPrintHTML();
+    if (html.empty()) return;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(QString::number(FAdmin->SelSong()->Number()));
+    QPrintDialog dialog(&printer, this);
+    dialog.setWindowTitle("Print song");
+    if (dialog.exec() == QDialog::Accepted) PrintSongPage(html, printer);
+}
+
+void TMainForm::SaveSongAsPdf() {
+    TVdSong* song = FAdmin->SelSong();
+    if (!song) return;
+    const std::string html = SongPrintHTML();
+    std::string fileName =
+        (QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath("song-%1.pdf"))
+            .arg(song->Number())
+            .toStdString();
+    if (!Platform().AskSaveFile("Save song as PDF", "PDF files (*.pdf)", fileName)) return;
+    if (!QString::fromStdString(fileName).endsWith(".pdf", Qt::CaseInsensitive)) fileName += ".pdf";
+    std::string error;
+    if (!WriteSongPdf(html, QString("%1. %2").arg(song->Number()).arg(QString::fromStdString(song->Titles())),
+                      QString::fromStdString(fileName), error))
+        Platform().ShowMessage("The PDF could not be saved.\n\n" + error);
 }
 
 // The shown song's recordings, each with what its links on the page offer.
@@ -185,6 +238,8 @@ void TMainForm::EnableMenus() {
     const bool playing = FAdmin->IsPlaying(true);
     FSeekActions[0]->setEnabled(playing);
     FSeekActions[1]->setEnabled(playing);
+    for (QAction* action : FPrintActions)
+        action->setEnabled(FAdmin->SelSong() != nullptr);
     // The "»" menu's commands follow their buttons.
     for (QAction* action : FOverflow->menu()->actions())
         if (auto* button = qobject_cast<QToolButton*>(action->data().value<QObject*>()))

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QRandomGenerator>
@@ -40,6 +41,14 @@ bool TQtPlatform::Confirm(const std::string& text) {
         QMessageBox::question(DialogParent(), QApplication::applicationDisplayName(), ToQ(text),
                               QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
     return answer == QMessageBox::Ok;
+}
+
+bool TQtPlatform::AskSaveFile(const std::string& caption, const std::string& filter, std::string& fileName) {
+    const QString answer =
+        QFileDialog::getSaveFileName(DialogParent(), ToQ(caption), ToQ(fileName), ToQ(filter));
+    if (answer.isEmpty()) return false;
+    fileName = answer.toStdString();
+    return true;
 }
 
 bool TQtPlatform::InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {

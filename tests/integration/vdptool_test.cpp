@@ -4,6 +4,7 @@
 #include "net/manifest.h"
 #include "net/signature.h"
 #include "programs.h"
+#include "songs/canonicalbase.h"
 #include "songs/vddata.h"
 #include "support/tempdir.h"
 #include "tools/respell.h"
@@ -23,6 +24,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -280,6 +282,90 @@ TEST(VdpTool, PageShowsHeadAndBodyWithSettingsAndDownloads) {
     EXPECT_EQ(RunTool(dir, {"page", dir.File("vd.db"), "7", "head"}).Status, 1);
     EXPECT_EQ(RunTool(dir, {"page", dir.File("vd.db"), "42", "side"}).Status, 2);
     EXPECT_EQ(RunTool(dir, {"page", dir.File("vd.db"), "42", "head", "--media"}).Status, 2);
+}
+
+// The text of a PDF file as pdftotext (poppler-utils) reads it, blanks run together.
+std::string PdfText(const test::TTempDir& dir, const std::string& pdf) {
+    const pid_t pid = test::Spawn("/usr/bin/pdftotext", {pdf, dir.File("pdf.txt")}, dir.File("pdftotext.out"),
+                                  dir.File("pdftotext.err"));
+    int status = 0;
+    if (pid > 0) waitpid(pid, &status, 0);
+    EXPECT_EQ(test::ExitCode(status), 0) << test::ReadAll(dir.File("pdftotext.err"));
+    std::string text;
+    for (char c : test::ReadAll(dir.File("pdf.txt"))) {
+        const bool blank = std::isspace(static_cast<unsigned char>(c)) != 0;
+        if (!blank)
+            text += c;
+        else if (!text.empty() && text.back() != ' ')
+            text += ' ';
+    }
+    return text;
+}
+
+// The Bengali letters of a text, vowel signs and other marks left out: a PDF's text gives the
+// glyphs in their visual order (a vowel sign before its consonant), and a conjunct's ligature
+// has no text at all, so only the letters of words without a conjunct can be compared.
+std::u16string BengaliLetters(const std::u16string& text) {
+    std::u16string letters;
+    for (char16_t c : text)
+        if ((c >= 0x0985 && c <= 0x09B9) || (c >= 0x09DC && c <= 0x09E1)) letters += c;
+    return letters;
+}
+
+// Latin letters without their accents, whether written precomposed (as a PDF's text gives them)
+// or with combining marks (as the database may store them).
+std::string Unaccented(const std::string& text) {
+    std::u16string plain;
+    for (char16_t c : W(text)) {
+        if (c >= 0x0300 && c <= 0x036F) continue;
+        const char base = c >= 0x80 ? CanonicalBase(c) : 0;
+        plain += base ? char16_t(base) : c;
+    }
+    return Utf16ToUtf8(plain);
+}
+
+std::string FirstLine(const std::string& field) {
+    return field.substr(0, field.find_first_of("\r\n"));
+}
+
+TEST(VdpTool, PdfHoldsTheSongsFirstLineInBothScripts) {
+    test::TTempDir dir;
+    const std::string pdf = dir.File("song.pdf");
+    const test::TToolRun run = RunTool(dir, {"pdf", ShippedDatabase(), "12", pdf});
+    if (run.Status == 1 && run.Err.find("without Qt") != std::string::npos)
+        GTEST_SKIP() << "this build's vdp-tool has no PDF pages (built without the window)";
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    TVdData db;
+    db.Load(W(ShippedDatabase()));
+    const auto* song = dynamic_cast<const TVdSong*>(db.Songs()->ChildByName("n0012"));
+    ASSERT_NE(song, nullptr);
+    const std::string roman = FirstLine(song->Val("r", "")), bengali = FirstLine(song->Val("n", ""));
+    ASSERT_FALSE(roman.empty());
+    ASSERT_FALSE(bengali.empty());
+
+    const std::string text = PdfText(dir, pdf), plain = Unaccented(text);
+    EXPECT_NE(plain.find(Unaccented("12. " + song->Titles())), std::string::npos) << text; // the heading
+    EXPECT_NE(plain.find(Unaccented(roman)), std::string::npos) << roman << "\n" << text;
+    // Each conjunct-free word of the Bengali line, in the line's order.
+    const std::u16string shown = BengaliLetters(W(text));
+    size_t at = 0;
+    int words = 0;
+    std::istringstream words_of_line(bengali);
+    for (std::string word; words_of_line >> word;) {
+        const std::u16string w = W(word);
+        if (w.find(u'\u09CD') != std::u16string::npos || BengaliLetters(w).empty()) continue;
+        ++words;
+        at = shown.find(BengaliLetters(w), at);
+        ASSERT_NE(at, std::u16string::npos) << "\"" << word << "\" of \"" << bengali << "\" not in\n" << text;
+    }
+    EXPECT_GE(words, 2) << bengali;
+
+    EXPECT_EQ(RunTool(dir, {"pdf", ShippedDatabase(), "99999", pdf}).Status, 1);
+    EXPECT_EQ(RunTool(dir, {"pdf", ShippedDatabase(), "12", pdf, "--media", "x"}).Status, 2);
+    const test::TToolRun unwritable =
+        RunTool(dir, {"pdf", ShippedDatabase(), "12", dir.File("no/such/dir/x.pdf")});
+    EXPECT_EQ(unwritable.Status, 1);
+    EXPECT_NE(unwritable.Err.find("cannot write"), std::string::npos) << unwritable.Err;
 }
 
 // A plain song document of its own for each writer, large enough that packs overlap.

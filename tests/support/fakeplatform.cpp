@@ -32,6 +32,14 @@ bool TFakePlatform::InputQuery(const std::string& caption, const std::string& pr
     return ok;
 }
 
+bool TFakePlatform::AskSaveFile(const std::string&, const std::string&, std::string& fileName) {
+    SaveFileSuggestions.push_back(fileName);
+    if (SaveFileAnswers.empty()) return false;
+    fileName = SaveFileAnswers.front();
+    SaveFileAnswers.pop_front();
+    return true;
+}
+
 void TFakePlatform::ShowAddToPlaylist(TAddToPlaylistWindow& window) {
     AddToPlaylistPages.push_back(window.Html());
     if (OnAddToPlaylist) OnAddToPlaylist(window);

@@ -21,6 +21,7 @@ public:
     void ShowMessage(const std::string& text) override;
     bool Confirm(const std::string& text) override;
     bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
+    bool AskSaveFile(const std::string& caption, const std::string& filter, std::string& fileName) override;
     void SetClipboardText(const std::string& text) override { Clipboard = text; }
     std::string GetClipboardText() override { return Clipboard; }
     void OpenURL(const std::string& url) override { OpenedURLs.push_back(url); }
@@ -52,6 +53,8 @@ public:
     std::deque<bool> ConfirmAnswers;
     bool ConfirmDefault = true;
     std::deque<std::pair<bool, std::string>> InputAnswers; // (ok, text); empty queue = cancel
+    std::deque<std::string> SaveFileAnswers;               // the chosen path; empty queue = cancel
+    std::vector<std::string> SaveFileSuggestions;          // the name each save question suggested
     std::deque<int> RandomAnswers;                         // taken modulo bound; empty queue = 0
     std::string Clipboard;
     // Acts in the add-to-playlist window while it is shown (e.g. window.HVClick(token)).

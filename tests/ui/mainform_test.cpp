@@ -268,6 +268,39 @@ TEST_F(MainFormTest, TheMenusOfferTheCommandsWithTheirKeys) {
     EXPECT_FALSE(window->isVisible());
 }
 
+// Save as PDF... (Ctrl+Shift+S) writes the shown song's page for paper where the user says;
+// on the intro page there is nothing to print.
+TEST_F(MainFormTest, SaveAsPdfWritesTheShownSongOrSaysWhyNot) {
+    Open();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto* bar = window->findChild<QMenuBar*>("menuBar");
+    ASSERT_NE(bar, nullptr);
+    QAction* saveAsPdf = nullptr;
+    for (QAction* entry : bar->actions()[0]->menu()->actions())
+        if (entry->text() == "Save as P&DF...") saveAsPdf = entry;
+    ASSERT_NE(saveAsPdf, nullptr);
+    EXPECT_FALSE(saveAsPdf->isEnabled()); // the intro page
+
+    ClickListRow(1);
+    ASSERT_EQ(Admin().SelSongID(), "n0002");
+    EXPECT_TRUE(saveAsPdf->isEnabled());
+    test::TTempDir dir;
+    f.Platform.SaveFileAnswers = {dir.File("song two")};
+    QTest::keyClick(Form().LB, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(f.Platform.SaveFileSuggestions.size(), 1u);
+    EXPECT_THAT(f.Platform.SaveFileSuggestions[0], testing::EndsWith("song-2.pdf"));
+    EXPECT_EQ(test::ReadAll(dir.File("song two.pdf")).substr(0, 5), "%PDF-"); // ".pdf" added
+    EXPECT_TRUE(f.Platform.Messages.empty());
+
+    f.Platform.SaveFileAnswers = {dir.File("no/such/folder/x.pdf")};
+    saveAsPdf->trigger();
+    ASSERT_EQ(f.Platform.Messages.size(), 1u);
+    EXPECT_THAT(f.Platform.Messages[0], testing::StartsWith("The PDF could not be saved."));
+    saveAsPdf->trigger(); // cancelled: nothing written, nothing said
+    EXPECT_EQ(f.Platform.Messages.size(), 1u);
+}
+
 TEST_F(MainFormTest, AtAnySizeEveryToolbarCommandIsOnTheBarOrInItsMenu) {
     Open();
     auto* more = window->findChild<QToolButton*>("btnMore");
@@ -295,7 +328,9 @@ TEST_F(MainFormTest, AtAnySizeEveryToolbarCommandIsOnTheBarOrInItsMenu) {
             EXPECT_TRUE(offered) << button->objectName().toStdString() << " is neither shown nor offered";
         }
         EXPECT_EQ(more->isVisible(), onBar < int(buttons.size()));
-        if (more->isVisible()) EXPECT_LE(more->x() + more->width(), edge);
+        if (more->isVisible()) {
+            EXPECT_LE(more->x() + more->width(), edge);
+        }
         // Nothing drops below the least widths of the panes.
         for (int width : window->Panes()->sizes())
             EXPECT_GE(width, 100);
