@@ -257,8 +257,48 @@ def stop_at(x, y):
     return DARK if max(abs(x - 9.5), abs(y - 9.5)) <= 5.5 else (0, 0, 0, 0)
 
 
+def ring(cx, cy, r_out, r_in):
+    return lambda x, y: r_in * r_in <= (x - cx) ** 2 + (y - cy) ** 2 <= r_out * r_out
+
+
+def line(x0, y0, x1, y1, half):
+    """A stroke of half-width `half` from (x0, y0) to (x1, y1)."""
+    dx, dy = x1 - x0, y1 - y0
+    length = math.hypot(dx, dy)
+    nx, ny = -dy / length * half, dx / length * half
+    return poly([(x0 + nx, y0 + ny), (x1 + nx, y1 + ny), (x1 - nx, y1 - ny), (x0 - nx, y0 - ny)])
+
+
+def toolbar_icons():
+    """The play bar's command pictures (20 x 20), dark strokes for the bar's light picture; used
+    where the desktop's icon theme has none."""
+    def left(x0, x1):
+        return poly([(x1, 4), (x1, 16), (x0, 10)])
+
+    def right(x0, x1):
+        return poly([(x0, 4), (x0, 16), (x1, 10)])
+
+    def chevron(x0, x1, half=1.3):
+        return [(line(x1, 4, x0, 10, half), DARK), (line(x0, 10, x1, 16, half), DARK)]
+
+    icons = {
+        "tb_back.png": chevron(4, 10) + chevron(10, 16),
+        "tb_forward.png": chevron(16, 10) + chevron(10, 4),
+        "tb_first.png": [(rect(4, 4, 6, 16), DARK), (left(6, 16), DARK)],
+        "tb_previous.png": [(left(2, 10), DARK), (left(10, 18), DARK)],
+        "tb_next.png": [(right(2, 10), DARK), (right(10, 18), DARK)],
+        "tb_pause.png": [(rect(5, 4, 8.5, 16), DARK), (rect(11.5, 4, 15, 16), DARK)],
+        "tb_play.png": [(right(5, 16), DARK)],
+        "tb_search.png": [(ring(8.5, 8.5, 6, 4), DARK), (line(12.5, 12.5, 17.5, 17.5, 1.6), DARK)],
+        "tb_list.png": [(rect(3, y, 5, y + 2), DARK) for y in (4, 9, 14)]
+                       + [(rect(7, y, 17, y + 2), DARK) for y in (4, 9, 14)],
+        "tb_about.png": [(ring(10, 10, 8.5, 6.8), DARK), (circle(10, 6, 1.3), DARK), (rect(9, 8.5, 11, 15), DARK)],
+    }
+    return {name: (20, 20, shapes) for name, shapes in icons.items()}
+
+
 def draw_all():
-    pictures = {}
+    pictures = toolbar_icons()
     pictures["fav.png"] = (24, 24, [(star(12, 12.5, 11, 4.6), GOLD)])
     pictures["addfav.png"] = (30, 28, [(star(13, 15, 12, 5), GOLD)] + plus(24, 6, 5, 1.4, GREEN))
     pictures["addfav24.png"] = (24, 24, [(star(10.5, 13, 10, 4.2), GOLD)] + plus(19.5, 5, 4.2, 1.2, GREEN))

@@ -258,6 +258,16 @@ void TVdSetup::SetVolume(int32_t percent) {
     Put("volume", std::to_string(std::clamp(percent, 0, 100)));
 }
 
+std::string TVdSetup::GetTheme() const {
+    const std::string theme = Val("theme", "");
+    return theme == "light" || theme == "dark" ? theme : std::string();
+}
+
+void TVdSetup::SetTheme(const std::string& theme) {
+    Put("theme", theme == "light" || theme == "dark" ? theme : std::string());
+    SaveQuiet();
+}
+
 bool TVdSetup::GetLoopPlaylist() const {
     return BVal("LoopPL", false);
 }

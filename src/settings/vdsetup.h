@@ -63,6 +63,9 @@ public:
     int32_t GetVolume() const;
     void SetVolume(int32_t percent);
     bool GetLoopPlaylist() const;
+    // The window's colours: "light", "dark", or anything else (stored empty) to follow the desktop.
+    std::string GetTheme() const;
+    void SetTheme(const std::string& theme);
     void SetLoopPlaylist(bool on);
     bool GetFocusPlaylist() const;
     void SetFocusPlaylist(bool on);

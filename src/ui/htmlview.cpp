@@ -4,6 +4,7 @@
 #include "util/strutil.h"
 #include "xmlstore/streams.h"
 
+#include <QColor>
 #include <QImage>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -148,13 +149,10 @@ std::string ReadAll(TStream& stream) {
 
 THtmlView::THtmlView(QWidget* parent) : QTextBrowser(parent), OnImageRequest(ResImageRequestW) {
     setFrameShape(QFrame::NoFrame);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Base, Qt::white);
-    palette.setColor(QPalette::Window, Qt::white);
-    palette.setColor(QPalette::Text, Qt::black);
-    palette.setColor(QPalette::WindowText, Qt::black);
-    palette.setColor(QPalette::LinkVisited, palette.color(QPalette::Link));
-    setPalette(palette);
+    // Words are never broken inside: a page too narrow for them scrolls sideways instead.
+    setWordWrapMode(QTextOption::WordWrap);
+    FDark = GDarkPages;
+    ApplyPalette();
     // A family, a size and a sans-serif hint where Helvetica is missing; no font-merging flag,
     // so Qt's per-script fallback still finds the Bengali glyphs.
     QFont font(DefaultFontName, DefaultFontPoints);
@@ -176,9 +174,103 @@ static QString CompleteEntities(const QString& html) {
     return shown.replace(bare, QStringLiteral("&\\1;"));
 }
 
+// Qt breaks lines inside <nobr> where a table cell is short of room; a cell whose text starts
+// with <nobr> is made non-breaking as a whole, as browsers keep it.
+static QString KeepNobrCells(const QString& html) {
+    static const QRegularExpression cell(QStringLiteral("<td((?:(?!style)[^>])*)>(\\s*)<nobr>"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    if (!html.contains(QLatin1String("<nobr>"), Qt::CaseInsensitive)) return html;
+    QString shown = html;
+    return shown.replace(cell, QStringLiteral("<td\\1 style=\"white-space:nowrap\">\\2<nobr>"));
+}
+
+namespace {
+
+// A page colour for a dark page: backgrounds become dark shades of their hue (so the playing
+// row stays yellowish and a paused one greyish), text colours light ones.
+QString DarkShade(const QString& name, bool background) {
+    QColor colour = QColor::fromString(name);
+    const float light = colour.lightnessF(), saturation = colour.hslSaturationF();
+    const float hue = colour.hslHueF();
+    colour = background ? QColor::fromHslF(hue, saturation * 0.7f, 0.16f + 0.16f * light)
+                        : QColor::fromHslF(hue, std::min(1.0f, saturation * 0.9f), 0.66f + 0.24f * light);
+    return colour.name();
+}
+
+} // namespace
+
+QString DarkPageColours(const QString& html) {
+    static const QRegularExpression tag(QStringLiteral("<[^>]+>"));
+    static const QRegularExpression colourAttribute(
+        QStringLiteral("(?<![-\\w])(bgcolor|color)(\\s*=\\s*)(\"?)(#?[A-Za-z0-9]+)\\3"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression colourStyle(
+        QStringLiteral("(?<![-\\w])(background-color|color)(\\s*:\\s*)(#?[A-Za-z0-9]+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString shown;
+    qsizetype copied = 0;
+    for (auto tags = tag.globalMatch(html); tags.hasNext();) {
+        const QRegularExpressionMatch found = tags.next();
+        shown += html.mid(copied, found.capturedStart() - copied);
+        QString text = found.captured();
+        for (const QRegularExpression* rule : {&colourAttribute, &colourStyle}) {
+            QString out;
+            qsizetype done = 0;
+            for (auto colours = rule->globalMatch(text); colours.hasNext();) {
+                const QRegularExpressionMatch c = colours.next();
+                const bool background = c.captured(1).startsWith(QLatin1String("b"), Qt::CaseInsensitive);
+                const bool quoted = rule == &colourAttribute;
+                const QString value = c.captured(quoted ? 4 : 3);
+                out += text.mid(done, c.capturedStart() - done);
+                if (!QColor::isValidColorName(value))
+                    out += c.captured();
+                else
+                    out += c.captured(1) + c.captured(2) + (quoted ? QStringLiteral("\"") : QString()) +
+                           DarkShade(value, background) + (quoted ? QStringLiteral("\"") : QString());
+                done = c.capturedEnd();
+            }
+            text = out + text.mid(done);
+        }
+        shown += text;
+        copied = found.capturedEnd();
+    }
+    return shown + html.mid(copied);
+}
+
+bool THtmlView::GDarkPages = false;
+
+void THtmlView::SetDarkPages(bool dark) {
+    GDarkPages = dark;
+}
+
+void THtmlView::ApplyPalette() {
+    QPalette palette = this->palette();
+    const QColor page = FDark ? QColor(0x1f, 0x21, 0x24) : QColor(Qt::white);
+    const QColor text = FDark ? QColor(0xe3, 0xe3, 0xe3) : QColor(Qt::black);
+    palette.setColor(QPalette::Base, page);
+    palette.setColor(QPalette::Window, page);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Link, FDark ? QColor(0x8a, 0xb4, 0xf8) : QColor(0x00, 0x00, 0xee));
+    palette.setColor(QPalette::LinkVisited, palette.color(QPalette::Link));
+    setPalette(palette);
+}
+
+void THtmlView::FollowDarkPages() {
+    if (FDark == GDarkPages) return;
+    FDark = GDarkPages;
+    ApplyPalette();
+    if (FDocumentText.isEmpty()) return;
+    const int scroll = VScrollPos();
+    document()->clear(); // the pictures are asked again: their dark variants differ
+    LoadHtml(FDocumentText);
+    SetVScrollPos(scroll);
+}
+
 void THtmlView::LoadHtml(const QString& html) {
     FDocumentText = html;
-    setHtml(CompleteEntities(html));
+    const QString shown = KeepNobrCells(CompleteEntities(html));
+    setHtml(FDark ? DarkPageColours(shown) : shown);
     ApplyMargins();
     viewport()->update();
 }
@@ -239,6 +331,21 @@ void THtmlView::ApplyMargins() {
     root->setFrameFormat(format);
 }
 
+// Pictures drawn with dark strokes for a light page (the download arrow's base line, the logo's
+// line) get those strokes light on a dark page; coloured parts stay as they are.
+static void DarkVariant(const QString& name, QImage& image) {
+    static const QStringList lightPagePictures = {QStringLiteral("download.png"), QStringLiteral("logo.png")};
+    if (!lightPagePictures.contains(name, Qt::CaseInsensitive)) return;
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() == 0 || c.hslSaturationF() > 0.2f || c.lightnessF() > 0.5f) continue;
+            image.setPixelColor(
+                x, y, QColor::fromHslF(c.hslHueF(), c.hslSaturationF(), 1.0f - c.lightnessF(), c.alphaF()));
+        }
+}
+
 QVariant THtmlView::loadResource(int type, const QUrl& name) {
     // Pages never read files: only pictures, and only from the program's own answer.
     if (type != QTextDocument::ImageResource) return {};
@@ -248,6 +355,7 @@ QVariant THtmlView::loadResource(int type, const QUrl& name) {
         const std::string data = ReadAll(*stream);
         image.loadFromData(reinterpret_cast<const uchar*>(data.data()), static_cast<int>(data.size()));
     }
+    if (FDark && !image.isNull()) DarkVariant(name.toString(), image);
     if (image.isNull()) {
         // Qt would draw a broken-file icon; a missing picture shows nothing instead.
         image = QImage(1, 1, QImage::Format_ARGB32);

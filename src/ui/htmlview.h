@@ -62,6 +62,13 @@ public:
     // The default font's size in points.
     int DefaultFontSize() const;
 
+    // Whether pages are shown dark: their colours (backgrounds, the playing highlight, text and
+    // links) mapped to a dark set, and pictures drawn for a light page given light strokes. New
+    // views take the setting; FollowDarkPages brings a view up to it (reshowing its page).
+    static void SetDarkPages(bool dark);
+    static bool DarkPages() { return GDarkPages; }
+    void FollowDarkPages();
+
 protected:
     QVariant loadResource(int type, const QUrl& name) override;
 
@@ -69,11 +76,18 @@ private:
     void AnchorClicked(const QUrl& url);
     std::string LinkText(const QUrl& url) const;
     void ApplyMargins();
+    void ApplyPalette();
+
+    static bool GDarkPages;
+    bool FDark = false;
 
     QString FDocumentText;
     int FMarginWidth = DefaultMargin;
     int FMarginHeight = DefaultMargin;
 };
+
+// `html` with the colours its tags set mapped for a dark page.
+QString DarkPageColours(const QString& html);
 
 // Fills a view with a page: wraps a fragment into a document, names its panels, appends the
 // font-size comment and reloads only when the result differs from what the view shows.

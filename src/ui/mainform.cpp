@@ -11,6 +11,7 @@
 #include "ui/graphicsmanager.h"
 #include "ui/htmlview.h"
 #include "ui/mpris.h"
+#include "ui/pictures.h"
 #include "util/strutil.h"
 
 #include "ui_mainform.h"
@@ -33,13 +34,6 @@
 namespace vdp {
 
 namespace {
-
-QPixmap ResPixmap(const char* name) {
-    QPixmap pixmap;
-    const std::string bytes = GetRes(name);
-    pixmap.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), uint(bytes.size()));
-    return pixmap;
-}
 
 void PaintWhite(QWidget* widget) {
     QPalette palette = widget->palette();
@@ -112,22 +106,10 @@ TMainForm::TMainForm(const TVdPaths& paths, std::unique_ptr<TAudioLibrary> audio
     setWindowIcon(QIcon(ResPixmap("VDP_PNG")));
     FUi->Image1->setPixmap(ResPixmap("PLAYBAR_PNG"));
     FUi->Shadow->setPixmap(ResPixmap("SHADOW_PNG"));
-    FUi->btnOpenSong->setIcon(QIcon(ResPixmap("OPENLYRICS24_PNG")));
-    FUi->btnOpenSong->setIconSize(QSize(34, 24));
-    FUi->btnAddPlaylist->setIcon(QIcon(ResPixmap("ADDFAV24_PNG")));
-    FUi->btnAddPlaylist->setIconSize(QSize(32, 29));
-    FUi->btnStop->setIcon(QIcon(ResPixmap("STOP_PNG")));
-    FUi->btnStop->setIconSize(QSize(19, 19));
     QFont numberFont = FUi->pnlSongNumber->font();
     numberFont.setBold(true);
     numberFont.setPixelSize(40);
     FUi->pnlSongNumber->setFont(numberFont);
-    // Disabled captions stay readable on the light play-bar picture.
-    for (QWidget* overlay : OverlayControls()) {
-        QPalette palette = overlay->palette();
-        palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x8c, 0x8c, 0x8c));
-        overlay->setPalette(palette);
-    }
     FUi->edSearch->setPlaceholderText(FUi->edSearch->toolTip());
     QPalette posPalette = FUi->PosBar->palette();
     posPalette.setColor(QPalette::Window, Qt::white);
@@ -207,6 +189,7 @@ TMainForm::TMainForm(const TVdPaths& paths, std::unique_ptr<TAudioLibrary> audio
     setMinimumSize(720, 480);
     ConnectControls();
     CreateMenus();
+    ApplyTheme();
     Timer1.setInterval(150);
     connect(&Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
     Timer1.start();

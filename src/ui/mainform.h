@@ -6,6 +6,7 @@
 #include "controller/view.h"
 #include "settings/vdsetup.h"
 
+#include <QIcon>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -143,6 +144,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void FormShow();
@@ -161,6 +163,11 @@ private:
 
     // The menu bar (mainform_menus.cpp).
     void CreateMenus();
+    void AddViewMenu();
+    bool DarkTheme() const;
+    void ApplyTheme();
+    void SetCommandIcons();
+    void ShowPauseCaption();
     void EnableMenus();
     void FillRecordingsMenu();
     void FillPlaylistsMenu();
@@ -180,6 +187,8 @@ private:
     QAction* FPlaylistActions[3] = {};
     QAction* FSeekActions[2] = {};
     QAction* FPrintActions[2] = {}; // Print..., Save as PDF...
+    QIcon FPauseIcon, FResumeIcon;
+    bool FApplyingTheme = false;
 
     class TSearchBox;
     class TPaneWidths;

@@ -122,6 +122,8 @@ void TMainForm::CreateMenus() {
     FPlaylistsMenu = FMenuBar->addMenu("P&laylists");
     connect(FPlaylistsMenu, &QMenu::aboutToShow, this, &TMainForm::FillPlaylistsMenu);
 
+    AddViewMenu();
+
     QMenu* help = FMenuBar->addMenu("&Help");
     AddCommand(help, "&Intro page", QKeySequence::HelpContents, [admin] { admin->ShowHelp(); });
     AddCommand(help, "Fetch the latest &songs", {}, [admin] { admin->DoCmd("cmd:update=vd.xml"); });

@@ -301,10 +301,12 @@ void TMainForm::CheckPause() {
         // While paused the button offers to go on: a blinking "play" sign.
         const bool show = pause->text().isEmpty();
         pause->setText(show ? QString::fromUtf8("\u25B6") : QString());
+        ShowPauseCaption();
         PauseBlinkAt = now + (show ? 600 : 250);
     } else if (PauseBlinkAt > 0) {
         PauseBlinkAt = 0;
         pause->setText("| |");
+        ShowPauseCaption();
     }
 }
 

@@ -21,7 +21,8 @@ void PrintSongPage(const std::string& html, QPagedPaintDevice& device) {
     document.print(&device);
 }
 
-bool WriteSongPdf(const std::string& html, const QString& title, const QString& fileName, std::string& error) {
+bool WriteSongPdf(const std::string& html, const QString& title, const QString& fileName,
+                  std::string& error) {
     // Written aside and renamed into place at the end, so a failed write leaves no half file and
     // an older one as it was.
     QSaveFile file(fileName);

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QRawFont>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextFrame>
 #include <QTextLayout>
 
@@ -286,6 +287,74 @@ TEST_F(HtmlViewTest, PictureRequestsCarryTheNameAsWritten) {
     View.viewport()->grab();
     EXPECT_EQ(asked, std::vector<std::u16string>{u"My Picture.png"});
     EXPECT_FALSE(AllWhite());
+}
+
+// The lines a block of the page was laid out in, found by its text.
+int LinesOf(const THtmlView& view, const QString& start) {
+    for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next())
+        if (block.text().startsWith(start)) return block.layout()->lineCount();
+    return -1;
+}
+
+// In a narrow pane a recording cell keeps its caption and links on one line, and a date is never
+// broken inside: the page scrolls sideways instead.
+TEST_F(HtmlViewTest, NarrowTablesBreakNeitherNobrCellsNorWords) {
+    const std::string head =
+        "<table cellspacing=0 cellpadding=14><tr valign=top><td><font size=2>1913-06-25<br>"
+        "Ranipara</font></td><td bgcolor=yellow><nobr>#1 <a href=\"cmd:pl=add@x\"><img "
+        "src=\"addfav.png\" height=28 width=30 align=middle /> Fav</a><br><font "
+        "size=-1>Marovian</font></nobr></td><td>&nbsp;</td><td><nobr>#2 <a "
+        "href=\"cmd:Download=y\">Download</a><br><font size=-1>Marovian</font></nobr></td>"
+        "</tr></table>";
+    for (const int width : {120, 200, 300}) {
+        SCOPED_TRACE(width);
+        View.resize(width, 120);
+        HVLoadFromString(&View, head, hvoForceReload);
+        View.document()->setTextWidth(View.viewport()->width());
+        EXPECT_EQ(LinesOf(View, "1913-06-25"), 2);
+        EXPECT_EQ(LinesOf(View, "#1"), 2);
+        EXPECT_EQ(LinesOf(View, "#2"), 2);
+    }
+    EXPECT_EQ(View.DocumentText().toStdString(), Wrapped(head)); // what was loaded, as it was written
+}
+
+// Backgrounds become dark shades of their own hue, text colours light ones; only inside tags.
+TEST(HtmlViewDark, PageColoursBecomeADarkSet) {
+    struct Case {
+        const char* light;
+        const char* before; // the text up to the new colour
+        bool background;
+        const char* colour; // as the page had it
+    } cases[] = {
+        {"<td bgcolor=yellow>x</td>", "<td bgcolor=\"", true, "yellow"},
+        {"<td bgcolor=\"#E0E0E0\">", "<td bgcolor=\"", true, "#E0E0E0"},
+        {"<td bgcolor=silver>", "<td bgcolor=\"", true, "silver"},
+        {"<span style=\"background-color:#ffe27a;\">word</span>", "<span style=\"background-color:", true,
+         "#ffe27a"},
+        {"<font size=-1 color=red>failed</font>", "<font size=-1 color=\"", false, "red"},
+        {"<font color=gray>Queued...</font>", "<font color=\"", false, "gray"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.light);
+        const QString dark = DarkPageColours(c.light);
+        ASSERT_TRUE(dark.startsWith(c.before)) << dark.toStdString();
+        const QColor was = QColor::fromString(QString(c.colour)),
+                     now = QColor::fromString(dark.mid(int(strlen(c.before)), 7));
+        ASSERT_TRUE(now.isValid()) << dark.toStdString();
+        if (c.background)
+            EXPECT_LT(now.lightnessF(), 0.35) << now.name().toStdString();
+        else
+            EXPECT_GT(now.lightnessF(), 0.6) << now.name().toStdString();
+        if (was.hslSaturationF() > 0.1f) {
+            EXPECT_NEAR(now.hslHueF(), was.hslHueF(), 0.02);
+        }
+    }
+    // Yellow (playing) and silver (paused) stay told apart.
+    EXPECT_NE(DarkPageColours("<td bgcolor=yellow>"), DarkPageColours("<td bgcolor=silver>"));
+    // Text between tags, names that only end in "color" and unknown colours stay as they are.
+    for (const char* same :
+         {"<p>color=red bgcolor=yellow</p>", "<td data-color=red>", "<font color=nosuchcolour>"})
+        EXPECT_EQ(DarkPageColours(same).toStdString(), same);
 }
 
 TEST_F(HtmlViewTest, BengaliTextFindsAFontWithItsGlyphs) {

@@ -241,7 +241,7 @@ TEST_F(MainFormTest, TheMenusOfferTheCommandsWithTheirKeys) {
     QStringList titles;
     for (QAction* menu : bar->actions())
         titles << menu->text();
-    EXPECT_EQ(titles, QStringList({"&Song", "&Playback", "P&laylists", "&Help"}));
+    EXPECT_EQ(titles, QStringList({"&Song", "&Playback", "P&laylists", "&View", "&Help"}));
 
     // The playlists menu lists each playlist with the pane's commands, and its switches.
     QMenu* playlists = bar->actions()[2]->menu();
@@ -266,6 +266,46 @@ TEST_F(MainFormTest, TheMenusOfferTheCommandsWithTheirKeys) {
     EXPECT_EQ(Admin().SelSongID(), "");
     QTest::keyClick(Form().LB, Qt::Key_Q, Qt::ControlModifier);
     EXPECT_FALSE(window->isVisible());
+}
+
+// View > Dark turns the panes and their pages dark and is kept; Follow the desktop goes back to
+// the desktop's (here light) colours. The play bar's controls keep dark captions on its picture.
+TEST_F(MainFormTest, TheViewMenuTurnsThePagesDarkAndKeepsTheChoice) {
+    Open();
+    ClickListRow(1);
+    auto* bar = window->findChild<QMenuBar*>("menuBar");
+    ASSERT_NE(bar, nullptr);
+    auto choose = [bar](const QString& caption) {
+        for (QAction* menu : bar->actions())
+            if (menu->text() == "&View")
+                for (QAction* entry : menu->menu()->actions())
+                    if (entry->text() == caption) entry->trigger();
+    };
+    auto lightness = [](QWidget* widget, QPalette::ColorRole role) {
+        return widget->palette().color(role).lightnessF();
+    };
+    ASSERT_GT(lightness(window->hvSong, QPalette::Base), 0.9);
+
+    choose("&Dark");
+    EXPECT_EQ(Admin().Setup().GetTheme(), "dark");
+    EXPECT_TRUE(THtmlView::DarkPages());
+    for (QWidget* view : {static_cast<QWidget*>(window->hvSong), static_cast<QWidget*>(window->hvHead),
+                          static_cast<QWidget*>(window->hvPlaylists)}) {
+        EXPECT_LT(lightness(view, QPalette::Base), 0.2);
+        EXPECT_GT(lightness(view, QPalette::Text), 0.8);
+    }
+    EXPECT_LT(lightness(Form().LB, QPalette::Base), 0.2);
+    EXPECT_LT(Form().btnSearch->palette().color(QPalette::Active, QPalette::ButtonText).lightnessF(), 0.3);
+    // A view made now (the add-to-playlist window's) starts dark.
+    THtmlView later;
+    EXPECT_LT(lightness(&later, QPalette::Base), 0.2);
+    // The page is shown again with the dark set, and what it was loaded with is kept as written.
+    EXPECT_TRUE(window->hvSong->DocumentText().contains("line-height"));
+
+    choose("Follow the &desktop");
+    EXPECT_EQ(Admin().Setup().GetTheme(), "");
+    EXPECT_FALSE(THtmlView::DarkPages());
+    EXPECT_GT(lightness(window->hvSong, QPalette::Base), 0.9);
 }
 
 // Save as PDF... (Ctrl+Shift+S) writes the shown song's page for paper where the user says;

@@ -1,0 +1,193 @@
+// The window's colours and command pictures: light, dark, or as the desktop has them (the View
+// menu, kept in the settings). The play bar is a light picture whatever the theme, so its
+// controls keep light colours and dark pictures on it; the panes and their pages follow the
+// theme.
+
+#include "ui/mainform.h"
+
+#include "controller/vdadmin.h"
+#include "settings/vdsetup.h"
+#include "ui/htmlview.h"
+#include "ui/pictures.h"
+
+#include "ui_mainform.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSlider>
+#include <QStyle>
+#include <QToolButton>
+
+namespace vdp {
+
+namespace {
+
+bool IsDark(const QPalette& palette) {
+    return palette.color(QPalette::Window).lightness() < palette.color(QPalette::WindowText).lightness();
+}
+
+QPalette DarkPalette() {
+    QPalette p;
+    const QColor window(0x2b, 0x2d, 0x30), base(0x1f, 0x21, 0x24), text(0xe3, 0xe3, 0xe3), off(0x80, 0x80, 0x80);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, window);
+    p.setColor(QPalette::ToolTipBase, window);
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::PlaceholderText, off);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, QColor(0x35, 0x38, 0x3b));
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::BrightText, Qt::white);
+    p.setColor(QPalette::Light, QColor(0x4a, 0x4d, 0x50));
+    p.setColor(QPalette::Midlight, QColor(0x3e, 0x41, 0x44));
+    p.setColor(QPalette::Mid, QColor(0x26, 0x28, 0x2b));
+    p.setColor(QPalette::Dark, QColor(0x18, 0x19, 0x1b));
+    p.setColor(QPalette::Shadow, Qt::black);
+    p.setColor(QPalette::Highlight, QColor(0x3d, 0x7a, 0xd6));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Link, QColor(0x8a, 0xb4, 0xf8));
+    p.setColor(QPalette::LinkVisited, QColor(0x8a, 0xb4, 0xf8));
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, off);
+    return p;
+}
+
+// The desktop's palette, as the application had it before the program set one.
+const QPalette& DesktopPalette() {
+    static const QPalette desktop = QApplication::palette();
+    return desktop;
+}
+
+struct TThemeChoice {
+    const char* Caption;
+    const char* Value; // as the settings keep it
+};
+
+const TThemeChoice ThemeChoices[] = {{"&Light", "light"}, {"&Dark", "dark"}, {"Follow the &desktop", ""}};
+
+} // namespace
+
+bool TMainForm::DarkTheme() const {
+    const std::string theme = FAdmin->Setup().GetTheme();
+    return theme == "dark" || (theme.empty() && IsDark(DesktopPalette()));
+}
+
+void TMainForm::AddViewMenu() {
+    QMenu* view = FMenuBar->addMenu("&View");
+    auto* group = new QActionGroup(view);
+    for (const TThemeChoice& choice : ThemeChoices) {
+        QAction* action = view->addAction(choice.Caption);
+        action->setCheckable(true);
+        action->setChecked(FAdmin->Setup().GetTheme() == choice.Value);
+        group->addAction(action);
+        const std::string value = choice.Value;
+        connect(action, &QAction::triggered, this, [this, value] {
+            FAdmin->Setup().SetTheme(value);
+            ApplyTheme();
+        });
+    }
+}
+
+void TMainForm::ApplyTheme() {
+    const bool dark = DarkTheme();
+    const QPalette& desktop = DesktopPalette();
+    FApplyingTheme = true;
+    if (dark == IsDark(desktop))
+        QApplication::setPalette(desktop);
+    else
+        QApplication::setPalette(dark ? DarkPalette() : QApplication::style()->standardPalette());
+    FApplyingTheme = false;
+
+    // The window's own background (the panes' gaps, the list) follows; the pages follow in their views.
+    QPalette palette = this->palette();
+    const QColor page = dark ? QColor(0x1f, 0x21, 0x24) : QColor(Qt::white);
+    palette.setColor(QPalette::Window, page);
+    palette.setColor(QPalette::Base, page);
+    palette.setColor(QPalette::Text, dark ? QColor(0xe3, 0xe3, 0xe3) : QColor(Qt::black));
+    palette.setColor(QPalette::WindowText, palette.color(QPalette::Text));
+    setPalette(palette);
+    THtmlView::SetDarkPages(dark);
+    for (THtmlView* view : findChildren<THtmlView*>())
+        view->FollowDarkPages();
+
+    // On the play bar's light picture: dark captions, a plainly lighter grey when disabled.
+    QPalette bar = QApplication::style()->standardPalette();
+    for (const QPalette::ColorRole role : {QPalette::ButtonText, QPalette::WindowText, QPalette::Text})
+        bar.setColor(QPalette::Disabled, role, QColor(0xa8, 0xa8, 0xa8));
+    bar.setColor(QPalette::Base, Qt::white);
+    for (QWidget* control : OverlayControls())
+        if (control != FUi->PosBar) control->setPalette(bar);
+    for (QWidget* control : {static_cast<QWidget*>(FTimeLabel), static_cast<QWidget*>(FVolume),
+                             static_cast<QWidget*>(FOverflow)})
+        if (control) control->setPalette(bar);
+    SetCommandIcons();
+}
+
+// The desktop's icon theme where the desktop is light (its icons are drawn for a light ground, as
+// the play bar is); the program's own dark pictures otherwise.
+void TMainForm::SetCommandIcons() {
+    const bool fromTheme = !IsDark(DesktopPalette());
+    Ui::MainForm& f = *FUi;
+    const struct {
+        QToolButton* Button;
+        const char* Theme;
+        const char* Own;
+        bool WithText;
+    } commands[] = {
+        {f.btnSearch, "edit-find", "TB_SEARCH_PNG", true},
+        {f.btnShowAll, "view-list-text", "TB_LIST_PNG", true},
+        {f.btnHelp, "help-about", "TB_ABOUT_PNG", true},
+        {f.btnBack, "go-previous", "TB_BACK_PNG", false},
+        {f.btnFwrd, "go-next", "TB_FORWARD_PNG", false},
+        {f.btnPlStart, "media-skip-backward", "TB_FIRST_PNG", false},
+        {f.btnPlPrev, "media-seek-backward", "TB_PREVIOUS_PNG", false},
+        {f.btnPlNext, "media-seek-forward", "TB_NEXT_PNG", false},
+    };
+    for (const auto& command : commands) {
+        command.Button->setIcon(CommandIcon(command.Theme, command.Own, fromTheme));
+        command.Button->setIconSize(QSize(20, 20));
+        command.Button->setToolButtonStyle(command.WithText ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
+        if (command.WithText)
+            command.Button->resize(std::max(command.Button->width(), command.Button->sizeHint().width()),
+                                   command.Button->height());
+    }
+    FPauseIcon = CommandIcon("media-playback-pause", "TB_PAUSE_PNG", fromTheme);
+    FResumeIcon = CommandIcon("media-playback-start", "TB_PLAY_PNG", fromTheme);
+    f.BtnPause->setIconSize(QSize(20, 20));
+    f.BtnPause->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    ShowPauseCaption();
+    f.btnOpenSong->setIcon(CommandIcon("", "OPENLYRICS24_PNG", false));
+    f.btnOpenSong->setIconSize(QSize(34, 24));
+    f.btnAddPlaylist->setIcon(CommandIcon("", "ADDFAV24_PNG", false));
+    f.btnAddPlaylist->setIconSize(QSize(32, 29));
+    f.btnStop->setIcon(CommandIcon("media-playback-stop", "STOP_PNG", fromTheme));
+    f.btnStop->setIconSize(QSize(19, 19));
+}
+
+// The pause button's picture follows its caption: "| |" pauses, the play sign resumes, and an
+// empty caption is the blink's dark half.
+void TMainForm::ShowPauseCaption() {
+    QToolButton* pause = FUi->BtnPause;
+    const QString caption = pause->text();
+    pause->setIcon(caption.isEmpty() ? QIcon() : caption == "| |" ? FPauseIcon : FResumeIcon);
+}
+
+void TMainForm::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The desktop changed its colours while the window follows them.
+    if (event->type() == QEvent::ApplicationPaletteChange && !FApplyingTheme &&
+        FAdmin->Setup().GetTheme().empty() && THtmlView::DarkPages() != IsDark(QApplication::palette())) {
+        THtmlView::SetDarkPages(IsDark(QApplication::palette()));
+        for (THtmlView* view : findChildren<THtmlView*>())
+            view->FollowDarkPages();
+    }
+}
+
+} // namespace vdp
