@@ -3,12 +3,15 @@
 # the intro page, a search as you type, a song page with the layout editor, a recording playing
 # from a playlist, the add-to-playlist window and the song-data update's result page. The demo update server is
 # started on 127.0.0.1:8080 (the demo recordings' address) unless something listens there.
-# Usage: scripts/screenshots.sh [OUTPUT_DIR [SCREEN]]   (defaults build/dev/screenshots, 1600x1000;
-# the window takes the screen's default place, so a smaller screen shows a smaller window)
+# Usage: scripts/screenshots.sh [OUTPUT_DIR [SCREEN [THEME]]]   (defaults build/dev/screenshots,
+# 1600x1000, both; the window takes the screen's default place, so a smaller screen shows a smaller
+# window; THEME is light, dark or both: the dark pictures go into OUTPUT_DIR/dark)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out="$(realpath -m "${1:-build/dev/screenshots}")"
 screen="${2:-1600x1000}"
+theme="${3:-both}"
+case "$theme" in light | dark | both) ;; *) echo "THEME is light, dark or both" >&2; exit 2 ;; esac
 
 scripts/setup.sh
 cmake --preset dev >/dev/null
@@ -31,7 +34,13 @@ pcm.!default { type null }
 ctl.!default { type null }
 ALSA
 
-mkdir -p "$out"
-XDG_DATA_HOME="$home/data" ALSA_CONFIG_PATH="$home/asound.conf" \
-  xvfb-run -a -s "-screen 0 ${screen}x24" "$bin/vdp-screenshots" "$out"
+# tour THEME DIR: the walk through the program in a fresh data folder of its own.
+tour() {
+  mkdir -p "$2"
+  rm -rf "$home/data"
+  XDG_DATA_HOME="$home/data" ALSA_CONFIG_PATH="$home/asound.conf" \
+    xvfb-run -a -s "-screen 0 ${screen}x24" "$bin/vdp-screenshots" "$2" "$1"
+}
+[ "$theme" = dark ] || tour light "$out"
+[ "$theme" = light ] || tour dark "$out/dark"
 echo "Screenshots in $out"

@@ -1,4 +1,4 @@
-// vdp-screenshots DIR: starts the window in a fresh home and walks through the program as a
+// vdp-screenshots DIR [light|dark]: starts the window in a fresh home and walks through the program as a
 // user would, saving a picture of the screen at each stop: the intro page, a search typed into
 // the box with the song it found open at the match, a song page with the layout editor open, a recording
 // playing from a playlist, the add-to-playlist window and the song-data update's result page. Meant to run on
@@ -18,6 +18,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
 #include <QTimer>
 
@@ -35,7 +37,14 @@ public:
     TTour(std::string dir, TMainForm& window)
         : FDir(std::move(dir)), FWindow(window), FAdmin(window.Admin()) {}
 
-    int Run() {
+    int Run(bool dark) {
+        // The theme is picked as a user picks it: View > Dark.
+        if (dark) {
+            for (QAction* menu : FWindow.findChild<QMenuBar*>("menuBar")->actions())
+                if (menu->text() == "&View")
+                    for (QAction* entry : menu->menu()->actions())
+                        if (entry->text() == "&Dark") entry->trigger();
+        }
         Delay(800);
         Shot("1-intro.png");
 
@@ -137,8 +146,9 @@ private:
 } // namespace vdp
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: vdp-screenshots DIR\n");
+    const std::string theme = argc == 3 ? argv[2] : "light";
+    if (argc < 2 || argc > 3 || (theme != "light" && theme != "dark")) {
+        std::fprintf(stderr, "usage: vdp-screenshots DIR [light|dark]\n");
         return 2;
     }
     vdp::SetProgramArgs(argc, argv);
@@ -154,7 +164,7 @@ int main(int argc, char** argv) {
         vdp::TTour tour(argv[1], window);
         QObject::connect(&window, &vdp::TMainForm::Ready, &window, [&] {
             QTimer::singleShot(0, &window, [&] {
-                result = tour.Run();
+                result = tour.Run(theme == "dark");
                 window.close();
             });
         });

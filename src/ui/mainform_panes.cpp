@@ -135,7 +135,10 @@ void TMainForm::FitSongHead() {
     document->setTextWidth(hvHead->viewport()->width());
     const int margins = FUi->SongTopLayout->contentsMargins().top() +
                         FUi->SongTopLayout->contentsMargins().bottom() + 2 * hvHead->frameWidth();
-    const int wanted = int(std::ceil(document->size().height())) + margins;
+    // Cells never break inside, so a head narrower than its table scrolls sideways: room for that bar.
+    const bool sideways = document->idealWidth() > hvHead->viewport()->width();
+    const int wanted = int(std::ceil(document->size().height())) + margins +
+                       (sideways ? hvHead->horizontalScrollBar()->sizeHint().height() : 0);
     const int least = int(88 * FScale + 0.5);
     FUi->pnlSongTop->setFixedHeight(std::clamp(wanted, least, 3 * least));
 }
@@ -171,10 +174,10 @@ void TMainForm::DefaultPaneWidths() {
     for (int i = 0; i < list->count(); ++i)
         widest = std::max(widest, metrics.horizontalAdvance(list->item(i)->text()));
     const int total = std::max(FPanes->width(), width());
-    // A small window gives the song pane the most: the side panes take at most about a quarter each.
+    // A small window gives the song pane the most: the list takes at most 2/7, the playlists 1/5.
     const int fit = widest + list->verticalScrollBar()->sizeHint().width() + 12;
     const int listWidth = std::max(160, std::min(std::max(fit, design), total * 2 / 7));
-    const int playlistsWidth = std::max(160, std::min(design, total / 4));
+    const int playlistsWidth = std::max(160, std::min(design, total / 5));
     FPanes->setSizes({listWidth, std::max(100, total - listWidth - playlistsWidth), playlistsWidth});
 }
 
