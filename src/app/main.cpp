@@ -1,10 +1,15 @@
-// The program entry: the hand-over to a downloaded version first, then the window.
+// The program entry: the command line, the hand-over to a downloaded version, the hand-over to a
+// program already running on the same data, then the window.
 
 #include "audio/mpg123lib.h"
+#include "controller/commandline.h"
 #include "controller/vdadmin.h"
 #include "net/updater.h"
 #include "ui/mainform.h"
+#include "ui/notifier.h"
 #include "ui/qtplatform.h"
+#include "ui/singleinstance.h"
+#include "util/appversion.h"
 #include "util/exepath.h"
 
 #include <QApplication>
@@ -14,11 +19,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -59,25 +67,82 @@ void ReportReady(vdp::TMainForm& window) {
     });
 }
 
+// Help, version and mistakes are answered before anything else, without a display. -1: go on.
+int AnswerCommandLine(const vdp::TCommandLine& line) {
+    switch (line.Action) {
+    case vdp::TCommandLine::caHelp:
+        std::fputs(vdp::UsageText().c_str(), stdout);
+        return 0;
+    case vdp::TCommandLine::caVersion:
+        std::fputs(vdp::VersionText().c_str(), stdout);
+        return 0;
+    case vdp::TCommandLine::caError:
+        std::fputs(vdp::CommandLineErrorText(line).c_str(), stderr);
+        return 2;
+    default:
+        return -1;
+    }
+}
+
+QStringList ToQ(const std::vector<std::string>& args) {
+    QStringList list;
+    for (const std::string& arg : args)
+        list << QString::fromStdString(arg);
+    return list;
+}
+
+// True when the program already running on this data folder took the request. One that holds
+// the folder but does not answer yet may be starting: it is given a few seconds.
+bool HandedOver(vdp::TSingleInstance& instance, const std::u16string& dataFolder, const QStringList& args) {
+    if (instance.HandOver(args)) return true;
+    for (int wait = 0; wait < 20 && vdp::DataFolderInUse(dataFolder); ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        if (instance.HandOver(args, 1000)) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     vdp::SetProgramArgs(argc, argv);
+    const vdp::TCommandLine request =
+        vdp::ParseCommandLine(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+    if (const int answered = AnswerCommandLine(request); answered >= 0) return answered;
     if (vdp::LaunchUpgrade()) return 0;
 
     QApplication::setApplicationName("Veladrin Player");
+    QApplication::setDesktopFileName(vdp::AppId);
     QApplication app(argc, argv);
     // Qt sets the locale from the environment; the documents always write "." as decimal point.
     std::setlocale(LC_NUMERIC, "C");
+
+    const vdp::TVdPaths paths = vdp::DefaultPaths();
+    const std::u16string dataFolder = vdp::DataFolderOf(paths);
+    vdp::TSingleInstance instance(dataFolder);
+    if (HandedOver(instance, dataFolder, ToQ(vdp::RequestArgs(request)))) return 0;
 
     vdp::TQtPlatform platform;
     vdp::SetPlatform(&platform);
     int result = 0;
     {
-        vdp::TMainForm window(vdp::DefaultPaths(), std::make_unique<vdp::TPortAudioMpg123Library>());
+        vdp::TMainForm window(paths, std::make_unique<vdp::TPortAudioMpg123Library>());
         platform.SetMainWindow(&window);
         CloseOnTerminate(window);
         ReportReady(window);
+        // Only the program that holds the data folder takes later starts' requests.
+        if (window.Admin().HasDataLock())
+            instance.Listen([&window](const QStringList& args) {
+                std::vector<std::string> list;
+                for (const QString& arg : args)
+                    list.push_back(arg.toStdString());
+                window.ComeToFront();
+                window.OpenRequest(vdp::ParseCommandLine(list));
+            });
+        vdp::TDesktopNotifier notifier(window);
+        QObject::connect(
+            &window, &vdp::TMainForm::Ready, &window, [&window, request] { window.OpenRequest(request); },
+            Qt::SingleShotConnection);
         window.show();
         result = app.exec();
     } // the window's destruction ends the controller and runs a requested hand-over

@@ -21,4 +21,8 @@ private:
     std::unique_ptr<TFileLock> FLock;
 };
 
+// True when another program holds `folder` (ends in "/") now. Takes nothing: a folder without
+// a lock file, or one whose lock file cannot be opened, counts as free.
+bool DataFolderInUse(const std::u16string& folder);
+
 } // namespace vdp

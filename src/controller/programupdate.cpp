@@ -31,6 +31,17 @@ void TProgramUpdate::ShowPage(int kind, const std::string& text) {
     FView.ShowPage(MsgTitle(kind) + text);
 }
 
+bool TProgramUpdate::SelfUpdating() const {
+    return WriteProblem(FProgramDir).empty();
+}
+
+std::string TProgramUpdate::PackageManagerNote() const {
+    return "<p>Updates of this installation come through your system's package manager: the program's "
+           "folder (" +
+           HtmlEscape(Utf16ToUtf8(FProgramDir)) +
+           ") cannot be written, so the program does not update itself.";
+}
+
 void TProgramUpdate::CheckLatest() {
     ShowPage(2, "Checking if there's a new version...");
     Delay(100);
@@ -41,6 +52,10 @@ void TProgramUpdate::CheckLatest() {
     std::string page = MsgTitle(2);
     if (updater.HasErrors())
         page += updater.ErrorHTML() + BackLink;
+    else if (updater.HasNewVer() && !SelfUpdating())
+        page += "There is a new version of this software available:<p>You are running version " +
+                updater.VerNow() + "<p>The latest version is " + HtmlEscape(updater.VerNew()) +
+                PackageManagerNote() + BackLink;
     else if (updater.HasNewVer())
         page +=
             "There is a new version of this software available:<p>You are running version " +
@@ -55,6 +70,11 @@ void TProgramUpdate::CheckLatest() {
 
 // A program from anyone else is never written.
 void TProgramUpdate::DownloadLatest() {
+    // Nothing is fetched that could not be kept.
+    if (!SelfUpdating()) {
+        ShowPage(3, "The new version is not downloaded." + PackageManagerNote() + BackLink);
+        return;
+    }
     ShowPage(3, "Downloading...");
     Delay(100);
     const std::string url = Updater().DownloadURL();

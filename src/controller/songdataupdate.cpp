@@ -77,6 +77,7 @@ void TSongDataUpdate::Run() {
     TUpdateRun run;
     run.UpdateURL = FServer.UpdateServer() + "/?op=update&rn=";
     run.StartRN = FData.GetRN();
+    bool failed = false;
     try {
         FView.ShowPage(MsgTitle(1) + "Please wait for a few moments...");
         Delay(100);
@@ -131,10 +132,12 @@ void TSongDataUpdate::Run() {
         run.ResultHTML = "<h2>Update complete</h2>" + run.ResultHTML +
                          "<h3><a href=\"cmd:reload_song\">Back to the program</a></h3>";
     } catch (const std::exception&) {
+        failed = true;
         run.ResultHTML += "<p>There was an error during the connection, sorry";
     }
     if (run.Received > 0) FView.SongsChanged();
     FView.ShowPage(run.ResultHTML);
+    FView.SongDataUpdateEnded(run.Received, failed || run.Errors > 0);
 }
 
 } // namespace vdp

@@ -53,9 +53,9 @@ TVdAdmin::TVdAdmin(const TVdPaths& paths, std::unique_ptr<TAudioLibrary> audio) 
              "kept until the folder can be written.");
     else if (!HasDataLock())
         Tell("Veladrin Player is already running with the data folder\n" + Utf16ToUtf8(DirData()) +
-             "\n\nThis window works as usual, but when both are closed the settings of the one "
-             "closed last are kept.");
-    LoadDocuments(problem.empty());
+             "\n\nThis window shows the songs, but nothing changed in it is kept (settings, playlists, "
+             "new songs): only the program that runs first writes the data folder.");
+    LoadDocuments(problem.empty(), HasDataLock());
 
     FServer = std::make_unique<TServer>(*FSetup, FView, FPaths.UpdateServer, [this] { return FClosing; });
     FPlayback = std::make_unique<TPlaybackSession>(std::move(audio), FView, *FSetup);
@@ -74,18 +74,25 @@ TVdAdmin::TVdAdmin(const TVdPaths& paths, std::unique_ptr<TAudioLibrary> audio) 
 // database or default settings: a part of it would be saved over the file at exit. Loads raise
 // for that (std::exception covers EDocumentDamaged, EXmlReadError and EFileStreamError); a read
 // error kept on the document counts the same, should a load ever return with one.
-void TVdAdmin::LoadDocuments(bool writable) {
+void TVdAdmin::LoadDocuments(bool writable, bool locked) {
     const std::u16string db = DataFileName();
     bool usable = false;
     // A folder that cannot be written has been told about: the shipped songs are shown as they are.
-    if (writable) Tell(PrepareDatabase(db, FPaths.ShippedDb, usable));
+    if (writable && locked)
+        Tell(PrepareDatabase(db, FPaths.ShippedDb, usable));
+    else if (writable)
+        usable = FileExists_W(db); // the other program's songs, as they are
     FData = std::make_unique<TVdData>();
     try {
         FData->Load(usable ? db : FPaths.ShippedDb);
         FData->ThrowIfReadError();
     } catch (const std::exception&) {
-        Tell(SetAside(db, "song database", "the database it came with"));
-        Tell(PrepareDatabase(db, FPaths.ShippedDb, usable));
+        if (locked) {
+            Tell(SetAside(db, "song database", "the database it came with"));
+            Tell(PrepareDatabase(db, FPaths.ShippedDb, usable));
+        } else {
+            usable = false;
+        }
         try {
             FData->Load(usable ? db : FPaths.ShippedDb);
             FData->ThrowIfReadError();
@@ -104,7 +111,7 @@ void TVdAdmin::LoadDocuments(bool writable) {
         FSetup->Load(setup);
         FSetup->ThrowIfReadError();
     } catch (const std::exception&) {
-        Tell(SetAside(setup, "settings file", "default settings"));
+        if (locked) Tell(SetAside(setup, "settings file", "default settings"));
         FSetup->ClearData();
         FSetup->FileName = setup;
     }
@@ -113,6 +120,11 @@ void TVdAdmin::LoadDocuments(bool writable) {
     FSetup->SongsSource = [this] { return FData->Songs(); };
     FSetup->OnPlaylistsChanged = [this] { FView.PlaylistsChanged(); };
     FSetup->Name = "VdpSetup";
+    // The program holding the lock owns the files: documents without a file name are never saved.
+    if (!locked) {
+        FData->FileName.clear();
+        FSetup->FileName.clear();
+    }
     FSetup->Playlists()->Ensure1();
 }
 
@@ -153,11 +165,15 @@ bool TVdAdmin::CloseQuery() {
     return true;
 }
 
+std::u16string DataFolderOf(const TVdPaths& paths) {
+    return paths.AppSupport + u"Veladrin Player/data/";
+}
+
 std::u16string TVdAdmin::DirVdp() const {
     return FPaths.AppSupport + u"Veladrin Player/";
 }
 std::u16string TVdAdmin::DirData() const {
-    return DirVdp() + u"data/";
+    return DataFolderOf(FPaths);
 }
 std::u16string TVdAdmin::DirMedia() const {
     return DirVdp() + u"media/";

@@ -33,6 +33,8 @@ struct TVdPaths {
     std::vector<std::string> UpdateKeys; // the keys a new program's manifest must be signed with
 };
 TVdPaths DefaultPaths();
+// The data folder the controller uses with `paths` (ends in "/").
+std::u16string DataFolderOf(const TVdPaths& paths);
 
 class TVdAdmin : public TRecordingMarks {
 public:
@@ -44,6 +46,9 @@ public:
 
     // The window that hears the notifications (not owned); nullptr for none.
     void SetView(TVdView* view) { FView.SetTarget(view); }
+    // Another view that hears every notification after the window, such as the desktop's
+    // notices (not owned); nullptr for none.
+    void SetListener(TVdView* listener) { FView.SetListener(listener); }
 
     // --- life cycle and folders (vdadmin.cpp)
     // The window wants to close: keeps its controls' state and saves the settings; when that
@@ -57,7 +62,7 @@ public:
     std::u16string DataFileName() const;
     std::u16string SetupFileName() const;
     // True when this controller is the only one on its data folder (it holds "<data>/.lock" for
-    // as long as it lives). What to do when another has it is the window's choice.
+    // as long as it lives). Without it the documents are never saved: another program owns them.
     bool HasDataLock() const { return FDataLock && FDataLock->Held(); }
 
     TVdData& Data() { return *FData; }
@@ -138,7 +143,9 @@ public:
     int32_t ResumeAt(const TVdMedia& media) const override;
 
 private:
-    void LoadDocuments(bool writable);
+    // `writable`: the data folder can be written; `locked`: this controller holds it (else the
+    // documents are read but never written).
+    void LoadDocuments(bool writable, bool locked);
     // A message for the user (nothing when empty).
     static void Tell(const std::string& message);
     void SetSelSong(TVdSong* song);

@@ -47,6 +47,10 @@ public:
     virtual void TransferProgress(int64_t done, int64_t total, const std::string& what) = 0;
     // The transfer of `what` is over, however it ended.
     virtual void TransferEnded(const std::string& what) = 0;
+
+    // The song-data update is over: `received` songs came in; `failed` when it stopped on an error.
+    // (Its result page has been shown; only listeners that report it elsewhere need this.)
+    virtual void SongDataUpdateEnded(int received, bool failed) {}
 };
 
 // Hears nothing: for programs without a window, which override what they need.
@@ -74,6 +78,8 @@ public:
 class TViewRelay : public TVdView {
 public:
     void SetTarget(TVdView* target) { FTarget = target; }
+    // A second view that hears every call after the window (not owned; nullptr for none).
+    void SetListener(TVdView* listener) { FListener = listener; }
     // After the window's close the controller still works (stops, saves) but says nothing.
     void Mute() { FMuted = true; }
 
@@ -93,11 +99,18 @@ public:
     void DownloadEnded(const TVdMedia& media, bool stored) override;
     void TransferProgress(int64_t done, int64_t total, const std::string& what) override;
     void TransferEnded(const std::string& what) override;
+    void SongDataUpdateEnded(int received, bool failed) override;
 
 private:
-    TVdView* Live() const { return FMuted ? nullptr : FTarget; }
+    // Calls `call` on the window, then on the listener, unless muted.
+    template <class F> void Each(F call) {
+        if (FMuted) return;
+        if (FTarget) call(*FTarget);
+        if (FListener) call(*FListener);
+    }
 
     TVdView* FTarget = nullptr;
+    TVdView* FListener = nullptr;
     bool FMuted = false;
 };
 

@@ -41,6 +41,7 @@ class TGraphicsManager;
 class THtmlView;
 class TVdAdmin;
 struct TVdPaths;
+struct TCommandLine;
 
 class TMainForm : public QWidget, public TControl, public TVdView {
     Q_OBJECT
@@ -111,6 +112,11 @@ public:
     QSplitter* Panes() const { return FPanes; }
     // The controller the window owns.
     TVdAdmin& Admin() const { return *FAdmin; }
+    // A start's request (its own command line, or one handed over by a later start): shows the
+    // song, lists the search's songs (mainform_requests.cpp).
+    void OpenRequest(const TCommandLine& request);
+    // Brings the window to the front, out of the task bar if it was minimised.
+    void ComeToFront();
     // Sets the volume slider (and so the player's volume), 0 to 100.
     void SetVolume(int percent);
     // The player as offered on the session bus (inactive without one).

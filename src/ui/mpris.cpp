@@ -3,10 +3,10 @@
 #include "controller/vdadmin.h"
 #include "songs/vddata.h"
 #include "ui/mainform.h"
+#include "ui/sessionbus.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QFileInfo>
 
 namespace vdp {
 
@@ -35,13 +35,6 @@ QString TrackPath(const TVdMedia* media) {
     const TVdSong* song = media ? media->Song() : nullptr;
     if (!song) return "/org/mpris/MediaPlayer2/TrackList/NoTrack";
     return QString("/org/veladrin/player/track/n%1_%2").arg(song->Number()).arg(media->MyIndex());
-}
-
-// Only a bus that is there already: none is started on the program's behalf.
-bool SessionBusAnnounced() {
-    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return true;
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return !runtime.isEmpty() && QFileInfo::exists(runtime + "/bus");
 }
 
 } // namespace

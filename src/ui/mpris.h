@@ -4,6 +4,8 @@
 // menu and other controllers can play, pause, step, seek and read what plays. Without a
 // session bus nothing is offered and the window works as before.
 
+#include "util/appversion.h"
+
 #include <QDBusAbstractAdaptor>
 #include <QDBusObjectPath>
 #include <QObject>
@@ -53,7 +55,7 @@ public:
     bool CanRaise() const { return true; }
     bool HasTrackList() const { return false; }
     QString Identity() const { return "Veladrin Player"; }
-    QString DesktopEntry() const { return "veladrin-player"; }
+    QString DesktopEntry() const { return AppId; }
     QStringList SupportedUriSchemes() const { return {}; }
     QStringList SupportedMimeTypes() const { return {}; }
 public slots:

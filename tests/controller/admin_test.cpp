@@ -51,12 +51,29 @@ TEST(Admin, OnlyOneControllerAtATimeHoldsTheDataFolder) {
     EXPECT_TRUE(first.HasDataLock());
     const std::string lockFile = Utf16ToUtf8(first.DirData()) + ".lock";
     EXPECT_TRUE(fs::exists(lockFile));
+    first.Setup().SetVolume(40);
+    ASSERT_TRUE(first.Setup().SaveQuiet());
+    const std::string setupBefore = FileToString(first.SetupFileName());
+    const std::string songsBefore = FileToString(first.DataFileName());
     {
         TVdAdmin second(f.Paths, std::make_unique<test::TFakeAudioLibrary>(f.Audio));
         EXPECT_FALSE(second.HasDataLock());
         ASSERT_EQ(f.Platform.Messages.size(), 1u);
         EXPECT_NE(f.Platform.Messages[0].find("already running"), std::string::npos);
+        EXPECT_NE(f.Platform.Messages[0].find("nothing changed in it is kept"), std::string::npos);
+        // It reads what the first one keeps, and writes none of it.
+        EXPECT_EQ(second.Setup().GetVolume(), 40);
+        EXPECT_EQ(second.Data().Songs()->Count(), 3);
+        second.Setup().SetVolume(7);
+        second.Setup().Playlists()->CreatePlaylist(u"Second's");
+        EXPECT_TRUE(second.Setup().SaveQuiet());
+        second.Data().Save();
+        second.SessionSave();
+        EXPECT_EQ(second.CloseQuery(), true);
     }
+    EXPECT_EQ(FileToString(first.SetupFileName()), setupBefore);
+    EXPECT_EQ(FileToString(first.DataFileName()), songsBefore);
+    EXPECT_EQ(f.Platform.Messages.size(), 1u); // and says nothing about saves
     EXPECT_TRUE(first.HasDataLock());
     f.Close();
 

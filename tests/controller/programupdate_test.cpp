@@ -19,6 +19,8 @@
 #include <functional>
 #include <map>
 
+#include <unistd.h>
+
 namespace vdp {
 namespace {
 
@@ -281,6 +283,57 @@ TEST_F(ProgramUpdateTest, AProgramFolderThatCannotBeWrittenStillEndsTheUpdate) {
     EXPECT_NE(page.find("could not be saved in the program folder"), std::string::npos) << page;
     EXPECT_TRUE(fs::is_directory(Lib()));
     EXPECT_EQ(Beside(), std::vector<std::string>{});
+}
+
+// Installed for the whole system, the program cannot write its own folder: the check still says
+// whether a newer version exists, but nothing is downloaded and the page sends the user to the
+// package manager.
+struct ReadOnlyInstallTest : ProgramUpdateTest {
+    void ExpectCheckOnly() {
+        const std::string Note = "<p>Updates of this installation come through your system's package "
+                                 "manager: the program's folder (" +
+                                 Lib().parent_path().string() +
+                                 "/) cannot be written, so the program does not update itself.";
+        EXPECT_FALSE(f.Admin->ProgramUpdate().SelfUpdating());
+        EXPECT_EQ(Run("check_latest"), CheckTitle +
+                                           "There is a new version of this software available:<p>You are "
+                                           "running version " +
+                                           AppVersion() + "<p>The latest version is 99.0" + Note + BackLink);
+        EXPECT_EQ(Run("download_latest"),
+                  DownloadTitle + "The new version is not downloaded." + Note + BackLink);
+        EXPECT_EQ(asked, std::vector<std::string>{"op=get_ver"}); // the program was never fetched
+        ExpectNothingWritten();
+        // With nothing newer the page is the same as anywhere.
+        Announce("App_0_0_1");
+        EXPECT_EQ(Run("check_latest"), CheckTitle + "It's all good, you are running the latest version: " +
+                                           AppVersion() + BackLink);
+    }
+};
+
+// Decided by the system's answer for the folder (root may write anywhere: there is nothing to
+// show then).
+TEST_F(ReadOnlyInstallTest, AFolderWithoutWritePermission) {
+    if (geteuid() == 0) GTEST_SKIP() << "root may write into any folder; the injected case covers the page";
+    fs::permissions(Lib().parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
+    ExpectCheckOnly();
+    fs::permissions(Lib().parent_path(), fs::perms::owner_all);
+}
+
+TEST_F(ReadOnlyInstallTest, AFolderTheSystemSaysCannotBeWritten) {
+    std::vector<std::string> askedFor;
+    f.Admin->ProgramUpdate().WriteProblem = [&](const std::u16string& dir) {
+        askedFor.push_back(Utf16ToUtf8(dir));
+        return std::string("Permission denied");
+    };
+    ExpectCheckOnly();
+    ASSERT_FALSE(askedFor.empty());
+    EXPECT_EQ(askedFor.front(), Lib().parent_path().string() + "/");
+}
+
+// The same folder, writable: the page offers the download (the whole update is tested above).
+TEST_F(ProgramUpdateTest, AWritableProgramFolderUpdatesItself) {
+    EXPECT_TRUE(f.Admin->ProgramUpdate().SelfUpdating());
+    EXPECT_NE(Run("check_latest").find("cmd:update=download_latest"), std::string::npos);
 }
 
 TEST_F(ProgramUpdateTest, WithoutACheckTheDownloadGoesToTheServerItselfAndFails) {

@@ -60,6 +60,18 @@ struct UpdateTest : ::testing::Test {
             if (n->Code == uiShowPage) return n->Text;
         return {};
     }
+
+    // The end notes, each of which must come after the last page.
+    std::vector<test::TNote> EndNotes() const {
+        std::vector<test::TNote> ends;
+        bool pageAfter = false;
+        for (const test::TNote& note : f.Notes) {
+            if (note.Code == uiSongDataEnded) ends.push_back(note), pageAfter = false;
+            if (note.Code == uiShowPage && !ends.empty()) pageAfter = true;
+        }
+        EXPECT_FALSE(pageAfter) << "a page came after the end";
+        return ends;
+    }
 };
 
 TEST_F(UpdateTest, MergesPageByPageAndListsTheSongs) {
@@ -77,6 +89,7 @@ TEST_F(UpdateTest, MergesPageByPageAndListsTheSongs) {
         "<h3><a href=\"cmd:reload_song\">Back to the program</a></h3>");
     std::vector<TNoteKind> codes = f.Codes();
     EXPECT_NE(std::find(codes.begin(), codes.end(), uiSongsChanged), codes.end());
+    EXPECT_EQ(EndNotes(), (std::vector<test::TNote>{{uiSongDataEnded, 3, 0}})); // after the result page
     EXPECT_EQ(admin.AppStatus(), asReady);
     EXPECT_FALSE(admin.IsBusy());
     EXPECT_EQ(admin.Data().GetRN(), 7);
@@ -89,9 +102,11 @@ TEST_F(UpdateTest, MergesPageByPageAndListsTheSongs) {
 
     // Nothing newer now.
     pages["7"] = Page("", false);
+    f.Notes.clear();
     admin.DoCmd("cmd:update=vd.xml");
     EXPECT_EQ(LastPage(), "<h2>Update complete</h2>Done: you already have all the latest data"
                           "<h3><a href=\"cmd:reload_song\">Back to the program</a></h3>");
+    EXPECT_EQ(EndNotes(), (std::vector<test::TNote>{{uiSongDataEnded, 0, 0}}));
 }
 
 TEST_F(UpdateTest, ErrorLines) {
@@ -109,7 +124,9 @@ TEST_F(UpdateTest, ErrorLines) {
     for (const auto& c : cases) {
         pages.clear();
         if (!c.page.empty()) pages["0"] = c.page;
+        f.Notes.clear();
         f.Admin->DoCmd("cmd:update=vd.xml");
+        EXPECT_EQ(EndNotes(), (std::vector<test::TNote>{{uiSongDataEnded, 0, 1}})) << c.page;
         EXPECT_EQ(LastPage(), "<h2>Update complete</h2>" + c.error +
                                   "<h3><a href=\"cmd:reload_song\">Back to the program</a></h3>")
             << c.page;

@@ -9,6 +9,7 @@ TAdminFixture::TAdminFixture() {
     Paths.AppSupport = Utf8ToUtf16(Home.Dir() + "home/");
     Paths.ShippedDb = Utf8ToUtf16(Home.Dir() + "shipped/vd.db");
     Paths.ProgramDir = Utf8ToUtf16(Home.Dir() + "program/");
+    ForceDirectories_W(Paths.ProgramDir); // the running program's folder is there
     ShipSongs(DefaultSongs());
 }
 

@@ -24,6 +24,7 @@ enum TNoteKind {
     uiButtons,
     uiDownload,
     uiProgress,
+    uiSongDataEnded,
 };
 
 // What a uiDownload note says (in A).
@@ -72,6 +73,10 @@ public:
         Keep({uiProgress, done, total, what});
     }
     void TransferEnded(const std::string& what) override { Keep({uiProgress, -1, -1, what}); }
+    // A: the songs received, B: 1 when it failed.
+    void SongDataUpdateEnded(int received, bool failed) override {
+        Keep({uiSongDataEnded, received, failed ? 1 : 0});
+    }
 
 private:
     void Keep(const TNote& note) {

@@ -83,6 +83,10 @@ TEST(Mpris, PlayPauseOverTheBusPlaysTheShownRecordingAndItsStateReadsBack) {
     f.PlaceRecording(media);
     admin.ViewSong(media->Song());
 
+    // The desktop finds the program's entry (and its icon) by the program's id.
+    const std::string entry = Send(bus.Address, {"org.freedesktop.DBus.Properties.Get",
+                                                 "string:org.mpris.MediaPlayer2", "string:DesktopEntry"});
+    EXPECT_NE(entry.find("string \"org.veladrin.Player\""), std::string::npos) << entry;
     EXPECT_NE(Property(bus.Address, "PlaybackStatus").find("string \"Stopped\""), std::string::npos);
     EXPECT_NE(Property(bus.Address, "CanPlay").find("boolean true"), std::string::npos);
     Send(bus.Address, {"org.mpris.MediaPlayer2.Player.PlayPause"});

@@ -1,0 +1,87 @@
+// A desktop notification as the notification server on a private session bus receives it.
+
+#include "ui/notifier.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QStandardPaths>
+#include <QVariantMap>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace vdp {
+namespace {
+
+struct TPrivateBus {
+    std::string Address;
+    long Pid = 0;
+    TPrivateBus() {
+        FILE* out = popen("dbus-daemon --session --fork --print-address=1 --print-pid=1", "r");
+        if (!out) return;
+        char line[512];
+        if (std::fgets(line, sizeof line, out))
+            Address = std::string(line).substr(0, std::string(line).find('\n'));
+        if (std::fgets(line, sizeof line, out)) Pid = std::atol(line);
+        pclose(out);
+    }
+    ~TPrivateBus() {
+        if (Pid > 0) kill(static_cast<pid_t>(Pid), SIGTERM);
+    }
+};
+
+// Stands in for the desktop's notification server: keeps each Notify call.
+class TFakeNotificationServer : public QDBusVirtualObject {
+public:
+    std::vector<QDBusMessage> Calls;
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.member() != "Notify") return false;
+        Calls.push_back(message);
+        connection.send(message.createReply(QVariantList{7u}));
+        return true;
+    }
+    QString introspect(const QString&) const override { return {}; }
+};
+
+TEST(DesktopNotifier, TheNotificationReachesTheServerWithTheProgramsName) {
+    if (QStandardPaths::findExecutable("dbus-daemon").isEmpty())
+        GTEST_SKIP() << "dbus-daemon is needed (scripts/setup.sh)";
+    TPrivateBus bus;
+    ASSERT_FALSE(bus.Address.empty());
+    setenv("DBUS_SESSION_BUS_ADDRESS", bus.Address.c_str(), 1);
+    QDBusConnection server = QDBusConnection::connectToBus(QString::fromStdString(bus.Address), "server");
+    ASSERT_TRUE(server.isConnected());
+    TFakeNotificationServer fake;
+    ASSERT_TRUE(server.registerVirtualObject("/org/freedesktop/Notifications", &fake));
+    ASSERT_TRUE(server.registerService("org.freedesktop.Notifications"));
+
+    ASSERT_TRUE(SendDesktopNotification("Downloads finished", "2 recordings downloaded."));
+    for (int i = 0; i < 500 && fake.Calls.empty(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(fake.Calls.size(), 1u);
+    const QDBusMessage& call = fake.Calls[0];
+    EXPECT_EQ(call.interface(), "org.freedesktop.Notifications");
+    EXPECT_EQ(call.signature(), "susssasa{sv}i");
+    const QVariantList args = call.arguments();
+    ASSERT_EQ(args.size(), 8);
+    EXPECT_EQ(args[0].toString(), "Veladrin Player");
+    EXPECT_EQ(args[2].toString(), "org.veladrin.Player"); // the icon, by the program's id
+    EXPECT_EQ(args[3].toString(), "Downloads finished");
+    EXPECT_EQ(args[4].toString(), "2 recordings downloaded.");
+    QDBusConnection::disconnectFromBus("server");
+}
+
+TEST(DesktopNotifier, WithoutASessionBusNothingIsSent) {
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    setenv("XDG_RUNTIME_DIR", "/nonexistent-runtime", 1);
+    EXPECT_FALSE(SendDesktopNotification("Downloads finished", "1 recording downloaded."));
+}
+
+} // namespace
+} // namespace vdp
