@@ -94,6 +94,12 @@ found=$("$prefix/bin/vdp-tool" search "$prefix/share/veladrin-player/vd.db" 12 |
 case "$found" in 0012\ *) ;; *) fail "the installed vdp-tool did not find song 12 (got '$found')" ;; esac
 "$prefix/bin/vdp-server" --help 2>/dev/null || fail "the installed vdp-server --help failed"
 
+# The installed database becomes its plain-text form, which the program reads as well: the copy
+# the program starts from must then be this one, not one of the build tree.
+shipped="$prefix/share/veladrin-player/vd.db"
+"$prefix/bin/vdp-tool" cat "$shipped" >"$work/vd.plain" || fail "the installed vdp-tool cannot read $shipped"
+mv "$work/vd.plain" "$shipped"
+
 home="$work/home"
 mkdir -p "$home" "$work/runtime"
 chmod 700 "$work/runtime"
@@ -119,7 +125,7 @@ pid=
 [ "$status" -eq 0 ] || { cat "$work/vdp.log"; fail "the installed program ended with status $status after SIGTERM"; }
 
 data="$home/.local/share/Veladrin Player/data"
-cmp -s "$data/vd.db" "$prefix/share/veladrin-player/vd.db" ||
+cmp -s "$data/vd.db" "$shipped" ||
   fail "the installed program did not start from the song database installed beside it"
 [ -s "$data/setup.db" ] || fail "the installed program did not save its settings when it ended"
 echo "install: the installed program started offscreen, painted its window and ended on SIGTERM"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, checks the layering and the format, builds and runs every test: the development
-# build, its install checked in a scratch folder (scripts/check_install.sh), bounded runs of the fuzz targets (the reader, the update page merge, the settings
-# documents), then vdcore and its tests under AddressSanitizer + UndefinedBehaviorSanitizer.
+# build, its install checked in a scratch folder (scripts/check_install.sh), bounded runs of the
+# fuzz targets (the reader, the update page merge, the settings documents), then vdcore and its
+# tests under AddressSanitizer + UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
