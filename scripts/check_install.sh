@@ -5,11 +5,13 @@
 # installed program offscreen with a home folder of its own, waits until its window is painted,
 # and stops it with SIGTERM, which must end it cleanly.
 #
-# Usage: scripts/check_install.sh [BUILD_DIR]   (default build/dev, built already)
+# Usage: scripts/check_install.sh [BUILD_DIR [DEB]]   (default build/dev, built already)
+# With DEB (a package made from BUILD_DIR), its files are unpacked and checked instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${1:-build/dev}
+deb=${2:-}
 app_id=org.veladrin.Player
 work=$(mktemp -d)
 pid=
@@ -24,8 +26,14 @@ fail() {
   exit 1
 }
 
-prefix="$work/install"
-cmake --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work/install.log"; fail "the install failed"; }
+if [ -n "$deb" ]; then
+  dpkg-deb -x "$deb" "$work/root" || fail "cannot unpack $deb"
+  prefix="$work/root/usr"
+  [ -z "$(ls -A "$work/root" | grep -vx usr)" ] || fail "$deb holds files outside /usr"
+else
+  prefix="$work/install"
+  cmake --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work/install.log"; fail "the install failed"; }
+fi
 
 # ---------------------------------------------------------------- the installed files
 

@@ -10,6 +10,8 @@ cd "$(dirname "$0")/.."
 
 scripts/setup.sh
 
+# All of Debian's hardening, immediate binding (bindnow) included.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
 ldflags="$(dpkg-buildflags --get LDFLAGS)"
 echo "== release: configure and build"
@@ -24,6 +26,12 @@ echo "$deb"
 dpkg-deb -f "$deb" Package Version Architecture Depends Recommends Suggests
 
 echo "== lintian"
-# lintian warns when it runs as root; its findings are what count.
-lintian --no-tag-display-limit --display-info "$deb" 2>&1 | grep -v '^running with root privileges' || true
-lintian --fail-on error "$deb" >/dev/null 2>&1 || { echo "lintian found errors in $deb"; exit 1; }
+# The package is not uploaded to Debian's archive, so its first change log entry closes no
+# request-for-packaging bug. (lintian warns when it runs as root; its findings are what count.)
+lintian_args=(--suppress-tags initial-upload-closes-no-bugs)
+lintian "${lintian_args[@]}" --tag-display-limit 0 --display-info "$deb" 2>&1 |
+  grep -v '^running with root privileges' || true
+lintian "${lintian_args[@]}" --fail-on error "$deb" >/dev/null 2>&1 || { echo "lintian found errors in $deb"; exit 1; }
+
+echo "== the package's files, and its program started from them"
+scripts/check_install.sh build/release "$deb"
