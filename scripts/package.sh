@@ -3,8 +3,10 @@
 # dpkg-buildflags, so the programs are hardened as Debian's own packages are), then CPack writes
 # the .deb into build/package/ and lintian checks it; an error from lintian fails the script.
 #
-#   scripts/package.sh
+#   scripts/package.sh [-DVDP_UPDATE_URL=... -DVDP_UPDATE_KEY=... ...]
 #   sudo apt install ./build/package/veladrin-player_*_amd64.deb
+#
+# Arguments go to CMake's configure step: the deployment settings (README) of the package's build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,7 +17,7 @@ export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
 ldflags="$(dpkg-buildflags --get LDFLAGS)"
 echo "== release: configure and build"
-cmake --preset release -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" >/dev/null
+cmake --preset release -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" "$@" >/dev/null
 cmake --build --preset release
 
 echo "== package"
