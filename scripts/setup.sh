@@ -15,6 +15,9 @@ PACKAGES=(
   nginx xvfb imagemagick sox lame mpg123 xauth dbus poppler-utils
   # the format check (scripts/check_format.sh)
   clang-format
+  # the install check and the package (scripts/check_install.sh, scripts/package.sh); the
+  # program icon's renderer (scripts/draw_icon.py)
+  desktop-file-utils appstream dpkg-dev lintian librsvg2-bin
 )
 
 missing=()

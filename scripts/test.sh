@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, checks the layering and the format, builds and runs every test: the development
-# build, bounded runs of the fuzz targets (the reader, the update page merge, the settings
-# documents), then vdcore and its tests under AddressSanitizer + UndefinedBehaviorSanitizer.
+# build, its install checked in a scratch folder (scripts/check_install.sh), bounded runs of the
+# fuzz targets (the reader, the update page merge, the settings documents), then vdcore and its
+# tests under AddressSanitizer + UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,6 +28,8 @@ build() {
 build dev
 echo "== dev: tests"
 ctest --preset dev
+echo "== dev: install into a scratch folder, validate, start the installed program"
+scripts/check_install.sh build/dev
 
 build fuzz vdp_reader_fuzz vdp_merge_fuzz vdp_settings_fuzz
 work=$(mktemp -d)
