@@ -13,6 +13,8 @@ namespace {
 
 // A search longer than this is no search anyone typed.
 constexpr size_t MaxSearchLength = 1000;
+// Song names hold four digits ("n0012").
+constexpr int MaxSongNumber = 9999;
 
 // The arguments the self-update's hand-over starts the program with; they ask for nothing.
 bool IsHandOverMarker(const std::string& arg) {
@@ -24,12 +26,14 @@ std::optional<int> SongNumber(const std::string& text) {
         !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
     const int64_t n = StrToInt64(text, 0);
-    if (n < 1 || n > SongCount) return std::nullopt;
+    // Updates add songs after the shipped ones: any four-digit number is asked for, and the
+    // window says when the database has no such song.
+    if (n < 1 || n > MaxSongNumber) return std::nullopt;
     return int(n);
 }
 
 std::string SongRange() {
-    return "songs are numbered 1 to " + std::to_string(SongCount);
+    return "songs are numbered 1 to " + std::to_string(MaxSongNumber);
 }
 
 class TParser {

@@ -11,7 +11,7 @@ namespace vdp {
 struct TCommandLine {
     enum TAction { caRun, caHelp, caVersion, caError };
     TAction Action = caRun;
-    // The song to open, 1 to SongCount; 0 for none.
+    // The song to open, 1 to 9999; 0 for none.
     int Song = 0;
     // The search to open with; only when HasSearch.
     std::string Search;

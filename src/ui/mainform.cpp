@@ -12,6 +12,7 @@
 #include "ui/htmlview.h"
 #include "ui/mpris.h"
 #include "ui/pictures.h"
+#include "util/appversion.h"
 #include "util/strutil.h"
 
 #include "ui_mainform.h"
@@ -103,7 +104,8 @@ TMainForm::TMainForm(const TVdPaths& paths, std::unique_ptr<TAudioLibrary> audio
     }
     FScale = designScale > 0 ? designScale : logicalDpiY() / 120.0;
     PaintWhite(this);
-    setWindowIcon(QIcon(ResPixmap("VDP_PNG")));
+    // The icon theme has the installed icon (all its sizes); the build tree has only its own.
+    setWindowIcon(QIcon::fromTheme(AppId, QIcon(ResPixmap("VDP_PNG"))));
     FUi->Image1->setPixmap(ResPixmap("PLAYBAR_PNG"));
     FUi->Shadow->setPixmap(ResPixmap("SHADOW_PNG"));
     QFont numberFont = FUi->pnlSongNumber->font();

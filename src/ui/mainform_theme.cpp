@@ -33,7 +33,8 @@ bool IsDark(const QPalette& palette) {
 
 QPalette DarkPalette() {
     QPalette p;
-    const QColor window(0x2b, 0x2d, 0x30), base(0x1f, 0x21, 0x24), text(0xe3, 0xe3, 0xe3), off(0x80, 0x80, 0x80);
+    const QColor window(0x2b, 0x2d, 0x30), base(0x1f, 0x21, 0x24), text(0xe3, 0xe3, 0xe3),
+        off(0x80, 0x80, 0x80);
     p.setColor(QPalette::Window, window);
     p.setColor(QPalette::WindowText, text);
     p.setColor(QPalette::Base, base);
@@ -153,7 +154,8 @@ void TMainForm::SetCommandIcons() {
     for (const auto& command : commands) {
         command.Button->setIcon(CommandIcon(command.Theme, command.Own, fromTheme));
         command.Button->setIconSize(QSize(20, 20));
-        command.Button->setToolButtonStyle(command.WithText ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
+        command.Button->setToolButtonStyle(command.WithText ? Qt::ToolButtonTextBesideIcon
+                                                            : Qt::ToolButtonIconOnly);
         if (command.WithText)
             command.Button->resize(std::max(command.Button->width(), command.Button->sizeHint().width()),
                                    command.Button->height());

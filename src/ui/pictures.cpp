@@ -16,7 +16,8 @@ QPixmap ResPixmap(const char* name) {
 }
 
 QIcon CommandIcon(const char* themeName, const char* fallback, bool fromTheme) {
-    const QIcon source = fromTheme ? QIcon::fromTheme(themeName, QIcon(ResPixmap(fallback))) : QIcon(ResPixmap(fallback));
+    const QIcon source =
+        fromTheme ? QIcon::fromTheme(themeName, QIcon(ResPixmap(fallback))) : QIcon(ResPixmap(fallback));
     QIcon icon;
     for (const int size : {16, 20, 24, 32, 48}) {
         const QPixmap normal = source.pixmap(size, size);

@@ -37,6 +37,7 @@ TEST(CommandLine, ReadsSongsSearchesHelpAndVersion) {
         {{"0012"}, Request(12)},
         {{"1"}, Request(1)},
         {{std::to_string(SongCount)}, Request(SongCount)},
+        {{"5028"}, Request(5028)}, // added by an update
         {{"--song", "345"}, Request(345)},
         {{"--song=345"}, Request(345)},
         {{"--search", "jaya radha"}, Request(0, "jaya radha", true)},
@@ -80,21 +81,21 @@ TEST(CommandLine, WrongArgumentsSayWhatIsWrong) {
         {{"--search", "a", "--search", "b"}, "--search can be given once"},
         {{"--search", std::string(1001, 'a')}, "the search text is too long (at most 1000 characters)"},
         {{"--song"}, "--song needs a song number"},
-        {{"--song", "abc"}, "--song needs a song number, not 'abc' (songs are numbered 1 to 5018)"},
-        {{"--song=0"}, "--song needs a song number, not '0' (songs are numbered 1 to 5018)"},
+        {{"--song", "abc"}, "--song needs a song number, not 'abc' (songs are numbered 1 to 9999)"},
+        {{"--song=0"}, "--song needs a song number, not '0' (songs are numbered 1 to 9999)"},
         {{"krishna"},
-         "'krishna' is not a song number (songs are numbered 1 to 5018); to look for words, use "
+         "'krishna' is not a song number (songs are numbered 1 to 9999); to look for words, use "
          "--search"},
-        {{"5019"},
-         "'5019' is not a song number (songs are numbered 1 to 5018); to look for words, use --search"},
+        {{"10000"},
+         "'10000' is not a song number (songs are numbered 1 to 9999); to look for words, use --search"},
         {{"-12"}, "unknown option '-12'"},
         {{"--", "-12"},
-         "'-12' is not a song number (songs are numbered 1 to 5018); to look for words, use "
+         "'-12' is not a song number (songs are numbered 1 to 9999); to look for words, use "
          "--search"},
         {{"12abc"},
-         "'12abc' is not a song number (songs are numbered 1 to 5018); to look for words, use --search"},
+         "'12abc' is not a song number (songs are numbered 1 to 9999); to look for words, use --search"},
         {{"99999999999"},
-         "'99999999999' is not a song number (songs are numbered 1 to 5018); to look for words, "
+         "'99999999999' is not a song number (songs are numbered 1 to 9999); to look for words, "
          "use --search"},
         {{"12", "13"}, "one song at a time: '13' follows song 12"},
         {{"12", "--song", "13"}, "one song at a time: '13' follows song 12"},
@@ -133,7 +134,7 @@ TEST(CommandLine, HelpAndVersionTexts) {
     EXPECT_EQ(VersionText(), "Veladrin Player " + AppVersion() + "\n");
     const std::string usage = UsageText();
     EXPECT_EQ(usage.rfind("Usage: vdp [OPTION]... [SONG]\n", 0), 0u) << usage;
-    for (const char* option : {"--song SONG", "--search TEXT", "--help", "--version", "1 to 5018"})
+    for (const char* option : {"--song SONG", "--search TEXT", "--help", "--version", "1 to 9999"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

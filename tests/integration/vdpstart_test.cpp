@@ -80,11 +80,11 @@ TEST(VdpStart, HelpVersionAndMistakesAreAnsweredWithoutADisplay) {
         {{"--song", "abc"},
          2,
          "",
-         "vdp: --song needs a song number, not 'abc' (songs are numbered 1 to 5018)\n" + tryHelp},
-        {{"5019"},
+         "vdp: --song needs a song number, not 'abc' (songs are numbered 1 to 9999)\n" + tryHelp},
+        {{"10000"},
          2,
          "",
-         "vdp: '5019' is not a song number (songs are numbered 1 to 5018); to look for words, use "
+         "vdp: '10000' is not a song number (songs are numbered 1 to 9999); to look for words, use "
          "--search\n" +
              tryHelp},
         {{"--search"}, 2, "", "vdp: --search needs a text to search for\n" + tryHelp},

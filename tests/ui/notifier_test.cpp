@@ -7,6 +7,7 @@
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QStandardPaths>
+#include <QTest>
 #include <QVariantMap>
 
 #include <gtest/gtest.h>
@@ -62,8 +63,8 @@ TEST(DesktopNotifier, TheNotificationReachesTheServerWithTheProgramsName) {
     ASSERT_TRUE(server.registerService("org.freedesktop.Notifications"));
 
     ASSERT_TRUE(SendDesktopNotification("Downloads finished", "2 recordings downloaded."));
-    for (int i = 0; i < 500 && fake.Calls.empty(); ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    // The call travels through the bus daemon: wait for it (up to 5 s), not for a number of loops.
+    ASSERT_TRUE(QTest::qWaitFor([&fake] { return !fake.Calls.empty(); }, 5000));
     ASSERT_EQ(fake.Calls.size(), 1u);
     const QDBusMessage& call = fake.Calls[0];
     EXPECT_EQ(call.interface(), "org.freedesktop.Notifications");
