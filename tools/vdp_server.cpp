@@ -98,9 +98,9 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
     return options;
 }
 
-void Refuse(httplib::Response& res) {
+void Refuse(httplib::Response& res, const char* what = "bad name\n") {
     res.status = 400;
-    res.set_content("bad name\n", "text/plain");
+    res.set_content(what, "text/plain");
 }
 
 // The encoding httplib will give a text answer for this request: its entity tag must differ from
@@ -149,6 +149,13 @@ public:
         FSvr.set_keep_alive_timeout(FOptions.IdleTimeout);
         FSvr.set_keep_alive_max_count(1000);
         FSvr.set_tcp_nodelay(true);
+        // The library's default shares the port with any other server bound to it (SO_REUSEPORT), so
+        // a second start on a port in use would take half its requests with its own data. Only a
+        // restart's lingering connections may share it.
+        FSvr.set_socket_options([](socket_t sock) {
+            const int yes = 1;
+            ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        });
     }
 
     bool Listen() {
@@ -187,7 +194,7 @@ private:
         try {
             rn = ToNumber("rn", rnText, -1, 0x7fffffff);
         } catch (const EUsage&) {
-            Refuse(res);
+            Refuse(res, "bad rn: a revision number is asked for\n");
             return;
         }
         Answer(req, res,

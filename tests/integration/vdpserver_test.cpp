@@ -269,6 +269,25 @@ TEST_F(VdpServerSmall, StopsCleanlyOnSigterm) {
     EXPECT_NE(server.Log().find("stopping"), std::string::npos);
 }
 
+// A second server on a port in use says so and ends, rather than sharing the port's requests.
+TEST_F(VdpServerSmall, ASecondServerOnAPortInUseEnds) {
+    test::TTempDir logs;
+    const pid_t second =
+        test::Spawn("vdp-server", {"--data", data.Path().string(), "--port", std::to_string(server.Port)},
+                    logs.File("out"), logs.File("err"));
+    ASSERT_GT(second, 0);
+    int status = 0;
+    for (int i = 0; i < 500 && waitpid(second, &status, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (waitpid(second, &status, WNOHANG) == 0) {
+        ::kill(second, SIGKILL);
+        waitpid(second, &status, 0);
+        FAIL() << "the second server is still running on port " << server.Port;
+    }
+    EXPECT_EQ(test::ExitCode(status), 1);
+    EXPECT_NE(test::ReadAll(logs.File("err")).find("cannot listen"), std::string::npos);
+}
+
 TEST(VdpServer, RefusesToStartWithoutAUsableDataFolder) {
     test::TTempDir dir;
     TServerProcess server;
