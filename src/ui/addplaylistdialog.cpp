@@ -12,6 +12,10 @@ TfmAddPlaylist::TfmAddPlaylist(QWidget* parent)
     FUi->setupUi(this);
     // A small sizeable tool window; Qt centres a dialog on its parent.
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // A line around the page, so the window stands out from the page below it where no window
+    // manager draws a frame.
+    View()->setFrameShape(QFrame::Box);
+    View()->setLineWidth(1);
     View()->SetMarginWidth(TAddToPlaylistWindow::Margin);
     View()->SetMarginHeight(TAddToPlaylistWindow::Margin);
     View()->OnHotSpotClick = [this](THtmlView&, const std::string& link, bool& handled) {

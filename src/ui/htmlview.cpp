@@ -205,7 +205,7 @@ QString DarkPageColours(const QString& html) {
         QStringLiteral("(?<![-\\w])(bgcolor|color)(\\s*=\\s*)(\"?)(#?[A-Za-z0-9]+)\\3"),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression colourStyle(
-        QStringLiteral("(?<![-\\w])(background-color|color)(\\s*:\\s*)(#?[A-Za-z0-9]+)"),
+        QStringLiteral("(?<![-\\w])(background-color|background|color)(\\s*:\\s*)(#?[A-Za-z0-9]+)"),
         QRegularExpression::CaseInsensitiveOption);
     QString shown;
     qsizetype copied = 0;

@@ -329,6 +329,8 @@ TEST(HtmlViewDark, PageColoursBecomeADarkSet) {
         {"<td bgcolor=yellow>x</td>", "<td bgcolor=\"", true, "yellow"},
         {"<td bgcolor=\"#E0E0E0\">", "<td bgcolor=\"", true, "#E0E0E0"},
         {"<td bgcolor=silver>", "<td bgcolor=\"", true, "silver"},
+        {"<div style=\"padding:10px; background:#faf6ec\">", "<div style=\"padding:10px; background:", true,
+         "#faf6ec"},
         {"<span style=\"background-color:#ffe27a;\">word</span>", "<span style=\"background-color:", true,
          "#ffe27a"},
         {"<font size=-1 color=red>failed</font>", "<font size=-1 color=\"", false, "red"},
