@@ -192,7 +192,9 @@ QString DarkShade(const QString& name, bool background) {
     QColor colour = QColor::fromString(name);
     const float light = colour.lightnessF(), saturation = colour.hslSaturationF();
     const float hue = colour.hslHueF();
-    colour = background ? QColor::fromHslF(hue, saturation * 0.7f, 0.16f + 0.16f * light)
+    // A near-white ground (a box's paper tint) keeps only a trace of its hue.
+    const float tint = saturation * 0.7f * std::min(1.0f, 2.0f * (1.0f - light));
+    colour = background ? QColor::fromHslF(hue, tint, 0.16f + 0.16f * light)
                         : QColor::fromHslF(hue, std::min(1.0f, saturation * 0.9f), 0.66f + 0.24f * light);
     return colour.name();
 }
