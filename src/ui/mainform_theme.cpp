@@ -99,11 +99,15 @@ void TMainForm::AddViewMenu() {
 void TMainForm::ApplyTheme() {
     const bool dark = DarkTheme();
     const QPalette& desktop = DesktopPalette();
+    // A palette set by the program stays until it sets another: the desktop's is put back only
+    // after one of ours, so a program that never set one goes on following the desktop's changes.
+    static bool ours = false;
     FApplyingTheme = true;
-    if (dark == IsDark(desktop))
-        QApplication::setPalette(desktop);
-    else
+    if (dark != IsDark(desktop))
         QApplication::setPalette(dark ? DarkPalette() : QApplication::style()->standardPalette());
+    else if (ours)
+        QApplication::setPalette(desktop);
+    ours = dark != IsDark(desktop);
     FApplyingTheme = false;
 
     // The window's own background (the panes' gaps, the list) follows; the pages follow in their views.

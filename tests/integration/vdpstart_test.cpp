@@ -4,6 +4,7 @@
 // platform in a home folder of the test's own.
 
 #include "programs.h"
+#include "support/privatebus.h"
 #include "support/tempdir.h"
 #include "util/appversion.h"
 
@@ -185,16 +186,9 @@ TEST_F(VdpInstances, ASocketLeftByACrashIsTakenOver) {
 
 TEST_F(VdpInstances, OnTheSessionBusTheRequestNeedsNoSocket) {
     if (system("command -v dbus-daemon >/dev/null 2>&1") != 0) GTEST_SKIP() << "dbus-daemon is not installed";
-    FILE* out = popen("dbus-daemon --session --fork --print-address=1 --print-pid=1 2>/dev/null", "r");
-    ASSERT_NE(out, nullptr);
-    char line[512] = {};
-    std::string address, pid;
-    if (std::fgets(line, sizeof line, out))
-        address = std::string(line).substr(0, std::string(line).find('\n'));
-    if (std::fgets(line, sizeof line, out)) pid = line;
-    pclose(out);
-    ASSERT_FALSE(address.empty());
-    setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    const test::TPrivateBus bus;
+    ASSERT_FALSE(bus.Address.empty());
+    setenv("DBUS_SESSION_BUS_ADDRESS", bus.Address.c_str(), 1);
 
     ASSERT_TRUE(StartFirst());
     // The second looks for a socket in another runtime folder, where there is none.
@@ -205,7 +199,6 @@ TEST_F(VdpInstances, OnTheSessionBusTheRequestNeedsNoSocket) {
     EXPECT_EQ(second.Status, 0) << second.Err;
     EXPECT_EQ(StopFirst(), 0);
     EXPECT_NE(Settings().find("<edSearch>krishna</edSearch>"), std::string::npos) << Settings();
-    if (std::atoi(pid.c_str()) > 0) kill(std::atoi(pid.c_str()), SIGTERM);
 }
 
 } // namespace

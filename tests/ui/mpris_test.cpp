@@ -5,6 +5,7 @@
 #include "controller/vdadmin.h"
 #include "support/adminfixture.h"
 #include "support/fakeaudio.h"
+#include "support/privatebus.h"
 #include "ui/mainform.h"
 #include "ui/mpris.h"
 
@@ -24,23 +25,7 @@
 namespace vdp {
 namespace {
 
-// A session bus of the test's own, ended with the test.
-struct TPrivateBus {
-    std::string Address;
-    long Pid = 0;
-    TPrivateBus() {
-        FILE* out = popen("dbus-daemon --session --fork --print-address=1 --print-pid=1", "r");
-        if (!out) return;
-        char line[512];
-        if (std::fgets(line, sizeof line, out))
-            Address = std::string(line).substr(0, std::string(line).find('\n'));
-        if (std::fgets(line, sizeof line, out)) Pid = std::atol(line);
-        pclose(out);
-    }
-    ~TPrivateBus() {
-        if (Pid > 0) kill(static_cast<pid_t>(Pid), SIGTERM);
-    }
-};
+using test::TPrivateBus;
 
 // Runs dbus-send on the private bus while the window goes on answering; its printed reply.
 std::string Send(const std::string& address, const QStringList& args) {

@@ -1,5 +1,6 @@
 // A desktop notification as the notification server on a private session bus receives it.
 
+#include "support/privatebus.h"
 #include "ui/notifier.h"
 
 #include <QCoreApplication>
@@ -20,22 +21,7 @@
 namespace vdp {
 namespace {
 
-struct TPrivateBus {
-    std::string Address;
-    long Pid = 0;
-    TPrivateBus() {
-        FILE* out = popen("dbus-daemon --session --fork --print-address=1 --print-pid=1", "r");
-        if (!out) return;
-        char line[512];
-        if (std::fgets(line, sizeof line, out))
-            Address = std::string(line).substr(0, std::string(line).find('\n'));
-        if (std::fgets(line, sizeof line, out)) Pid = std::atol(line);
-        pclose(out);
-    }
-    ~TPrivateBus() {
-        if (Pid > 0) kill(static_cast<pid_t>(Pid), SIGTERM);
-    }
-};
+using test::TPrivateBus;
 
 // Stands in for the desktop's notification server: keeps each Notify call.
 class TFakeNotificationServer : public QDBusVirtualObject {
