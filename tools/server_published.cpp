@@ -84,12 +84,16 @@ void TPublished::CheckVersion(bool force) {
 }
 
 TPublished::TAnswer TPublished::Page(int rn, int pageSize, bool tagOnly) {
-    const std::lock_guard<std::mutex> lock(FMasterLock);
-    CheckMaster(false);
+    std::shared_ptr<const TMasterSongs> songs;
     TAnswer answer;
     answer.Found = true;
-    answer.Tag = "\"" + FMaster.Revision + "-" + std::to_string(pageSize) + "\"";
-    if (!tagOnly) answer.Body = FMaster.Songs->Page(rn, pageSize);
+    {
+        const std::lock_guard<std::mutex> lock(FMasterLock);
+        CheckMaster(false);
+        answer.Tag = "\"" + FMaster.Revision + "-" + std::to_string(pageSize) + "\"";
+        songs = FMaster.Songs;
+    }
+    if (!tagOnly) answer.Body = songs->Page(rn, pageSize);
     return answer;
 }
 

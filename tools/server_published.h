@@ -47,7 +47,8 @@ public:
 
 private:
     struct TMaster {
-        std::unique_ptr<TMasterSongs> Songs;
+        // Shared with the requests cutting pages from it, which may outlast a reload.
+        std::shared_ptr<const TMasterSongs> Songs;
         std::string Revision;
         TFileStamp Stamp;
     };
@@ -59,8 +60,8 @@ private:
     static bool Due(std::chrono::steady_clock::time_point& last);
 
     std::filesystem::path FMasterFile, FVersionFile;
-    // The document store keeps process-wide bookkeeping of its nodes: loading the master and
-    // cutting pages from it happen one at a time, under FMasterLock.
+    // Held to check for a new master and to take the one in service; pages are cut from that
+    // snapshot outside it, many at once (cutting only reads the master's nodes).
     std::mutex FMasterLock;
     TMaster FMaster;
     std::chrono::steady_clock::time_point FMasterChecked;

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -267,6 +268,50 @@ TEST_F(VdpServerSmall, StopsCleanlyOnSigterm) {
     EXPECT_EQ(server.Stop(), 0);
     EXPECT_FALSE(test::CanConnect(server.Port));
     EXPECT_NE(server.Log().find("stopping"), std::string::npos);
+}
+
+// Pages are cut by many requests at once while masters are published under them: every answer is
+// a whole page of the old master or the new one, and no master is freed while a page is cut from it.
+TEST_F(VdpServerSmall, PagesCutWhileMastersArePublishedAreWhole) {
+    const fs::path master = data.Path() / "master.db";
+    const std::string older = ReadAll(master);
+    // A master whose one page takes a while to cut, so that publishing lands during cutting.
+    TVdData db("vd");
+    for (int rn = 1; rn <= 3000; ++rn) {
+        TXMLNode* song = db.Songs()->AddNewNode("n" + std::to_string(1000 + rn));
+        song->AddNewNode("r", "Published again, revision " + std::to_string(rn) + std::string(200, 'a'));
+        song->AddNewNode("rn", std::to_string(rn));
+    }
+    db.FileName = Utf8ToUtf16((data.Path() / "newer.db").string());
+    db.Save();
+    const std::string newer = ReadAll(data.Path() / "newer.db");
+    server.Stop();
+    ASSERT_TRUE(server.Start(data.Path(), 5000));
+
+    std::atomic<bool> publishing{true};
+    std::atomic<int> whole{0}, broken{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t)
+        readers.emplace_back([&] {
+            while (publishing) {
+                const THttpAnswer page = RawGet(server.Port, "/?op=update&rn=0");
+                const bool ok = page.Status == 200 && page.Body.rfind("<vdp_server>", 0) == 0 &&
+                                page.Body.find("</vdp_server>") != std::string::npos;
+                (ok ? whole : broken)++;
+            }
+        });
+    for (int i = 0; i < 40; ++i) {
+        WriteAll(data.Path() / "publish.tmp", i % 2 == 0 ? newer : older);
+        fs::rename(data.Path() / "publish.tmp", master);
+        ::kill(server.Pid(), SIGHUP); // read now, not at the next second
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    publishing = false;
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_EQ(broken, 0);
+    EXPECT_GT(whole, 0);
+    EXPECT_EQ(RawGet(server.Port, "/?op=update&rn=0").Status, 200); // still serving
 }
 
 // A second server on a port in use says so and ends, rather than sharing the port's requests.
