@@ -245,16 +245,20 @@ void THtmlView::SetDarkPages(bool dark) {
     GDarkPages = dark;
 }
 
-void THtmlView::ApplyPalette() {
-    QPalette palette = this->palette();
-    const QColor page = FDark ? QColor(0x1f, 0x21, 0x24) : QColor(Qt::white);
-    const QColor text = FDark ? QColor(0xe3, 0xe3, 0xe3) : QColor(Qt::black);
+void THtmlView::SetPageColours(QPalette& palette, bool dark) {
+    const QColor page = dark ? QColor(0x1f, 0x21, 0x24) : QColor(Qt::white);
+    const QColor text = dark ? QColor(0xe3, 0xe3, 0xe3) : QColor(Qt::black);
     palette.setColor(QPalette::Base, page);
     palette.setColor(QPalette::Window, page);
     palette.setColor(QPalette::Text, text);
     palette.setColor(QPalette::WindowText, text);
-    palette.setColor(QPalette::Link, FDark ? QColor(0x8a, 0xb4, 0xf8) : QColor(0x00, 0x00, 0xee));
+    palette.setColor(QPalette::Link, dark ? QColor(0x8a, 0xb4, 0xf8) : QColor(0x00, 0x00, 0xee));
     palette.setColor(QPalette::LinkVisited, palette.color(QPalette::Link));
+}
+
+void THtmlView::ApplyPalette() {
+    QPalette palette = this->palette();
+    SetPageColours(palette, FDark);
     setPalette(palette);
 }
 

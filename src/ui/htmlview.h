@@ -67,6 +67,8 @@ public:
     // views take the setting; FollowDarkPages brings a view up to it (reshowing its page).
     static void SetDarkPages(bool dark);
     static bool DarkPages() { return GDarkPages; }
+    // The ground, text and link colours of a light or a dark page, set into `palette`.
+    static void SetPageColours(QPalette& palette, bool dark);
     void FollowDarkPages();
 
 protected:

@@ -172,6 +172,7 @@ private:
     void AddViewMenu();
     bool DarkTheme() const;
     void ApplyTheme();
+    void ShowPagesDark(bool dark);
     void SetCommandIcons();
     void ShowPauseCaption();
     void EnableMenus();

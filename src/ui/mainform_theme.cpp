@@ -33,16 +33,14 @@ bool IsDark(const QPalette& palette) {
 
 QPalette DarkPalette() {
     QPalette p;
-    const QColor window(0x2b, 0x2d, 0x30), base(0x1f, 0x21, 0x24), text(0xe3, 0xe3, 0xe3),
-        off(0x80, 0x80, 0x80);
+    // The pages' dark ground, text and links; the window's frame a little lighter.
+    THtmlView::SetPageColours(p, true);
+    const QColor window(0x2b, 0x2d, 0x30), text = p.color(QPalette::Text), off(0x80, 0x80, 0x80);
     p.setColor(QPalette::Window, window);
-    p.setColor(QPalette::WindowText, text);
-    p.setColor(QPalette::Base, base);
     p.setColor(QPalette::AlternateBase, window);
     p.setColor(QPalette::ToolTipBase, window);
     p.setColor(QPalette::ToolTipText, text);
     p.setColor(QPalette::PlaceholderText, off);
-    p.setColor(QPalette::Text, text);
     p.setColor(QPalette::Button, QColor(0x35, 0x38, 0x3b));
     p.setColor(QPalette::ButtonText, text);
     p.setColor(QPalette::BrightText, Qt::white);
@@ -53,8 +51,6 @@ QPalette DarkPalette() {
     p.setColor(QPalette::Shadow, Qt::black);
     p.setColor(QPalette::Highlight, QColor(0x3d, 0x7a, 0xd6));
     p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::Link, QColor(0x8a, 0xb4, 0xf8));
-    p.setColor(QPalette::LinkVisited, QColor(0x8a, 0xb4, 0xf8));
     for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         p.setColor(QPalette::Disabled, role, off);
     return p;
@@ -112,15 +108,9 @@ void TMainForm::ApplyTheme() {
 
     // The window's own background (the panes' gaps, the list) follows; the pages follow in their views.
     QPalette palette = this->palette();
-    const QColor page = dark ? QColor(0x1f, 0x21, 0x24) : QColor(Qt::white);
-    palette.setColor(QPalette::Window, page);
-    palette.setColor(QPalette::Base, page);
-    palette.setColor(QPalette::Text, dark ? QColor(0xe3, 0xe3, 0xe3) : QColor(Qt::black));
-    palette.setColor(QPalette::WindowText, palette.color(QPalette::Text));
+    THtmlView::SetPageColours(palette, dark);
     setPalette(palette);
-    THtmlView::SetDarkPages(dark);
-    for (THtmlView* view : findChildren<THtmlView*>())
-        view->FollowDarkPages();
+    ShowPagesDark(dark);
 
     // On the play bar's light picture: dark captions, a plainly lighter grey when disabled.
     QPalette bar = QApplication::style()->standardPalette();
@@ -190,10 +180,14 @@ void TMainForm::changeEvent(QEvent* event) {
     // The desktop changed its colours while the window follows them.
     if (event->type() == QEvent::ApplicationPaletteChange && !FApplyingTheme &&
         FAdmin->Setup().GetTheme().empty() && THtmlView::DarkPages() != IsDark(QApplication::palette())) {
-        THtmlView::SetDarkPages(IsDark(QApplication::palette()));
-        for (THtmlView* view : findChildren<THtmlView*>())
-            view->FollowDarkPages();
+        ShowPagesDark(IsDark(QApplication::palette()));
     }
+}
+
+void TMainForm::ShowPagesDark(bool dark) {
+    THtmlView::SetDarkPages(dark);
+    for (THtmlView* view : findChildren<THtmlView*>())
+        view->FollowDarkPages();
 }
 
 } // namespace vdp
