@@ -1,21 +1,31 @@
 // How often a song is found by what a user would type, over the sample database: phrases taken
-// from random songs and typed five ways, each way a kind with its own recall.
+// from random songs and typed in several ways, each way a kind with its own figures.
 //
 //   exact        a few consecutive words of a lyric line, as they stand
 //   respelled    the same words the way people type Romanized Bengali: case changed, some
 //                accents left out, bh/v and sh/s swapped, doubled letters single, a stray comma
 //   plain        the same words with every accent left out
 //   translation  a few consecutive words of the English translation
-//   number       the song's number as people write it: 12, 0012, #12, No. 12, with blanks
+//   number       the song's number as people write it: 12, 0012, #12, No. 12, 12., with blanks
+//   slip         four words of a lyric line typed plain, one of them (five letters or more) with
+//                a slip of the fingers: a letter dropped, doubled, swapped with the next, or
+//                its keyboard neighbour typed instead
+//   order        four words of a lyric line typed plain, in another order
+//   two words    two consecutive words of a lyric line typed plain
+//   tr. order    five words of a translation line in another order
+//   native       three consecutive words of a native-script (Bengali) line
 //
-// A query counts as a hit when its song is among the results. Goals: recall of at least 99 %
-// for every kind, and a median of at most 3 songs per query. Beside the hits, the median number
-// of songs that hold the query's phrase word for word: a search that lists every song in database
-// order cannot list fewer for a phrase that many songs share.
+// For each kind: how often the song is listed at all, how often it is first or tied for first,
+// and how often it is in the first five (or within the tie, when more than five songs tie), in
+// the list the window shows (TVdData::SearchRanked). Songs tie with the wanted one when they fit
+// the query exactly as well by what it was made from: they hold the same words (as search keys)
+// one after the other in one line of the same text, or for the kinds out of order, all of them
+// in one line. The median number of songs tied and of songs listed are given too.
+// Goals: every kind first or tied at least 90 % of the time, in the first five 99 %, listed 100 %.
 //
 //   vdp_recall_bench [queries per kind = 500] [seed = 1] [--misses]
 //
-// --misses also prints every query that missed its song, with the song's text it came from.
+// --misses also prints every query whose song was not first or tied, with the line it came from.
 
 #include "sample_db.h"
 #include "songs/vddata.h"
@@ -24,6 +34,9 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <unordered_map>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -50,25 +63,49 @@ std::vector<std::string> Words(const std::string& text) {
     return words;
 }
 
-// A run of 3 or 4 words from one line of `text`; empty when the text has no line that long.
-std::string Phrase(const std::string& text, std::mt19937& rng) {
+// The lines of `text` (split at line breaks) with at least `least` words.
+std::vector<std::vector<std::string>> LinesOf(const std::string& text, size_t least) {
     std::vector<std::vector<std::string>> lines;
     size_t from = 0;
     while (from <= text.size()) {
         const size_t end = text.find('\n', from);
-        const std::vector<std::string> words = Words(text.substr(from, end - from));
-        if (words.size() >= 3) lines.push_back(words);
+        std::vector<std::string> words = Words(text.substr(from, end == std::string::npos ? end : end - from));
+        if (words.size() >= least) lines.push_back(std::move(words));
         if (end == std::string::npos) break;
         from = end + 1;
     }
+    return lines;
+}
+
+// `count` consecutive words from a random line of `text` (a random count of `count` to
+// `count + extra`); empty when no line is that long.
+std::vector<std::string> Run(const std::string& text, size_t count, size_t extra, std::mt19937& rng) {
+    const std::vector<std::vector<std::string>> lines = LinesOf(text, count);
     if (lines.empty()) return {};
     const std::vector<std::string>& line = lines[rng() % lines.size()];
-    const size_t count = std::min<size_t>(line.size(), 3 + rng() % 2);
-    const size_t start = rng() % (line.size() - count + 1);
-    std::string phrase;
-    for (size_t i = start; i < start + count; ++i)
-        phrase += (phrase.empty() ? "" : " ") + line[i];
-    return phrase;
+    const size_t n = std::min<size_t>(line.size(), count + (extra ? rng() % (extra + 1) : 0));
+    const size_t start = rng() % (line.size() - n + 1);
+    return {line.begin() + static_cast<std::ptrdiff_t>(start), line.begin() + static_cast<std::ptrdiff_t>(start + n)};
+}
+
+std::string Joined(const std::vector<std::string>& words) {
+    std::string text;
+    for (const std::string& w : words)
+        text += (text.empty() ? "" : " ") + w;
+    return text;
+}
+
+// A run of 3 or 4 words from one line of `text`; empty when the text has no line that long.
+std::string Phrase(const std::string& text, std::mt19937& rng) {
+    return Joined(Run(text, 3, 1, rng));
+}
+
+// The words in another order (as long as they are not all the same).
+std::vector<std::string> Shuffled(std::vector<std::string> words, std::mt19937& rng) {
+    const std::vector<std::string> before = words;
+    for (int tries = 0; tries < 8 && words == before; ++tries)
+        std::shuffle(words.begin(), words.end(), rng);
+    return words;
 }
 
 // Every accent left out, as the C library's transliteration does it.
@@ -121,7 +158,9 @@ std::string Respelled(const std::string& phrase, std::mt19937& rng) {
 
 std::string NumberAsTyped(int number, std::mt19937& rng) {
     const std::string n = std::to_string(number);
-    switch (rng() % 5) {
+    switch (rng() % 6) {
+    case 5:
+        return n + ".";
     case 0:
         return n;
     case 1:
@@ -135,11 +174,64 @@ std::string NumberAsTyped(int number, std::mt19937& rng) {
     }
 }
 
+// A key beside `c` on a QWERTY keyboard.
+char Neighbour(char c, std::mt19937& rng) {
+    static const char* const Rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+    const bool upper = c >= 'A' && c <= 'Z';
+    const char lower = upper ? char(c + 32) : c;
+    for (const char* row : Rows) {
+        const char* at = std::strchr(row, lower);
+        if (!at || !lower) continue;
+        const size_t i = size_t(at - row), n = std::strlen(row);
+        const size_t j = i == 0 ? 1 : i + 1 == n ? i - 1 : (rng() % 2 ? i + 1 : i - 1);
+        return upper ? char(row[j] - 32) : row[j];
+    }
+    return c;
+}
+
+// One slip of the fingers in `word`: a letter dropped, doubled, swapped with the next, or
+// its keyboard neighbour typed instead.
+std::string Slipped(std::string word, std::mt19937& rng) {
+    auto letter = [&](size_t i) { return std::isalpha(static_cast<unsigned char>(word[i])) != 0; };
+    std::vector<size_t> letters;
+    for (size_t i = 0; i < word.size(); ++i)
+        if (letter(i)) letters.push_back(i);
+    const size_t at = letters[rng() % letters.size()];
+    switch (rng() % 4) {
+    case 0:
+        word.erase(at, 1);
+        break;
+    case 1:
+        word = word.substr(0, at + 1) + word.substr(at);
+        break;
+    case 2:
+        if (at + 1 < word.size() && letter(at + 1))
+            std::swap(word[at], word[at + 1]);
+        else if (at > 0 && letter(at - 1))
+            std::swap(word[at - 1], word[at]);
+        break;
+    default:
+        word[at] = Neighbour(word[at], rng);
+        break;
+    }
+    return word;
+}
+
+// The words' keys as the search makes them for a text of this kind.
+std::vector<std::string> Keys(const std::string& text, TSongText kind) {
+    std::vector<std::string> keys;
+    for (TTextWord& word : TextWords(Utf8ToUtf16(text), kind))
+        keys.push_back(std::move(word.Key));
+    return keys;
+}
+
 struct TKind {
-    TKind(const char* name) : Name(name) {}
+    TKind(const char* name, TSongText text, bool inOrder) : Name(name), Text(text), InOrder(inOrder) {}
     const char* Name;
-    int Queries = 0, Hits = 0;
-    std::vector<int> Found, Holding;
+    TSongText Text;  // the text the queries are made from
+    bool InOrder;    // ties hold the words one after the other (else anywhere in one line)
+    int Queries = 0, Listed = 0, First = 0, FirstFive = 0;
+    std::vector<int> Ties, Found;
 };
 
 int Median(std::vector<int>& values) {
@@ -148,14 +240,40 @@ int Median(std::vector<int>& values) {
     return values[values.size() / 2];
 }
 
-// How many songs hold `phrase` word for word in their `field`.
-int SongsHolding(const std::vector<TVdSong*>& songs, const char* field, const std::string& phrase) {
-    if (phrase.empty()) return 0;
-    int count = 0;
-    for (const TVdSong* song : songs)
-        if (const TXMLNode* text = song->ChildByName(field))
-            count += text->Value.find(phrase) != std::string::npos;
-    return count;
+// Each song's texts as lines of word keys, for telling ties.
+struct TSongLines {
+    std::vector<std::vector<std::string>> Lines[stTextCount];
+};
+
+TSongLines LinesOfSong(const TVdSong& song) {
+    TSongLines lines;
+    for (int t = 0; t < stTextCount; ++t) {
+        const auto text = static_cast<TSongText>(t);
+        const std::string field = SongTextField(song, text);
+        if (field.empty()) continue;
+        for (TTextWord& word : TextWords(song.WVal(field, u""), text)) {
+            auto& list = lines.Lines[t];
+            if (list.size() <= word.Line) list.resize(word.Line + 1);
+            list[word.Line].push_back(std::move(word.Key));
+        }
+    }
+    return lines;
+}
+
+// True when a line of the song's text holds `keys` one after the other (or, not in order,
+// all of them).
+bool Holds(const TSongLines& song, TSongText text, const std::vector<std::string>& keys, bool inOrder) {
+    if (keys.empty()) return false;
+    for (const std::vector<std::string>& line : song.Lines[text]) {
+        if (inOrder) {
+            if (std::search(line.begin(), line.end(), keys.begin(), keys.end()) != line.end()) return true;
+        } else if (std::all_of(keys.begin(), keys.end(), [&](const std::string& k) {
+                       return std::find(line.begin(), line.end(), k) != line.end();
+                   })) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -164,51 +282,100 @@ int main(int argc, char** argv) {
     std::setlocale(LC_CTYPE, "C.UTF-8");
     const int perKind = argc > 1 ? std::atoi(argv[1]) : 500;
     std::mt19937 rng(argc > 2 ? static_cast<unsigned>(std::atoi(argv[2])) : 1u);
+    const bool misses = argc > 3 && std::string(argv[3]) == "--misses";
     TVdData db;
     BuildSampleDatabase(db);
     for (TXMLNode* node : db.Songs()->Items())
         static_cast<TVdSong*>(node)->FixStuff();
     db.PrepareSearch(1 << 30);
+    while (!db.PrepareSearch(1 << 30)) {
+    }
     std::vector<TVdSong*> songs;
-    for (TXMLNode* node : db.Songs()->Items())
-        songs.push_back(static_cast<TVdSong*>(node));
+    std::unordered_map<const TVdSong*, TSongLines> lines;
+    for (TXMLNode* node : db.Songs()->Items()) {
+        auto* song = static_cast<TVdSong*>(node);
+        songs.push_back(song);
+        lines.emplace(song, LinesOfSong(*song));
+    }
 
-    const bool misses = argc > 3 && std::string(argv[3]) == "--misses";
-    TKind kinds[] = {{"exact"}, {"respelled"}, {"plain"}, {"translation"}, {"number"}};
-    // `from`: the text the query was made from; `holding`: the songs that hold it word for word.
-    auto run = [&](TKind& kind, const std::string& query, const std::string& from, int holding,
-                   const TVdSong* song) {
+    TKind kinds[] = {{"exact", stLyrics, true},        {"respelled", stLyrics, true},  {"plain", stLyrics, true},
+                     {"translation", stTranslation, true}, {"number", stLyrics, true},  {"slip", stLyrics, true},
+                     {"order", stLyrics, false},       {"two words", stLyrics, true},  {"tr. order", stTranslation, false},
+                     {"native", stNative, true}};
+    // `from`: the words the query was made from, as stored; ties are told by their keys.
+    auto run = [&](TKind& kind, const std::string& query, const std::string& from, const TVdSong* song) {
         if (query.empty()) return;
-        const TXMLNodeList hits = db.Search(query);
+        const TRanking ranking = db.SearchRanked(query);
         ++kind.Queries;
-        kind.Found.push_back(hits.Count());
-        kind.Holding.push_back(holding);
-        if (hits.IndexOf(const_cast<TVdSong*>(song)) >= 0)
-            ++kind.Hits;
-        else if (misses)
-            std::printf("miss %s %s: \"%s\" from \"%s\" (%d hits)\n", kind.Name, song->Name.c_str(),
-                        query.c_str(), from.c_str(), hits.Count());
+        kind.Found.push_back(int(ranking.Songs.size()));
+        const bool number = &kind == &kinds[4];
+        const std::vector<std::string> keys = number ? std::vector<std::string>() : Keys(from, kind.Text);
+        size_t at = 0;
+        while (at < ranking.Songs.size() && ranking.Songs[at].Song != song)
+            ++at;
+        const bool listed = at < ranking.Songs.size();
+        // Ties: the wanted song and every listed song that holds the words as it does.
+        int ties = 0, tiedAbove = 0;
+        for (size_t i = 0; i < ranking.Songs.size(); ++i) {
+            const TVdSong* other = ranking.Songs[i].Song;
+            const bool tied = other == song || (!number && Holds(lines.at(other), kind.Text, keys, kind.InOrder));
+            ties += tied;
+            if (i < at && tied) ++tiedAbove;
+        }
+        const bool first = listed && tiedAbove == int(at);
+        kind.Listed += listed;
+        kind.First += first;
+        kind.FirstFive += first || (listed && at < 5);
+        kind.Ties.push_back(ties);
+        if (misses && !first)
+            std::printf("%s %s: \"%s\" from \"%s\": at %zu of %zu, %d tied\n", kind.Name, song->Name.c_str(),
+                        query.c_str(), from.c_str(), at + 1, ranking.Songs.size(), ties);
     };
     for (int i = 0; i < perKind; ++i) {
         TVdSong* song = songs[rng() % songs.size()];
-        const std::string phrase = Phrase(song->Val("r", ""), rng);
-        const int holding = SongsHolding(songs, "r", phrase);
-        run(kinds[0], phrase, phrase, holding, song);
-        run(kinds[1], phrase.empty() ? phrase : Respelled(phrase, rng), phrase, holding, song);
-        run(kinds[2], phrase.empty() ? phrase : WithoutAccents(phrase), phrase, holding, song);
+        const std::string lyrics = song->Val("r", "");
+        const std::string phrase = Phrase(lyrics, rng);
+        run(kinds[0], phrase, phrase, song);
+        run(kinds[1], phrase.empty() ? phrase : Respelled(phrase, rng), phrase, song);
+        run(kinds[2], phrase.empty() ? phrase : WithoutAccents(phrase), phrase, song);
         const std::string translation = Phrase(song->Val("e", ""), rng);
-        run(kinds[3], translation, translation, SongsHolding(songs, "e", translation), song);
-        run(kinds[4], NumberAsTyped(song->Number(), rng), std::to_string(song->Number()), 1, song);
+        run(kinds[3], translation, translation, song);
+        run(kinds[4], NumberAsTyped(song->Number(), rng), std::to_string(song->Number()), song);
+
+        // One slip in a word of five letters or more (as a key), typed plain.
+        std::vector<std::string> four = Run(lyrics, 4, 0, rng);
+        std::vector<size_t> longWords;
+        for (size_t w = 0; w < four.size(); ++w)
+            if (const std::vector<std::string> keys = Keys(WithoutAccents(four[w]), stLyrics);
+                keys.size() == 1 && keys[0].size() >= 5)
+                longWords.push_back(w);
+        if (!longWords.empty()) {
+            std::vector<std::string> typed;
+            for (const std::string& w : four)
+                typed.push_back(WithoutAccents(w));
+            const size_t w = longWords[rng() % longWords.size()];
+            typed[w] = Slipped(typed[w], rng);
+            run(kinds[5], Joined(typed), Joined(four), song);
+        }
+        four = Run(lyrics, 4, 0, rng);
+        if (!four.empty()) run(kinds[6], WithoutAccents(Joined(Shuffled(four, rng))), Joined(four), song);
+        const std::vector<std::string> two = Run(lyrics, 2, 0, rng);
+        if (!two.empty()) run(kinds[7], WithoutAccents(Joined(two)), Joined(two), song);
+        const std::vector<std::string> five = Run(song->Val("e", ""), 5, 0, rng);
+        if (!five.empty()) run(kinds[8], Joined(Shuffled(five, rng)), Joined(five), song);
+        const std::vector<std::string> native = Run(song->Val("n", ""), 3, 0, rng);
+        if (!native.empty()) run(kinds[9], Joined(native), Joined(native), song);
     }
-    std::printf("%-12s %8s %8s %12s %15s\n", "kind", "queries", "recall", "median hits", "median in text");
+    std::printf("%-12s %8s %8s %8s %8s %12s %13s\n", "kind", "queries", "listed", "first", "first 5", "median ties",
+                "median listed");
     bool met = true;
     for (TKind& kind : kinds) {
-        const double recall = kind.Queries ? 100.0 * kind.Hits / kind.Queries : 0;
-        const int median = Median(kind.Found);
-        met = met && recall >= 99.0 && median <= 3;
-        std::printf("%-12s %8d %7.1f%% %12d %15d\n", kind.Name, kind.Queries, recall, median,
-                    Median(kind.Holding));
+        auto percent = [&](int n) { return kind.Queries ? 100.0 * n / kind.Queries : 0.0; };
+        met = met && percent(kind.Listed) >= 100.0 && percent(kind.First) >= 90.0 && percent(kind.FirstFive) >= 99.0;
+        std::printf("%-12s %8d %7.1f%% %7.1f%% %7.1f%% %12d %13d\n", kind.Name, kind.Queries, percent(kind.Listed),
+                    percent(kind.First), percent(kind.FirstFive), Median(kind.Ties), Median(kind.Found));
     }
-    std::printf("goal (recall >= 99 %% and median hits <= 3 for every kind): %s\n", met ? "met" : "NOT met");
+    std::printf("goal (every kind listed 100 %%, first or tied >= 90 %%, in the first five >= 99 %%): %s\n",
+                met ? "met" : "NOT met");
     return 0;
 }

@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev
   # libraries the program links or loads
   qt6-base-dev zlib1g-dev libisal-dev libisal2 libcurl4-openssl-dev libssl-dev
-  libmpg123-dev libmpg123-0 portaudio19-dev libportaudio2 libasound2-plugins
+  libicu-dev libmpg123-dev libmpg123-0 portaudio19-dev libportaudio2 libasound2-plugins
   fonts-lohit-beng-bengali
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev libcpp-httplib-dev

@@ -20,6 +20,7 @@
 #include "xmlstore/streams.h"
 #include "xmlstore/xmlfile.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -116,15 +117,45 @@ void RunPack(const TArgs& args) {
 }
 
 // The rows of the program's song list: number, a blank, title.
+// Why a song is where it is in the list: the kind of fit, how close together its words stand,
+// and each word of the query with the song's word it matched, that word's text and line.
+std::string Why(const TRankedSong& ranked) {
+    static const char* const Texts[] = {"lyrics", "translation", "native"};
+    static const char* const Together[] = {"in one line, in order", "in one line", "apart"};
+    std::string why = std::string("    ") + FitKindName(ranked.Kind);
+    if (!ranked.PhraseIn.empty()) why += " in the " + ranked.PhraseIn;
+    if (!ranked.Why.empty()) why += std::string("; words ") + Together[std::clamp(ranked.Together, 0, 2)];
+    if (ranked.Missing > 0) why += "; " + std::to_string(ranked.Missing) + " missing";
+    char weight[32];
+    std::snprintf(weight, sizeof weight, "; weight %.2f", ranked.Score);
+    why += weight;
+    for (size_t i = 0; i < ranked.Why.size(); ++i) {
+        const TWordFit& fit = ranked.Why[i];
+        why += i == 0 ? ": " : ", ";
+        why += fit.Query + (fit.Slips ? "~" : "=") + fit.Word + (fit.Prefix ? "..." : "");
+        if (fit.Slips) why += " (" + std::to_string(fit.Slips) + (fit.Slips == 1 ? " slip)" : " slips)");
+        why += std::string(" ") + Texts[fit.Text] + ":" + std::to_string(fit.Line + 1);
+    }
+    return why + "\n";
+}
+
+// search DB QUERY [--why]: the songs in the order the window lists them.
 void RunSearch(const TArgs& args) {
+    TArgs rest;
+    bool why = false;
+    for (const std::string& arg : args)
+        if (arg == "--why")
+            why = true;
+        else
+            rest.push_back(arg);
+    if (rest.size() != 2) throw EUsageError("search takes a database and a query");
     TVdData db;
-    LoadDocument(db, args[0]);
-    const TXMLNodeList hits = db.Search(args[1]);
+    LoadDocument(db, rest[0]);
+    const TRanking ranking = db.SearchRanked(rest[1], why);
     std::string rows;
-    for (TXMLNode* node : hits.Items()) {
-        const auto* song = dynamic_cast<const TVdSong*>(node);
-        if (!song) continue;
-        rows += song->Name.substr(1, 4) + " " + song->Titles() + "\n";
+    for (const TRankedSong& ranked : ranking.Songs) {
+        rows += ranked.Song->Name.substr(1, 4) + " " + ranked.Song->Titles() + "\n";
+        if (why && ranking.Order == TRanking::roRanked) rows += Why(ranked);
     }
     Print(rows);
 }
@@ -285,7 +316,10 @@ void RunRelease(const TArgs& args) {
 const TCommand Commands[] = {
     {"cat", 1, 1, "cat FILE", "print a document (plain or compressed) as tab-indented text", RunCat},
     {"pack", 2, 2, "pack IN OUT", "write the document IN compressed to OUT", RunPack},
-    {"search", 2, 2, "search DB QUERY", "list the songs of DB that QUERY finds (\"\" lists all)", RunSearch},
+    {"search", 2, 3, "search DB QUERY [--why]",
+     "list the songs of DB that QUERY finds, best match first as the window lists them (\"\" lists all); --why "
+     "adds how each fits: the kind of fit, the words matched, their texts and lines",
+     RunSearch},
     {"key", 2, 2, "key roman|english|consonants TEXT", "print the search key of TEXT", RunKey},
     {"sample", 1, 1, "sample OUT", "write the sample song database to OUT (compressed)", RunSample},
     {"page", 3, 7, "page DB NNNN head|body [--setup SETUP] [--media DIR]",

@@ -12,6 +12,7 @@
 #include "util/strutil.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <unordered_map>
 
@@ -26,10 +27,22 @@ bool Contains(const std::string& haystack, const std::string& needle) {
            memmem(haystack.data(), haystack.size(), needle.data(), needle.size()) != nullptr;
 }
 
+// Bengali digits (U+09E6 to U+09EF) as the ASCII digits they are.
+std::string BengaliDigitsAsAscii(std::string_view query) {
+    std::string text(query);
+    for (size_t at; (at = text.find("\xE0\xA7")) != std::string::npos;) {
+        const auto third = at + 2 < text.size() ? static_cast<unsigned char>(text[at + 2]) : 0;
+        if (third < 0xA6 || third > 0xAF) break;
+        text.replace(at, 3, 1, static_cast<char>('0' + (third - 0xA6)));
+    }
+    return text;
+}
+
 // The digits of a query that asks for a song by number, as people write one: blanks around it
 // and a leading "#" or "No." ("no", "No ", "NO." ...) do not count. Empty for any other query.
 std::string NumberQuery(std::string_view query) {
-    std::string text = Trim(query);
+    std::string text = Trim(BengaliDigitsAsAscii(query));
+    if (text.size() > 1 && text.back() == '.') text.pop_back(); // "12." as at the head of a list
     if (StartsWith(text, "#")) {
         text.erase(0, 1);
     } else if (text.size() > 2 && SameText(text.substr(0, 2), "no")) {
@@ -214,8 +227,8 @@ bool TVdData::PrepareSearch(int songCount) {
         if (song && song->KeyStamp == 0) song->EnsureNT(true, true, false);
     }
     if (FPrepared < total) return false;
-    KeyIndex(false);
-    return true;
+    // Then the words, as many songs a step.
+    return CurrentWordIndex().Read(songCount > 0 ? songCount : 1);
 }
 
 std::string TVdData::SearchKeys(const TVdSong& song) {
@@ -239,24 +252,65 @@ TXMLNodeList TVdData::Search(const std::string& text) {
         SearchNumber(*this, query.Number, result);
         return result;
     }
-    if (query.English.empty()) { // no letter a-z: every song
+    if (Trim(text).empty()) { // nothing typed: every song
         for (TXMLNode* node : Songs()->Items())
             if (dynamic_cast<TVdSong*>(node)) result.Add(node);
         return result;
     }
-    TKeyIndex* index = &KeyIndex(false);
-    std::vector<char> hit(index->Songs.size());
-    index->Roman.Scan(query.Roman, hit);
-    index->English.Scan(query.English, hit);
-    if (std::find(hit.begin(), hit.end(), 1) == hit.end()) {
-        const std::string consonantQuery = RemoveVocalsA(query.Roman);
-        if (consonantQuery.empty()) return result;
-        index = &KeyIndex(true);
-        index->Consonants.Scan(consonantQuery, hit);
+    if (query.English.empty()) {
+        // No Latin letter: the native-script words one after the other, or nothing.
+        const TRanking ranked = SearchRanked(text);
+        std::vector<char> hit(FKeyIndex ? FKeyIndex->Songs.size() : 0);
+        std::unordered_map<const TVdSong*, size_t> at;
+        for (size_t i = 0; i < hit.size(); ++i)
+            at.emplace(FKeyIndex->Songs[i], i);
+        for (const TRankedSong& song : ranked.Songs)
+            if (song.Kind == fkPhrase)
+                if (auto it = at.find(song.Song); it != at.end()) hit[it->second] = 1;
+        for (size_t i = 0; i < hit.size(); ++i)
+            if (hit[i]) result.Add(FKeyIndex->Songs[i]);
+        return result;
     }
-    for (size_t i = 0; i < hit.size(); ++i)
-        if (hit[i]) result.Add(index->Songs[i]);
+    std::vector<char> roman, english, consonants;
+    PhraseHits(query, roman, english, consonants);
+    const TKeyIndex& index = *FKeyIndex;
+    for (size_t i = 0; i < roman.size(); ++i)
+        if (roman[i] || english[i] || consonants[i]) result.Add(index.Songs[i]);
     return result;
+}
+
+void TVdData::PhraseHits(const TSearchQuery& query, std::vector<char>& roman, std::vector<char>& english,
+                         std::vector<char>& consonants) {
+    TKeyIndex* index = &KeyIndex(false);
+    const size_t count = index->Songs.size();
+    roman.assign(count, 0);
+    english.assign(count, 0);
+    consonants.assign(count, 0);
+    if (query.English.empty()) return;
+    index->Roman.Scan(query.Roman, roman);
+    index->English.Scan(query.English, english);
+    if (std::find(roman.begin(), roman.end(), 1) != roman.end() ||
+        std::find(english.begin(), english.end(), 1) != english.end())
+        return;
+    const std::string consonantQuery = RemoveVocalsA(query.Roman);
+    if (consonantQuery.empty()) return;
+    index = &KeyIndex(true);
+    index->Consonants.Scan(consonantQuery, consonants);
+}
+
+TWordIndex& TVdData::CurrentWordIndex() {
+    TKeyIndex& keys = KeyIndex(false);
+    if (!FWordIndex || FWordIndex->Songs() != keys.Songs || FWordIndexStamps != keys.Stamps) {
+        FWordIndex = std::make_unique<TWordIndex>(keys.Songs);
+        FWordIndexStamps = keys.Stamps;
+    }
+    return *FWordIndex;
+}
+
+const TWordIndex& TVdData::WordIndex() {
+    TWordIndex& index = CurrentWordIndex();
+    index.Read(INT_MAX);
+    return index;
 }
 
 TFieldKey TVdSong::RomanKeyOf(TKeySpans* spans) const {

@@ -3,6 +3,7 @@
 // recordings ("mf" primary, "mf2" secondary) below "mm".
 
 #include "songs/normalize.h"
+#include "songs/ranking.h"
 #include "songs/search.h"
 #include "songs/songpage.h"
 #include "xmlstore/xmlfile.h"
@@ -56,8 +57,13 @@ public:
     // Saves compressed, then a plain development copy (".xml") when running from a
     // development build of the program (a copy that cannot be written is skipped).
     bool Save() override;
-    // Songs matching a number or a few words (search.h says how a query is read); see search.cpp.
+    // Songs matching a number or a few words (search.h says how a query is read), in database
+    // order; see search.cpp. A query without Latin letters finds the songs whose native-script
+    // lyrics hold its words one after the other, and nothing when it has no such words either.
     TXMLNodeList Search(const std::string& text);
+    // The songs a search lists for the user: Search's songs and those that fit in weaker ways,
+    // best fitting first (ranking.h). With `explain`, each song says what matched.
+    TRanking SearchRanked(const std::string& text, bool explain = false);
 
     // Revisions from the update server (updatesongs.cpp).
     // The highest revision number held; 0 for an empty database.
@@ -84,6 +90,8 @@ public:
     bool PrepareSearch(int songCount);
     // A song's Roman and English keys, one line each, as searches see them.
     std::string SearchKeys(const TVdSong& song);
+    // The songs' words (wordindex.h), brought up to date with the songs first.
+    const TWordIndex& WordIndex();
 
 private:
     uint64_t FGeneration = 0;
@@ -92,6 +100,15 @@ private:
     // Every song's cached keys laid end to end, so a search is a few long scans.
     std::unique_ptr<TKeyIndex> FKeyIndex;
     TKeyIndex& KeyIndex(bool consonants);
+    // Built from the key index's songs, as they were when it began (their key stamps).
+    std::unique_ptr<TWordIndex> FWordIndex;
+    std::vector<uint64_t> FWordIndexStamps;
+    // The word index for the key index's songs, begun anew when those changed.
+    TWordIndex& CurrentWordIndex();
+    // Marks the songs whose keys hold the query's Roman or English key; when none does, those
+    // whose lyrics' consonants hold its consonants.
+    void PhraseHits(const TSearchQuery& query, std::vector<char>& roman, std::vector<char>& english,
+                    std::vector<char>& consonants);
 };
 
 // A search key and the song's child it is made from: "r" or "r2", "e" or "e2"; "" when the song
