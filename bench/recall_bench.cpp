@@ -18,9 +18,9 @@
 // For each kind: how often the song is listed at all, how often it is first or tied for first,
 // and how often it is in the first five (or within the tie, when more than five songs tie), in
 // the list the window shows (TVdData::SearchRanked). Songs tie with the wanted one when they fit
-// the query exactly as well by what it was made from: they hold the same words (as search keys)
-// one after the other in one line of the same text, or for the kinds out of order, all of them
-// in one line. The median number of songs tied and of songs listed are given too.
+// the query exactly as well by what it was made from: they hold the same words one after the
+// other in one line of the same text (or for the kinds out of order, all of them in one line),
+// the words taken as written or as the search key joins them ("o go" and "ogo" are one key). The median number of songs tied and of songs listed are given too.
 // Goals: every kind first or tied at least 90 % of the time, in the first five 99 %, listed 100 %.
 //
 //   vdp_recall_bench [queries per kind = 500] [seed = 1] [--misses]
@@ -28,6 +28,7 @@
 // --misses also prints every query whose song was not first or tied, with the line it came from.
 
 #include "sample_db.h"
+#include "songs/nativescript.h"
 #include "songs/vddata.h"
 #include "util/strutil.h"
 
@@ -217,11 +218,35 @@ std::string Slipped(std::string word, std::mt19937& rng) {
     return word;
 }
 
-// The words' keys as the search makes them for a text of this kind.
+// The keys of the words of one line as written (split at blanks and punctuation), each made
+// alone by the normaliser of its text: what the words are, apart from how the search joins them.
+bool IsBreak(char16_t c) {
+    return c <= 33 || (c >= 44 && c <= 46) || c == 58 || c == 59 || c == 63 || c == u'\u0964' || c == u'\u0965';
+}
+
+std::vector<std::vector<std::string>> KeyLines(const std::string& text, TSongText kind) {
+    std::vector<std::vector<std::string>> lines(1);
+    const std::u16string units = Utf8ToUtf16(text);
+    size_t start = 0;
+    for (size_t i = 0; i <= units.size(); ++i) {
+        if (i < units.size() && !IsBreak(units[i])) continue;
+        const std::u16string_view piece(units.data() + start, i - start);
+        std::string key = kind == stLyrics      ? NormalizeRomanW2A(piece)
+                          : kind == stTranslation ? NormalizeEnglishW2A(LowerCase(Utf16ToUtf8(piece)))
+                                                  : Utf16ToUtf8(CanonicalNativeW(piece));
+        while (!key.empty() && key.back() == ' ')
+            key.pop_back();
+        if (!key.empty()) lines.back().push_back(std::move(key));
+        if (i < units.size() && units[i] == u'\n') lines.emplace_back();
+        start = i + 1;
+    }
+    return lines;
+}
+
 std::vector<std::string> Keys(const std::string& text, TSongText kind) {
     std::vector<std::string> keys;
-    for (TTextWord& word : TextWords(Utf8ToUtf16(text), kind))
-        keys.push_back(std::move(word.Key));
+    for (std::vector<std::string>& line : KeyLines(text, kind))
+        keys.insert(keys.end(), line.begin(), line.end());
     return keys;
 }
 
@@ -245,17 +270,25 @@ struct TSongLines {
     std::vector<std::vector<std::string>> Lines[stTextCount];
 };
 
+// Each line twice: its words as written and as the search key joins them ("o go" is "OGO" there),
+// for a query may name the words either way.
 TSongLines LinesOfSong(const TVdSong& song) {
     TSongLines lines;
     for (int t = 0; t < stTextCount; ++t) {
         const auto text = static_cast<TSongText>(t);
-        const std::string field = SongTextField(song, text);
-        if (field.empty()) continue;
-        for (TTextWord& word : TextWords(song.WVal(field, u""), text)) {
-            auto& list = lines.Lines[t];
-            if (list.size() <= word.Line) list.resize(word.Line + 1);
-            list[word.Line].push_back(std::move(word.Key));
+        std::string field;
+        std::vector<std::vector<std::string>> keyed;
+        for (TTextWord& word : SongTextWords(song, text, field)) {
+            if (word.Joined && !keyed.empty() && !keyed.back().empty()) {
+                keyed.back().back() += word.Key;
+                continue;
+            }
+            if (keyed.size() <= word.Line) keyed.resize(word.Line + 1);
+            keyed[word.Line].push_back(std::move(word.Key));
         }
+        if (field.empty()) continue;
+        lines.Lines[t] = KeyLines(song.Val(field, ""), text);
+        lines.Lines[t].insert(lines.Lines[t].end(), keyed.begin(), keyed.end());
     }
     return lines;
 }
@@ -309,7 +342,15 @@ int main(int argc, char** argv) {
         ++kind.Queries;
         kind.Found.push_back(int(ranking.Songs.size()));
         const bool number = &kind == &kinds[4];
+        // The words as written, and as the key joins them.
         const std::vector<std::string> keys = number ? std::vector<std::string>() : Keys(from, kind.Text);
+        std::vector<std::string> joined;
+        if (!number)
+            for (TTextWord& word : TextWords(from, kind.Text))
+                if (word.Joined && !joined.empty())
+                    joined.back() += word.Key;
+                else
+                    joined.push_back(std::move(word.Key));
         size_t at = 0;
         while (at < ranking.Songs.size() && ranking.Songs[at].Song != song)
             ++at;
@@ -318,7 +359,8 @@ int main(int argc, char** argv) {
         int ties = 0, tiedAbove = 0;
         for (size_t i = 0; i < ranking.Songs.size(); ++i) {
             const TVdSong* other = ranking.Songs[i].Song;
-            const bool tied = other == song || (!number && Holds(lines.at(other), kind.Text, keys, kind.InOrder));
+            const bool tied = other == song || (!number && (Holds(lines.at(other), kind.Text, keys, kind.InOrder) ||
+                                                            Holds(lines.at(other), kind.Text, joined, kind.InOrder)));
             ties += tied;
             if (i < at && tied) ++tiedAbove;
         }

@@ -1,7 +1,9 @@
 // Song search over the sample database, at its real size and at ten times that (the argument
-// is the number of songs): the idle-time key preparation, a first search after it, a first
-// search on a database whose keys were never prepared, a warm search and one falling back to
-// consonants; as the baseline, one memmem pass over all keys laid end to end.
+// is the number of songs): the idle-time key preparation (keys and word index), a first search
+// after it, a first search on a database whose keys were never prepared, a warm search and one
+// falling back to consonants, the ranked list the window shows for queries of each kind; as the
+// baseline, one memmem pass over all keys laid end to end. The ranked searches also report the
+// word index's memory beside the database's text.
 //
 // Run with --benchmark_repetitions=N --benchmark_enable_random_interleaving=true and read the
 // medians.
@@ -135,6 +137,33 @@ void BM_BaselineMemmem(benchmark::State& state) {
     state.counters["key_MB"] = static_cast<double>(keys.size()) / 1e6;
 }
 
+// The ranked list for queries of each kind a user types.
+const std::map<std::string, const char*> RankedQueries = {
+    {"phrase", "nadi svapna vara"},       // a line's words, respelled
+    {"order", "vara nadi svapna"},        // the same words in another order
+    {"slip", "nadi svapna vaara jibon"},  // a doubled letter and a word that is not there
+    {"common", "the clay lamp"},          // a translation phrase a thousand songs share
+    {"typing", "ami tomar bha"},          // the last word still being typed
+    {"native", ""}, // the first two words of song 1's Bengali lyrics, below
+};
+
+void BM_RankedSearch(benchmark::State& state, std::string query) {
+    TVdData& db = Prepared(static_cast<int>(state.range(0)));
+    if (query.empty()) {
+        const std::string native = db.Songs()->FindNode("n0001")->Val("n", "");
+        query = native.substr(0, native.find(' ', native.find(' ') + 1));
+    }
+    size_t count = db.SearchRanked(query).Songs.size();
+    for (auto _ : state) {
+        count = db.SearchRanked(query).Songs.size();
+        benchmark::DoNotOptimize(count);
+    }
+    state.counters["hits"] = static_cast<double>(count);
+    state.counters["word_index_MB"] = static_cast<double>(db.WordIndex().MemoryBytes()) / 1e6;
+    state.counters["words"] = static_cast<double>(db.WordIndex().WordCount());
+    state.counters["db_text_MB"] = static_cast<double>(SampleText(static_cast<int>(state.range(0))).size()) / 1e6;
+}
+
 constexpr int Real = SampleSongCount;
 constexpr int Tenfold = 10 * SampleSongCount;
 
@@ -144,6 +173,15 @@ BENCHMARK(BM_FirstSearchUnprepared)->Arg(Real)->Arg(Tenfold)->Unit(benchmark::kM
 BENCHMARK(BM_WarmTextSearch)->Arg(Real)->Arg(Tenfold)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConsonantFallbackSearch)->Arg(Real)->Arg(Tenfold)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineMemmem)->Arg(Real)->Arg(Tenfold)->Unit(benchmark::kMillisecond);
+
+const int RegisterRanked = [] {
+    for (const auto& [name, query] : RankedQueries)
+        benchmark::RegisterBenchmark(("BM_RankedSearch/" + name).c_str(), BM_RankedSearch, query)
+            ->Arg(Real)
+            ->Arg(Tenfold)
+            ->Unit(benchmark::kMillisecond);
+    return 0;
+}();
 
 } // namespace
 

@@ -132,7 +132,8 @@ std::string Why(const TRankedSong& ranked) {
     for (size_t i = 0; i < ranked.Why.size(); ++i) {
         const TWordFit& fit = ranked.Why[i];
         why += i == 0 ? ": " : ", ";
-        why += fit.Query + (fit.Slips ? "~" : "=") + fit.Word + (fit.Prefix ? "..." : "");
+        why += fit.Query + (fit.Slips ? "~" : "=") + fit.Word + (fit.Prefix ? "..." : "") +
+               (fit.Joined ? " (joined otherwise)" : "");
         if (fit.Slips) why += " (" + std::to_string(fit.Slips) + (fit.Slips == 1 ? " slip)" : " slips)");
         why += std::string(" ") + Texts[fit.Text] + ":" + std::to_string(fit.Line + 1);
     }

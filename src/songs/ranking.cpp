@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace vdp {
 
@@ -39,17 +40,48 @@ size_t KeyLetters(const std::string& key) {
     return static_cast<unsigned char>(key.empty() ? 0 : key[0]) < 0x80 ? key.size() : Utf8ToUtf16(key).size();
 }
 
-// A word of the song that a query word stands for, and how.
+// A word of the song that a query word stands for, and how. Words of the query that the Roman
+// key joins into one ("o go" is "OGO") stand for one song word together: First to Last.
 struct TStandIn {
     uint32_t Word;
-    uint8_t Query;
+    uint8_t First, Last;
     uint8_t Slips;
     bool Prefix;
+    bool ByPart = false; // a joined token, through one of its parts
+    uint32_t Mask() const { return ((2u << Last) - 1) & ~((1u << First) - 1); }
 };
+
+// A song word that stands for more than one word of the query.
+struct TJoint {
+    uint8_t First = 0, Last = 0;
+    uint8_t Fit = 0;
+};
+
+// The Roman key joins a word ending in "O" to the next when that begins with "GO": "o go" and
+// "bolo gobhir" are one word of the key each. The joined keys of the query's Latin words, with
+// the words they take in.
+struct TJoinedWords {
+    std::string Roman;
+    size_t First, Last;
+};
+std::vector<TJoinedWords> JoinedWords(const std::vector<TQueryWord>& words) {
+    std::vector<TJoinedWords> joined;
+    for (size_t i = 0; i < words.size();) {
+        size_t j = i;
+        std::string key = words[i].Roman;
+        while (!key.empty() && key.back() == 'O' && j + 1 < words.size() && StartsWith(words[j + 1].Roman, "GO")) {
+            key += words[++j].Roman;
+        }
+        if (j > i) joined.push_back({key, i, j});
+        i = j + 1;
+    }
+    return joined;
+}
 
 TRankedSong Listed(TVdSong* song) {
     TRankedSong listed;
     listed.Song = song;
+    listed.Number = song->Number();
     return listed;
 }
 
@@ -159,47 +191,66 @@ TRanking TVdData::SearchRanked(const std::string& text, bool explain) {
 
     // Step 1: the song words each query word stands for, and their weights in the songs.
     std::vector<TStandIn> standIns;
+    // A song word written otherwise than the query's words (joined where they are apart, or the
+    // other way) counts as one begun: a near fit, below the word as typed.
+    auto standFor = [&](size_t first, size_t last, TSongText t, const std::string& key, bool typing) {
+        if (key.empty()) return;
+        if (const uint32_t id = index.Find(key); id != TWordIndex::NoWord)
+            standIns.push_back({id, uint8_t(first), uint8_t(last), 0, first != last});
+        if (typing && KeyLetters(key) >= 2)
+            for (uint32_t id : index.WordsStartingWith(t, key, MaxCompletions))
+                standIns.push_back({id, uint8_t(first), uint8_t(last), 0, true});
+        for (auto [id, slips] : index.WordsNear(t, key))
+            standIns.push_back({id, uint8_t(first), uint8_t(last), uint8_t(slips), false});
+    };
     for (size_t q = 0; q < n; ++q) {
         const TQueryWord& w = words[q];
-        auto add = [&](TSongText t, const std::string& key) {
-            if (key.empty()) return;
-            if (const uint32_t id = index.Find(key); id != TWordIndex::NoWord)
-                standIns.push_back({id, uint8_t(q), 0, false});
-            if (w.Typing && KeyLetters(key) >= 2)
-                for (uint32_t id : index.WordsStartingWith(t, key, MaxCompletions))
-                    standIns.push_back({id, uint8_t(q), 0, true});
-            for (auto [id, slips] : index.WordsNear(t, key))
-                standIns.push_back({id, uint8_t(q), uint8_t(slips), false});
-        };
-        add(stLyrics, w.Roman);
-        add(stTranslation, w.English);
-        add(stNative, w.Native);
+        // A song word the key joined ("OGO" of "o go") holds each of the words it was made of.
+        standFor(q, q, stLyrics, w.Roman, w.Typing);
+        standFor(q, q, stTranslation, w.English, w.Typing);
+        standFor(q, q, stNative, w.Native, w.Typing);
+    }
+    for (const TJoinedWords& joined : JoinedWords(words))
+        standFor(joined.First, joined.Last, stLyrics, joined.Roman, words[joined.Last].Typing);
+    // Song tokens joining words written apart: typed as one word, the whole token stands in; each
+    // word standing in for a part brings the tokens it is part of (read part by part in step 2).
+    for (size_t q = 0; q < n; ++q)
+        for (const std::string* key : {&words[q].Roman, &words[q].English})
+            if (!key->empty())
+                for (uint32_t id : index.JoinedAs(*key))
+                    standIns.push_back({id, uint8_t(q), uint8_t(q), 0, true});
+    for (size_t i = 0, singles = standIns.size(); i < singles; ++i) {
+        const TStandIn in = standIns[i];
+        for (uint32_t joined : index.JoinedWith(in.Word))
+            standIns.push_back({joined, in.First, in.Last, in.Slips, in.Prefix, true});
     }
 
     std::vector<uint32_t> exactMask(songCount), anyMask(songCount);
+    std::vector<uint8_t> textMask(songCount); // the texts holding a word of the query
     std::vector<float> weight(songCount), wordBest(songCount);
-    std::vector<uint32_t> touched, touchedWord;
+    std::vector<uint32_t> touchedWord;
     const double songTotal = double(songCount);
     for (size_t q = 0; q < n; ++q) {
         touchedWord.clear();
         for (const TStandIn& in : standIns) {
-            if (in.Query != q) continue;
+            if (in.First != q) continue;
             const std::span<const uint32_t> posts = index.Postings(in.Word);
             const TSongText t = TWordIndex::TextOf(index.Word(in.Word));
             const double df = double(posts.size());
             const double idf = std::log(1.0 + (songTotal - df + 0.5) / (df + 0.5));
-            const double w = idf * TextWeight[t] * (in.Slips ? SlipWeight : in.Prefix ? PrefixWeight : 1.0);
+            const double w = idf * TextWeight[t] * (in.Slips ? SlipWeight : in.Prefix ? PrefixWeight : 1.0) *
+                             double(in.Last - in.First + 1);
             const double mean = index.MeanLength(t);
-            const uint32_t bit = 1u << q;
+            const uint32_t bits = in.Mask(), bit = 1u << q;
             for (uint32_t p : posts) {
                 const uint32_t s = p >> 8;
                 const double tf = double(p & 0xFF);
                 const double length = double(index.Tokens(s, t).size());
                 const double bm = w * tf * (K1 + 1) / (tf + K1 * (1 - B + B * length / mean));
-                if (!anyMask[s] && !exactMask[s]) touched.push_back(s);
-                if (!(anyMask[s] & bit)) touchedWord.push_back(s);
-                anyMask[s] |= bit;
-                if (!in.Slips) exactMask[s] |= bit;
+                if (!(anyMask[s] & bit) && wordBest[s] == 0) touchedWord.push_back(s);
+                anyMask[s] |= bits;
+                textMask[s] |= uint8_t(1u << t);
+                if (!in.Slips) exactMask[s] |= bits;
                 wordBest[s] = std::max(wordBest[s], float(bm));
             }
         }
@@ -218,14 +269,23 @@ TRanking TVdData::SearchRanked(const std::string& text, bool explain) {
 
     // Step 2: each candidate's texts, word by word. What each song word stands for, per query word.
     std::vector<uint32_t> exactBits(index.WordCount()), slipBits(index.WordCount());
-    std::vector<uint8_t> slipsOf(index.WordCount());
-    std::vector<uint8_t> prefixOf(index.WordCount());
-    unsigned textsInvolved = 0;
+    std::vector<uint8_t> slipsOf(index.WordCount()), prefixOf(index.WordCount());
+    std::vector<uint16_t> jointOf(index.WordCount()); // 0: none; else its place in joints, plus one
+    std::vector<TJoint> joints;
+    std::vector<uint8_t> wanted(index.WordCount()); // stands in for a word of the query
     for (const TStandIn& in : standIns) {
-        (in.Slips ? slipBits : exactBits)[in.Word] |= 1u << in.Query;
+        wanted[in.Word] = 1;
+        if (in.ByPart) continue; // its parts carry the bits
+        if (in.First != in.Last) {
+            if (!jointOf[in.Word] && joints.size() < UINT16_MAX) {
+                joints.push_back({in.First, in.Last, uint8_t(in.Slips ? 2 * in.Slips : in.Prefix ? 1 : 0)});
+                jointOf[in.Word] = uint16_t(joints.size());
+            }
+            continue;
+        }
+        (in.Slips ? slipBits : exactBits)[in.Word] |= 1u << in.First;
         if (in.Slips) slipsOf[in.Word] = std::max<uint8_t>(slipsOf[in.Word], in.Slips);
         if (in.Prefix) prefixOf[in.Word] |= 1;
-        textsInvolved |= 1u << TWordIndex::TextOf(index.Word(in.Word));
     }
     const bool nativeOnly = hasNative && !hasLatin;
 
@@ -239,13 +299,14 @@ TRanking TVdData::SearchRanked(const std::string& text, bool explain) {
     for (uint32_t s : candidates) {
         TRankedSong ranked;
         ranked.Song = index.Songs()[s];
+        ranked.Number = index.Number(s);
         int together = 2;
         uint32_t togetherLine = 0;
         int togetherFit = 0;
         bool firstLine = false, nativePhrase = false;
         TFound best[MaxQueryWords], inLine[MaxQueryWords], chosen[MaxQueryWords];
         for (int t = 0; t < stTextCount; ++t) {
-            if (!(textsInvolved & (1u << t))) continue;
+            if (!(textMask[s] & (1u << t))) continue;
             const auto text = static_cast<TSongText>(t);
             uint32_t line = 0, lineMask = 0, run = 0, span = 0;
             bool inOrder = false;
@@ -267,6 +328,34 @@ TRanking TVdData::SearchRanked(const std::string& text, bool explain) {
                 }
                 std::fill(inLine, inLine + n, TFound());
             };
+            // One written word of the song (a token, or a part of a joined one).
+            auto visit = [&](uint32_t token) {
+                const uint32_t exact = exactBits[token], slip = slipBits[token];
+                uint32_t m = (exact | slip) & all;
+                const uint32_t next = (run << 1) | 1;
+                run = m & next;
+                span = exact & ((span << 1) | 1); // a line break is no gap here
+                const TJoint* joint = jointOf[token] ? &joints[jointOf[token] - 1] : nullptr;
+                if (joint) {
+                    // One song word for several of the query's: in order when the first may follow.
+                    if ((next >> joint->First) & 1) run |= 1u << joint->Last;
+                    m |= ((2u << joint->Last) - 1) & ~((1u << joint->First) - 1);
+                }
+                if (run & (1u << (n - 1))) inOrder = true;
+                if (span & (1u << (n - 1))) nativePhrase = true;
+                if (!m) return;
+                lineMask |= m;
+                for (uint32_t bits = m; bits; bits &= bits - 1) {
+                    const int q = std::countr_zero(bits);
+                    const bool byJoint = joint && q >= joint->First && q <= joint->Last && !((exact | slip) >> q & 1);
+                    const int fit = byJoint               ? joint->Fit
+                                    : (exact >> q) & 1 ? (prefixOf[token] ? 1 : 0)
+                                                       : 2 * slipsOf[token];
+                    const TFound found{fit, token, line, text};
+                    if (fit < inLine[q].Fit) inLine[q] = found;
+                    if (fit < best[q].Fit) best[q] = found;
+                }
+            };
             for (uint32_t token : index.Tokens(s, text)) {
                 if (token == TWordIndex::LineBreak) {
                     closeLine();
@@ -275,21 +364,16 @@ TRanking TVdData::SearchRanked(const std::string& text, bool explain) {
                     inOrder = false;
                     continue;
                 }
-                const uint32_t exact = exactBits[token], slip = slipBits[token];
-                const uint32_t m = (exact | slip) & all;
-                run = m & ((run << 1) | 1);
-                span = exact & ((span << 1) | 1); // a line break is no gap here
-                if (run & (1u << (n - 1))) inOrder = true;
-                if (span & (1u << (n - 1))) nativePhrase = true;
-                if (!m) continue;
-                lineMask |= m;
-                for (uint32_t bits = m; bits; bits &= bits - 1) {
-                    const int q = std::countr_zero(bits);
-                    const int fit = (exact >> q) & 1 ? (prefixOf[token] ? 1 : 0) : 2 * slipsOf[token];
-                    const TFound found{fit, token, line, text};
-                    if (fit < inLine[q].Fit) inLine[q] = found;
-                    if (fit < best[q].Fit) best[q] = found;
+                if (!wanted[token]) { // the common case: a word the query does not ask for
+                    run = span = 0;
+                    continue;
                 }
+                const std::span<const uint32_t> parts = index.Parts(token);
+                if (!parts.empty() && !(exactBits[token] | slipBits[token] | jointOf[token]))
+                    for (uint32_t part : parts)
+                        visit(part);
+                else
+                    visit(token);
             }
             closeLine();
         }
@@ -335,7 +419,10 @@ TRanking TVdData::SearchRanked(const std::string& text, bool explain) {
                 fit.Text = where[q].Text;
                 fit.Line = where[q].Line;
                 fit.Slips = where[q].Fit / 2;
-                fit.Prefix = where[q].Fit == 1;
+                fit.Prefix = where[q].Fit == 1 && StartsWith(fit.Word, fit.Text == stLyrics ? words[q].Roman
+                                                                  : fit.Text == stTranslation ? words[q].English
+                                                                                               : words[q].Native);
+                fit.Joined = where[q].Fit == 1 && !fit.Prefix;
                 ranked.Why.push_back(std::move(fit));
             }
         }
@@ -347,7 +434,7 @@ TRanking TVdData::SearchRanked(const std::string& text, bool explain) {
         if (a.Missing != b.Missing) return a.Missing < b.Missing;
         if (a.Inexact != b.Inexact) return a.Inexact < b.Inexact;
         if (a.Score != b.Score) return a.Score > b.Score;
-        return a.Song->Number() < b.Song->Number();
+        return a.Number < b.Number;
     });
     return ranking;
 }

@@ -31,15 +31,17 @@ struct TWordFit {
     uint32_t Line = 0;    // the first line of that text holding it, from 0
     int Slips = 0;
     bool Prefix = false;  // the query's last word, still being typed, begins the song's word
+    bool Joined = false;  // the same key, written apart where the other has one word, or joined
 };
 
 struct TRankedSong {
     TVdSong* Song = nullptr;
+    int Number = 0; // the song's number
     TFitKind Kind = fkPhrase;
     // 0: the words stand in one line in the query's order; 1: in one line; 2: further apart.
     int Together = 2;
     int Missing = 0; // words of the query the song lacks
-    int Inexact = 0; // slips (two each) and words only begun (one each)
+    int Inexact = 0; // slips (two each), words only begun or joined otherwise (one each)
     double Score = 0; // BM25 over the matched words, weighted by text and by the first line
     // Filled only when asked for: what matched, word by word, and where the phrase matched.
     std::vector<TWordFit> Why;

@@ -287,13 +287,17 @@ void TVdData::PhraseHits(const TSearchQuery& query, std::vector<char>& roman, st
     english.assign(count, 0);
     consonants.assign(count, 0);
     if (query.English.empty()) return;
-    index->Roman.Scan(query.Roman, roman);
-    index->English.Scan(query.English, english);
+    // The word index answers the same, reading only the songs that hold the query's words;
+    // until it is built, the keys are scanned.
+    TWordIndex& words = CurrentWordIndex();
+    if (!words.MarkPhrase(stLyrics, query.Roman, roman)) index->Roman.Scan(query.Roman, roman);
+    if (!words.MarkPhrase(stTranslation, query.English, english)) index->English.Scan(query.English, english);
     if (std::find(roman.begin(), roman.end(), 1) != roman.end() ||
         std::find(english.begin(), english.end(), 1) != english.end())
         return;
     const std::string consonantQuery = RemoveVocalsA(query.Roman);
     if (consonantQuery.empty()) return;
+    if (words.MarkPhrase(stLyrics, consonantQuery, consonants, true)) return;
     index = &KeyIndex(true);
     index->Consonants.Scan(consonantQuery, consonants);
 }
