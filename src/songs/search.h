@@ -16,8 +16,7 @@ struct TSearchQuery {
     // The digits of the song number asked for ("12" for "12", " 12 ", "#12" or "No. 12"); empty
     // for a text search.
     std::string Number;
-    // A text search's keys (empty for a number). An empty English key (no letter a-z) lists
-    // every song.
+    // A text search's keys (empty for a number, and for a query without Latin letters).
     std::string English;
     std::string Roman;
 };
@@ -31,14 +30,17 @@ struct TSearchMatch {
     // characters, an accented letter with its combining marks.
     size_t Start = 0;
     size_t Length = 0;
+    // Where the query stands best: its phrase, or else the line holding most of its words.
+    bool Strong = false;
     bool operator==(const TSearchMatch&) const = default;
 };
 
-// Where `query` matched `song` as TVdData::Search matches: every place the query's Roman key
-// lies in the lyrics' key and its English key in the translation's; when there is none, every
-// place its consonants lie in the lyrics' consonants (the search's second pass). Lyrics first,
-// each field in text order; places that overlap or touch are merged. Nothing for a number or a
-// query without letters, nor when none of these lie in the song.
+// Where `query` matched `song`: every place the query's Roman key lies in the lyrics' key and
+// its English key in the translation's; when there is none, every place its consonants lie in
+// the lyrics' consonants (the search's second pass); and every word of the lyrics, translation
+// and native-script lyrics that a word of the query fits as the ranked list lets it (the same
+// word, the word being typed begun, a slip away; ranking.h). Lyrics first, each field in text
+// order; places that overlap or touch are merged. Nothing for a number, nor when nothing fits.
 std::vector<TSearchMatch> SearchMatches(const TVdSong& song, const std::string& query);
 
 } // namespace vdp

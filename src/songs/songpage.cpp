@@ -9,6 +9,7 @@
 #include "util/numbers.h"
 #include "util/strutil.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,14 @@ void ReplaceAll(std::string& text, char from, const std::string& to) {
 
 // Search matches are marked with these bytes while the text is still plain (no text holds
 // them), and turned into markup once the field's own markup is in place.
-constexpr char MatchStart = '\x01', MatchEnd = '\x02';
+constexpr char MatchStart = '\x01', MatchEnd = '\x02', StrongMatchStart = '\x03';
+
+// Where the page opens: the first strong match (where the query's words stand together), or
+// the first match when none is strong.
+struct TMatchAnchor {
+    bool Given = false;
+    bool StrongOnly = false;
+};
 
 // True when the place before byte `at` of `value` lies inside the field's own markup ("[i]").
 bool InMarkup(const std::string& value, size_t at) {
@@ -69,7 +77,7 @@ void MarkMatches(const TVdSong& song, const std::string& name, std::string& valu
             --end;
         if (start >= end) continue;
         value.insert(end, 1, MatchEnd);
-        value.insert(start, 1, MatchStart);
+        value.insert(start, 1, m->Strong ? StrongMatchStart : MatchStart);
     }
 }
 
@@ -85,14 +93,16 @@ std::string FieldValue(const TVdSong& song, const std::string& name, const std::
     return "<div style=\"line-height:" + lineHeight + ";\">" + value + "</div>";
 }
 
-void ReplaceMatchMarks(std::string& block, bool& anchorGiven) {
-    for (size_t at = block.find_first_of("\x01\x02"); at != std::string::npos;
-         at = block.find_first_of("\x01\x02", at)) {
+void ReplaceMatchMarks(std::string& block, TMatchAnchor& anchor) {
+    for (size_t at = block.find_first_of("\x01\x02\x03"); at != std::string::npos;
+         at = block.find_first_of("\x01\x02\x03", at)) {
         std::string markup = "</span>";
-        if (block[at] == MatchStart) {
+        if (block[at] != MatchEnd) {
             markup = "<span style=\"background-color:#ffe27a;\">";
-            if (!anchorGiven) markup = "<a name=\"vdp-match\"></a>" + markup;
-            anchorGiven = true;
+            if (!anchor.Given && (block[at] == StrongMatchStart || !anchor.StrongOnly)) {
+                markup = "<a name=\"vdp-match\"></a>" + markup;
+                anchor.Given = true;
+            }
         }
         block.replace(at, 1, markup);
         at += markup.size();
@@ -100,12 +110,12 @@ void ReplaceMatchMarks(std::string& block, bool& anchorGiven) {
 }
 
 std::string FieldBlock(const TVdSong& song, char letter, const std::string& lineHeight,
-                       const std::vector<TSearchMatch>& matches, bool& anchorGiven) {
+                       const std::vector<TSearchMatch>& matches, TMatchAnchor& anchor) {
     const std::string name(1, letter);
     std::string block = FieldValue(song, name, name + "2", lineHeight, matches);
     ReplaceAll(block, '[', "<");
     ReplaceAll(block, ']', ">");
-    ReplaceMatchMarks(block, anchorGiven);
+    ReplaceMatchMarks(block, anchor);
     if (letter == 'o') return "<b>Purport:</b><p>" + block;
     ReplaceAll(block, '\r', "<br>");
     return block;
@@ -114,7 +124,8 @@ std::string FieldBlock(const TVdSong& song, char letter, const std::string& line
 void AddFieldBlocks(const TVdSong& song, const TPageLayout& page, const std::vector<TSearchMatch>& matches,
                     std::vector<std::string>& lines) {
     const bool vertical = page.Style == lsVertical;
-    bool anchorGiven = false;
+    TMatchAnchor anchor;
+    anchor.StrongOnly = std::any_of(matches.begin(), matches.end(), [](const TSearchMatch& m) { return m.Strong; });
     const std::string lineHeight = LineHeight(page.LineH);
     const std::string& layout = page.Layout;
     for (size_t i = 0; i < layout.size(); ++i) {
@@ -122,7 +133,7 @@ void AddFieldBlocks(const TVdSong& song, const TPageLayout& page, const std::vec
             if (!vertical) lines.push_back("</tr></table>");
             return;
         }
-        const std::string block = FieldBlock(song, layout[i], lineHeight, matches, anchorGiven);
+        const std::string block = FieldBlock(song, layout[i], lineHeight, matches, anchor);
         if (!vertical) {
             lines.push_back("<td>" + block + "</td>");
             continue;

@@ -34,6 +34,29 @@ constexpr size_t MaxLengthGroup = 63;
 
 } // namespace
 
+std::vector<uint32_t> ByteOffsets(std::u16string_view text, std::string_view value) {
+    std::vector<uint32_t> offsets;
+    offsets.reserve(text.size() + 1);
+    uint32_t at = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        offsets.push_back(at);
+        const char16_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size()) { // a pair: four bytes for both
+            offsets.push_back(at);
+            ++i;
+            at += 4;
+        } else {
+            at += c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+        }
+    }
+    offsets.push_back(at);
+    // A value that is not UTF-8 was read as Latin-1, one unit per byte.
+    if (at != value.size())
+        for (uint32_t i = 0; i < offsets.size(); ++i)
+            offsets[i] = i;
+    return offsets;
+}
+
 int SlipsAllowed(size_t keyLength) {
     return keyLength >= 9 ? 2 : keyLength >= 5 ? 1 : 0;
 }
@@ -140,30 +163,6 @@ void SplitKey(const std::string& key, const TKeySpans& spans, const Text& text, 
     }
 }
 
-// The byte where each UTF-16 unit of `text` (made from `value`) begins, and its end.
-std::vector<uint32_t> ByteOffsets(std::u16string_view text, std::string_view value) {
-    std::vector<uint32_t> offsets;
-    offsets.reserve(text.size() + 1);
-    uint32_t at = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        offsets.push_back(at);
-        const char16_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size()) { // a pair: four bytes for both
-            offsets.push_back(at);
-            ++i;
-            at += 4;
-        } else {
-            at += c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
-        }
-    }
-    offsets.push_back(at);
-    // A value that is not UTF-8 was read as Latin-1, one unit per byte.
-    if (at != value.size())
-        for (uint32_t i = 0; i < offsets.size(); ++i)
-            offsets[i] = i;
-    return offsets;
-}
-
 // The native-script words of `text`: runs of native word characters (joiners inside them).
 void NativeWords(std::u16string_view text, std::vector<TTextWord>& words) {
     uint32_t line = 0;
@@ -238,7 +237,8 @@ std::vector<TTextWord> TextWords(std::string_view value, TSongText kind) {
 std::vector<TTextWord> SongTextWords(const TVdSong& song, TSongText text, std::string& field) {
     std::u16string units;
     std::vector<TTextWord> words = SongWords(song, text, field, &units);
-    if (text != stTranslation && !field.empty()) AsBytes(words, units, song.ChildByName(field)->Value);
+    const TXMLNode* node = field.empty() ? nullptr : song.ChildByName(field);
+    if (text != stTranslation && node) AsBytes(words, units, node->Value);
     return words;
 }
 

@@ -48,6 +48,10 @@ std::vector<TTextWord> TextWords(std::string_view value, TSongText kind);
 // "" when the song has no such text).
 std::vector<TTextWord> SongTextWords(const TVdSong& song, TSongText text, std::string& field);
 
+// The byte of `value` (UTF-8) where each UTF-16 unit of `text` (made from it) begins, and its end;
+// for a value that is not UTF-8 (read as Latin-1), one unit per byte.
+std::vector<uint32_t> ByteOffsets(std::u16string_view text, std::string_view value);
+
 // How many slips (a letter dropped, added or changed, two neighbours swapped) may lie between a
 // word of the query and a word of a song: none when the longer of the two has fewer than five
 // letters, one from five, two from nine. Counted in letters of the key (UTF-16 units for native

@@ -5,6 +5,7 @@
 
 #include "controller/view.h"
 #include "settings/vdsetup.h"
+#include "songs/ranking.h"
 
 #include <QIcon>
 #include <QPointer>
@@ -162,7 +163,7 @@ private:
     THtmlView* CreateHV(QWidget* parent, bool playlistPane);
     bool FormShortCut(QKeyEvent* event, QWidget* target);
     // The line above the list: how many songs the list holds, or that none matched.
-    void ShowFound(const std::string& query, bool showAll, int count);
+    void ShowFound(const std::string& query, TRanking::TOrder order, int count);
     bool PlayerKey(QKeyEvent* event, const QWidget* target);
     // Shows the song of the list's row (a click, or the keyboard moving the selection).
     void ShowListRow(int row);

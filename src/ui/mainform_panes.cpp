@@ -48,14 +48,14 @@ void TMainForm::LoadList(bool showAll) {
     const std::string selected = FAdmin->SelSongID();
     FAdmin->Busy(true);
     const std::string query = showAll ? std::string() : FUi->edSearch->text().toStdString();
-    TXMLNodeList songs = FAdmin->Data().Search(query);
+    // Best fitting first; an empty box lists every song in order, a number its song.
+    const TRanking ranking = FAdmin->Data().SearchRanked(query);
     QStringList texts;
-    texts.reserve(songs.Count());
+    texts.reserve(qsizetype(ranking.Songs.size()));
     ListedSongs.clear();
     int selectedRow = -1;
-    for (TXMLNode* node : songs.Items()) {
-        auto* song = dynamic_cast<TVdSong*>(node);
-        if (!song) continue;
+    for (const TRankedSong& ranked : ranking.Songs) {
+        const TVdSong* song = ranked.Song;
         if (!selected.empty() && song->Name == selected) selectedRow = int(ListedSongs.size());
         texts.append(QString::fromStdString(song->Name.substr(1, 4)) + " " + ToQ(song->TitleW()));
         ListedSongs.push_back(song->Name);
@@ -71,23 +71,31 @@ void TMainForm::LoadList(bool showAll) {
         const QSignalBlocker quiet(list);
         list->setCurrentRow(selectedRow);
     }
-    ShowFound(query, showAll, int(ListedSongs.size()));
+    ShowFound(query, showAll ? TRanking::roAll : ranking.Order, int(ListedSongs.size()));
     FAdmin->Busy(false);
     // The song page marks where this search matched, or no longer marks the last one's.
-    if (FAdmin->SetSearchHighlight(showAll ? std::string() : query) && FAdmin->SelSong())
-        LoadSongPage(false, true);
+    const bool highlightChanged = FAdmin->SetSearchHighlight(showAll ? std::string() : query);
+    // A search that finds one song alone opens it.
+    if (!showAll && ListedSongs.size() == 1 && ListedSongs.front() != selected) {
+        const QSignalBlocker quiet(list);
+        list->setCurrentRow(0);
+        FAdmin->ViewSong(FAdmin->FindSong(ListedSongs.front()));
+        return;
+    }
+    if (highlightChanged && FAdmin->SelSong()) LoadSongPage(false, true);
 }
 
-void TMainForm::ShowFound(const std::string& query, bool showAll, int count) {
+void TMainForm::ShowFound(const std::string& query, TRanking::TOrder order, int count) {
     const QString text = QString::fromStdString(query).trimmed();
     QString line;
     if (count == 0) {
         line = QString("No song matches '%1' \u2014 try fewer words or leave out the accents").arg(text);
-    } else if (count == 1 && !showAll && !TSearchQuery(query).Number.empty()) {
+    } else if (order == TRanking::roNumber) {
         // A number (as "12", "#12" or "No. 12") finds its song alone.
         line = "Song " + QString::number(FAdmin->FindSong(ListedSongs.front())->Number());
     } else {
         line = QString::fromStdString(GroupThousands(count)) + (count == 1 ? " song" : " songs");
+        if (order == TRanking::roRanked && count > 1) line += ", best match first";
     }
     FFound->setText(line);
 }

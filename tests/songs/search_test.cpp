@@ -92,13 +92,14 @@ TEST_F(SearchTest, NumbersAsPeopleWriteThem) {
                 {"No. -12", ""},
                 {"#01234", ""}});
     EXPECT_EQ(db.Songs()->Count(), 4);
-    EXPECT_EQ(Hits("#"), "n0001 n0002 n0012 n0003 "); // no digits: a text without letters
+    EXPECT_EQ(Hits("#"), ""); // no digits, no letters: nothing to look for
 }
 
 TEST_F(SearchTest, TextFindsRespellingsInDatabaseOrder) {
     ExpectHits({
         {"", "n0001 n0002 n0012 n0003 "},    // every song
-        {"...", "n0001 n0002 n0012 n0003 "}, // no letters: every song
+        {"...", ""},                         // no letters: nothing matches (only an empty box lists all)
+        {"   ", "n0001 n0002 n0012 n0003 "}, // blanks are an empty box
         {"valobasa", "n0001 "},              // v for bh
         {"Bhalo-basha", ""},                 // hyphen splits the key, sh is S+H
         {"praner  valobasa", "n0001 "},
@@ -190,7 +191,7 @@ TEST_F(SearchTest, KeysArePreparedAheadAndKeptAcrossChanges) {
     int steps = 1;
     while (!db.PrepareSearch(1))
         ++steps;
-    EXPECT_EQ(steps, 4); // four songs, one per step, the index with the last
+    EXPECT_EQ(steps, 7); // four songs' keys, one per step, then their words: the last two steps overlap
     std::vector<uint64_t> stamps;
     for (TXMLNode* node : db.Songs()->Items()) {
         auto* song = dynamic_cast<TVdSong*>(node);

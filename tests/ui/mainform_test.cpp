@@ -12,6 +12,8 @@
 
 #include "ui_mainform.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -122,14 +124,23 @@ TEST_F(MainFormTest, SearchByEnterListsHitsAndKeepsTheOpenSongSelected) {
     ASSERT_EQ(Admin().SelSongID(), "n0002");
     const std::vector<int> before = {Form().LB->currentRow()};
 
+    PressEnterInSearch("gan gai");
+    const std::vector<std::string> three = ListTexts();
+    ASSERT_EQ(three.size(), 3u);
+    const auto open = std::find(three.begin(), three.end(), "0002 Ogo tumi kotha");
+    ASSERT_NE(open, three.end());
+    EXPECT_EQ(Form().LB->currentRow(), int(open - three.begin())); // the open song stays selected
+    EXPECT_EQ(Admin().SelSongID(), "n0002");                     // listing several opens nothing
+
     PressEnterInSearch("phuler");
     EXPECT_EQ(ListTexts(), std::vector<std::string>{"0003 Phuler mala"});
-    EXPECT_EQ(Form().LB->currentRow(), -1);
-    EXPECT_EQ(Admin().SelSongID(), "n0002"); // listing opens nothing
+    EXPECT_EQ(Form().LB->currentRow(), 0);
+    EXPECT_EQ(Admin().SelSongID(), "n0003"); // a single hit opens its song
 
     PressEnterInSearch("ogo");
     EXPECT_EQ(ListTexts(), std::vector<std::string>{"0002 Ogo tumi kotha"});
     EXPECT_EQ(Form().LB->currentRow(), 0);
+    EXPECT_EQ(Admin().SelSongID(), "n0002");
 
     // Blanks list every song: Enter searches even while the Search button is disabled.
     PressEnterInSearch("   ");
@@ -158,7 +169,7 @@ TEST_F(MainFormTest, TheListFollowsTheBoxAsYouTypeAndSaysWhatItHolds) {
     ASSERT_TRUE(WaitForRows(Form().LB, 1));
     EXPECT_EQ(ListTexts(), std::vector<std::string>{"0003 Phuler mala"});
     EXPECT_EQ(found->text(), "1 song");
-    EXPECT_EQ(Admin().SelSongID(), ""); // listing opens nothing
+    EXPECT_EQ(Admin().SelSongID(), "n0003"); // the one song found is opened
 
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(edit, "xyz");
@@ -186,11 +197,14 @@ TEST_F(MainFormTest, ASongOpenedFromASearchShowsWhereItMatched) {
     window->resize(1200, 700);
     PressEnterInSearch("shesh kotha");
     ASSERT_EQ(ListTexts(), std::vector<std::string>{"0002 Ogo tumi kotha"});
+    EXPECT_EQ(Admin().SelSongID(), "n0002"); // the one song found is open
     ClickListRow(0);
-    const QString mark = "background-color:#ffe27a;\">shesh kotha</span>ti";
+    // The phrase, with the word still being typed whole; the same word elsewhere too.
+    const QString mark = "<a name=\"vdp-match\"></a><span style=\"background-color:#ffe27a;\">shesh kothati</span>";
     EXPECT_TRUE(window->hvSong->DocumentText().contains(mark))
         << window->hvSong->DocumentText().toStdString();
-    // The match lies at the end of a long text: the page opens there.
+    EXPECT_TRUE(window->hvSong->DocumentText().contains("Ogo tumi <span style=\"background-color:#ffe27a;\">kotha</span>"));
+    // The phrase lies at the end of a long text: the page opens there, not at the first word.
     EXPECT_GT(window->hvSong->verticalScrollBar()->value(), 0);
 
     // Another search marks its own matches; "Show all" takes the marks away.
@@ -200,6 +214,44 @@ TEST_F(MainFormTest, ASongOpenedFromASearchShowsWhereItMatched) {
     QTest::mouseClick(Form().btnShowAll, Qt::LeftButton);
     EXPECT_FALSE(window->hvSong->DocumentText().contains("#ffe27a"));
     EXPECT_EQ(Admin().SelSongID(), "n0002");
+}
+
+// Words remembered out of order: the song holding them in one line comes first, above one that
+// holds them apart, and its page marks each word where it stands.
+TEST_F(MainFormTest, WordsTypedOutOfOrderListTheirSongFirstAndAreMarked) {
+    std::vector<TAdminFixture::TSongSpec> songs = TAdminFixture::DefaultSongs();
+    songs[2].Lyrics = "Praner katha bolo\r\nbhalobasa nei\r\namar gaan";
+    songs.push_back({"n0004", "Ei praner bhalobasa amar\r\ngeye jai", "This heart's love of mine", {}});
+    f.ShipSongs(songs);
+    Open();
+    window->resize(1200, 700);
+    QLineEdit* edit = Form().edSearch;
+    edit->setFocus();
+    QTest::keyClicks(edit, "bhalobasa amar praner");
+    ASSERT_TRUE(WaitForRows(Form().LB, 3));
+    const std::vector<std::string> listed = ListTexts();
+    EXPECT_EQ(listed[0].substr(0, 4), "0001") << "the words in one line, in the order of the lyrics";
+    EXPECT_EQ(listed[1].substr(0, 4), "0004");
+    EXPECT_EQ(listed[2].substr(0, 4), "0003") << "the words apart come last";
+    EXPECT_EQ(window->findChild<QLabel*>("lblFound")->text(), "3 songs, best match first");
+
+    QTest::keyClick(edit, Qt::Key_Down); // into the list, on its first row
+    ASSERT_EQ(Admin().SelSongID(), "n0001");
+    const QString page = window->hvSong->DocumentText();
+    for (const char* word : {"Amar", "praner", "bhalobasa"})
+        EXPECT_TRUE(page.contains(QString("#ffe27a;\">%1</span>").arg(word))) << word << "\n" << page.toStdString();
+
+    // A slip of the fingers and Bengali script find their songs too.
+    PressEnterInSearch("bhalobsa");
+    EXPECT_EQ(ListTexts().size(), 3u);
+    // Typed as a Bengali keyboard sends it: key events that carry the letters.
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    for (const QChar letter : QString::fromUtf8("\u0986\u09AE\u09BF"))
+        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(letter), Qt::NoModifier);
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(window->findChild<QLabel*>("lblFound")->text(),
+              QString::fromUtf8("No song matches '\u0986\u09AE\u09BF' \u2014 try fewer words or leave out the accents"))
+        << "no Bengali lyrics here: nothing, not every song";
 }
 
 TEST_F(MainFormTest, PaneWidthsFollowTheSplitterAndAreKept) {
