@@ -23,9 +23,11 @@
 // the words taken as written or as the search key joins them ("o go" and "ogo" are one key). The median number of songs tied and of songs listed are given too.
 // Goals: every kind first or tied at least 90 % of the time, in the first five 99 %, listed 100 %.
 //
-//   vdp_recall_bench [queries per kind = 500] [seed = 1] [--misses]
+//   vdp_recall_bench [queries per kind = 500] [seed = 1] [--misses] [--unranked]
 //
 // --misses also prints every query whose song was not first or tied, with the line it came from.
+// --unranked measures the list as it was before it was ranked, the baseline: the songs of
+// TVdData::Search in database order (every song for a query without Latin letters).
 
 #include "sample_db.h"
 #include "songs/nativescript.h"
@@ -315,14 +317,30 @@ int main(int argc, char** argv) {
     std::setlocale(LC_CTYPE, "C.UTF-8");
     const int perKind = argc > 1 ? std::atoi(argv[1]) : 500;
     std::mt19937 rng(argc > 2 ? static_cast<unsigned>(std::atoi(argv[2])) : 1u);
-    const bool misses = argc > 3 && std::string(argv[3]) == "--misses";
+    bool misses = false, unranked = false;
+    for (int i = 3; i < argc; ++i) {
+        misses = misses || std::string(argv[i]) == "--misses";
+        unranked = unranked || std::string(argv[i]) == "--unranked";
+    }
     TVdData db;
     BuildSampleDatabase(db);
     for (TXMLNode* node : db.Songs()->Items())
         static_cast<TVdSong*>(node)->FixStuff();
-    db.PrepareSearch(1 << 30);
     while (!db.PrepareSearch(1 << 30)) {
     }
+    // The list the window shows, or the baseline.
+    auto listed = [&](const std::string& query) {
+        if (!unranked) return db.SearchRanked(query);
+        TRanking ranking;
+        const TXMLNodeList found = db.Search(query);
+        const bool everySong = TSearchQuery(query).Number.empty() && TSearchQuery(query).English.empty();
+        for (TXMLNode* node : everySong ? db.Songs()->Items() : found.Items()) {
+            TRankedSong song;
+            song.Song = static_cast<TVdSong*>(node);
+            ranking.Songs.push_back(song);
+        }
+        return ranking;
+    };
     std::vector<TVdSong*> songs;
     std::unordered_map<const TVdSong*, TSongLines> lines;
     for (TXMLNode* node : db.Songs()->Items()) {
@@ -338,7 +356,7 @@ int main(int argc, char** argv) {
     // `from`: the words the query was made from, as stored; ties are told by their keys.
     auto run = [&](TKind& kind, const std::string& query, const std::string& from, const TVdSong* song) {
         if (query.empty()) return;
-        const TRanking ranking = db.SearchRanked(query);
+        const TRanking ranking = listed(query);
         ++kind.Queries;
         kind.Found.push_back(int(ranking.Songs.size()));
         const bool number = &kind == &kinds[4];

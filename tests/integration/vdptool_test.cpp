@@ -140,7 +140,7 @@ TEST(VdpTool, SearchFindsAShippedSongByARespelledLine) {
     EXPECT_GT(tried, 0);
 }
 
-TEST(VdpTool, SearchListsRowsInDatabaseOrder) {
+TEST(VdpTool, SearchWithoutAQueryListsRowsInDatabaseOrder) {
     test::TTempDir dir;
     TVdData db;
     db.Load(W(ShippedDatabase()));
@@ -156,6 +156,37 @@ TEST(VdpTool, SearchListsRowsInDatabaseOrder) {
     run = RunTool(dir, {"search", ShippedDatabase(), "12"});
     EXPECT_EQ(run.Status, 0);
     EXPECT_EQ(run.Out, Row(*db.GetSong(11)) + "\n");
+}
+
+// Words of a line out of order: the song is listed among the first, and --why says each row's
+// kind of fit and the words it matched. A query of punctuation lists nothing.
+TEST(VdpTool, SearchListsTheBestMatchFirstAndSaysWhy) {
+    test::TTempDir dir;
+    TVdData db;
+    db.Load(W(ShippedDatabase()));
+    const TVdSong* song = db.GetSong(1234);
+    ASSERT_NE(song, nullptr);
+    std::vector<std::string> words;
+    std::istringstream line(song->Val("r", "").substr(0, song->Val("r", "").find('\r')));
+    for (std::string word; line >> word && words.size() < 4;)
+        words.insert(words.begin(), word); // backwards
+    ASSERT_EQ(words.size(), 4u);
+    std::string query;
+    for (const std::string& word : words)
+        query += word + " ";
+    query.pop_back();
+    const test::TToolRun run = RunTool(dir, {"search", ShippedDatabase(), query, "--why"});
+    EXPECT_EQ(run.Status, 0);
+    const std::vector<std::string> rows = SplitLines(run.Out);
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_TRUE(StartsWith(rows[1], "    all words; words in one line")) << rows[1];
+    const auto at = std::find(rows.begin(), rows.end(), Row(*song));
+    ASSERT_NE(at, rows.end()) << run.Out.substr(0, 2000);
+    EXPECT_LT(at - rows.begin(), 40) << "among the songs holding the words in one line";
+    EXPECT_NE(at[1].find(words[0] + "="), std::string::npos) << at[1];
+
+    EXPECT_EQ(RunTool(dir, {"search", ShippedDatabase(), "?!"}).Out, "");
+    EXPECT_EQ(RunTool(dir, {"search", ShippedDatabase(), "12.", "--why"}).Out, Row(*db.GetSong(11)) + "\n");
 }
 
 TEST(VdpTool, WrongArgumentsPrintTheUsage) {
