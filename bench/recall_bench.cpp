@@ -20,8 +20,9 @@
 // the list the window shows (TVdData::SearchRanked). Songs tie with the wanted one when they fit
 // the query exactly as well by what it was made from: they hold the same words one after the
 // other in one line of the same text (or for the kinds out of order, all of them in one line),
-// the words taken as written or as the search key joins them ("o go" and "ogo" are one key). The median number of songs tied and of songs listed are given too.
-// Goals: every kind first or tied at least 90 % of the time, in the first five 99 %, listed 100 %.
+// the words taken as written or as the search key joins them ("o go" and "ogo" are one key). The median
+// number of songs tied and of songs listed are given too. Goals: every kind first or tied at least 90 % of
+// the time, in the first five 99 %, listed 100 %.
 //
 //   vdp_recall_bench [queries per kind = 500] [seed = 1] [--misses] [--unranked]
 //
@@ -38,13 +39,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
-#include <unordered_map>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -72,7 +73,8 @@ std::vector<std::vector<std::string>> LinesOf(const std::string& text, size_t le
     size_t from = 0;
     while (from <= text.size()) {
         const size_t end = text.find('\n', from);
-        std::vector<std::string> words = Words(text.substr(from, end == std::string::npos ? end : end - from));
+        std::vector<std::string> words =
+            Words(text.substr(from, end == std::string::npos ? end : end - from));
         if (words.size() >= least) lines.push_back(std::move(words));
         if (end == std::string::npos) break;
         from = end + 1;
@@ -88,7 +90,8 @@ std::vector<std::string> Run(const std::string& text, size_t count, size_t extra
     const std::vector<std::string>& line = lines[rng() % lines.size()];
     const size_t n = std::min<size_t>(line.size(), count + (extra ? rng() % (extra + 1) : 0));
     const size_t start = rng() % (line.size() - n + 1);
-    return {line.begin() + static_cast<std::ptrdiff_t>(start), line.begin() + static_cast<std::ptrdiff_t>(start + n)};
+    return {line.begin() + static_cast<std::ptrdiff_t>(start),
+            line.begin() + static_cast<std::ptrdiff_t>(start + n)};
 }
 
 std::string Joined(const std::vector<std::string>& words) {
@@ -223,7 +226,8 @@ std::string Slipped(std::string word, std::mt19937& rng) {
 // The keys of the words of one line as written (split at blanks and punctuation), each made
 // alone by the normaliser of its text: what the words are, apart from how the search joins them.
 bool IsBreak(char16_t c) {
-    return c <= 33 || (c >= 44 && c <= 46) || c == 58 || c == 59 || c == 63 || c == u'\u0964' || c == u'\u0965';
+    return c <= 33 || (c >= 44 && c <= 46) || c == 58 || c == 59 || c == 63 || c == u'\u0964' ||
+           c == u'\u0965';
 }
 
 std::vector<std::vector<std::string>> KeyLines(const std::string& text, TSongText kind) {
@@ -233,7 +237,7 @@ std::vector<std::vector<std::string>> KeyLines(const std::string& text, TSongTex
     for (size_t i = 0; i <= units.size(); ++i) {
         if (i < units.size() && !IsBreak(units[i])) continue;
         const std::u16string_view piece(units.data() + start, i - start);
-        std::string key = kind == stLyrics      ? NormalizeRomanW2A(piece)
+        std::string key = kind == stLyrics        ? NormalizeRomanW2A(piece)
                           : kind == stTranslation ? NormalizeEnglishW2A(LowerCase(Utf16ToUtf8(piece)))
                                                   : Utf16ToUtf8(CanonicalNativeW(piece));
         while (!key.empty() && key.back() == ' ')
@@ -255,8 +259,8 @@ std::vector<std::string> Keys(const std::string& text, TSongText kind) {
 struct TKind {
     TKind(const char* name, TSongText text, bool inOrder) : Name(name), Text(text), InOrder(inOrder) {}
     const char* Name;
-    TSongText Text;  // the text the queries are made from
-    bool InOrder;    // ties hold the words one after the other (else anywhere in one line)
+    TSongText Text; // the text the queries are made from
+    bool InOrder;   // ties hold the words one after the other (else anywhere in one line)
     int Queries = 0, Listed = 0, First = 0, FirstFive = 0;
     std::vector<int> Ties, Found;
 };
@@ -349,10 +353,11 @@ int main(int argc, char** argv) {
         lines.emplace(song, LinesOfSong(*song));
     }
 
-    TKind kinds[] = {{"exact", stLyrics, true},        {"respelled", stLyrics, true},  {"plain", stLyrics, true},
-                     {"translation", stTranslation, true}, {"number", stLyrics, true},  {"slip", stLyrics, true},
-                     {"order", stLyrics, false},       {"two words", stLyrics, true},  {"tr. order", stTranslation, false},
-                     {"native", stNative, true}};
+    TKind kinds[] = {{"exact", stLyrics, true},           {"respelled", stLyrics, true},
+                     {"plain", stLyrics, true},           {"translation", stTranslation, true},
+                     {"number", stLyrics, true},          {"slip", stLyrics, true},
+                     {"order", stLyrics, false},          {"two words", stLyrics, true},
+                     {"tr. order", stTranslation, false}, {"native", stNative, true}};
     // `from`: the words the query was made from, as stored; ties are told by their keys.
     auto run = [&](TKind& kind, const std::string& query, const std::string& from, const TVdSong* song) {
         if (query.empty()) return;
@@ -377,8 +382,9 @@ int main(int argc, char** argv) {
         int ties = 0, tiedAbove = 0;
         for (size_t i = 0; i < ranking.Songs.size(); ++i) {
             const TVdSong* other = ranking.Songs[i].Song;
-            const bool tied = other == song || (!number && (Holds(lines.at(other), kind.Text, keys, kind.InOrder) ||
-                                                            Holds(lines.at(other), kind.Text, joined, kind.InOrder)));
+            const bool tied =
+                other == song || (!number && (Holds(lines.at(other), kind.Text, keys, kind.InOrder) ||
+                                              Holds(lines.at(other), kind.Text, joined, kind.InOrder)));
             ties += tied;
             if (i < at && tied) ++tiedAbove;
         }
@@ -426,14 +432,16 @@ int main(int argc, char** argv) {
         const std::vector<std::string> native = Run(song->Val("n", ""), 3, 0, rng);
         if (!native.empty()) run(kinds[9], Joined(native), Joined(native), song);
     }
-    std::printf("%-12s %8s %8s %8s %8s %12s %13s\n", "kind", "queries", "listed", "first", "first 5", "median ties",
-                "median listed");
+    std::printf("%-12s %8s %8s %8s %8s %12s %13s\n", "kind", "queries", "listed", "first", "first 5",
+                "median ties", "median listed");
     bool met = true;
     for (TKind& kind : kinds) {
         auto percent = [&](int n) { return kind.Queries ? 100.0 * n / kind.Queries : 0.0; };
-        met = met && percent(kind.Listed) >= 100.0 && percent(kind.First) >= 90.0 && percent(kind.FirstFive) >= 99.0;
-        std::printf("%-12s %8d %7.1f%% %7.1f%% %7.1f%% %12d %13d\n", kind.Name, kind.Queries, percent(kind.Listed),
-                    percent(kind.First), percent(kind.FirstFive), Median(kind.Ties), Median(kind.Found));
+        met = met && percent(kind.Listed) >= 100.0 && percent(kind.First) >= 90.0 &&
+              percent(kind.FirstFive) >= 99.0;
+        std::printf("%-12s %8d %7.1f%% %7.1f%% %7.1f%% %12d %13d\n", kind.Name, kind.Queries,
+                    percent(kind.Listed), percent(kind.First), percent(kind.FirstFive), Median(kind.Ties),
+                    Median(kind.Found));
     }
     std::printf("goal (every kind listed 100 %%, first or tied >= 90 %%, in the first five >= 99 %%): %s\n",
                 met ? "met" : "NOT met");

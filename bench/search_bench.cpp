@@ -139,12 +139,12 @@ void BM_BaselineMemmem(benchmark::State& state) {
 
 // The ranked list for queries of each kind a user types.
 const std::map<std::string, const char*> RankedQueries = {
-    {"phrase", "nadi svapna vara"},       // a line's words, respelled
-    {"order", "vara nadi svapna"},        // the same words in another order
-    {"slip", "nadi svapna vaara jibon"},  // a doubled letter and a word that is not there
-    {"common", "the clay lamp"},          // a translation phrase a thousand songs share
-    {"typing", "ami tomar bha"},          // the last word still being typed
-    {"native", ""}, // the first two words of song 1's Bengali lyrics, below
+    {"phrase", "nadi svapna vara"},      // a line's words, respelled
+    {"order", "vara nadi svapna"},       // the same words in another order
+    {"slip", "nadi svapna vaara jibon"}, // a doubled letter and a word that is not there
+    {"common", "the clay lamp"},         // a translation phrase a thousand songs share
+    {"typing", "ami tomar bha"},         // the last word still being typed
+    {"native", ""},                      // the first two words of song 1's Bengali lyrics, below
 };
 
 void BM_RankedSearch(benchmark::State& state, std::string query) {
@@ -161,7 +161,8 @@ void BM_RankedSearch(benchmark::State& state, std::string query) {
     state.counters["hits"] = static_cast<double>(count);
     state.counters["word_index_MB"] = static_cast<double>(db.WordIndex().MemoryBytes()) / 1e6;
     state.counters["words"] = static_cast<double>(db.WordIndex().WordCount());
-    state.counters["db_text_MB"] = static_cast<double>(SampleText(static_cast<int>(state.range(0))).size()) / 1e6;
+    state.counters["db_text_MB"] =
+        static_cast<double>(SampleText(static_cast<int>(state.range(0))).size()) / 1e6;
 }
 
 constexpr int Real = SampleSongCount;

@@ -318,7 +318,8 @@ const TCommand Commands[] = {
     {"cat", 1, 1, "cat FILE", "print a document (plain or compressed) as tab-indented text", RunCat},
     {"pack", 2, 2, "pack IN OUT", "write the document IN compressed to OUT", RunPack},
     {"search", 2, 3, "search DB QUERY [--why]",
-     "list the songs of DB that QUERY finds, best match first as the window lists them (\"\" lists all); --why "
+     "list the songs of DB that QUERY finds, best match first as the window lists them (\"\" lists all); "
+     "--why "
      "adds how each fits: the kind of fit, the words matched, their texts and lines",
      RunSearch},
     {"key", 2, 2, "key roman|english|consonants TEXT", "print the search key of TEXT", RunKey},

@@ -26,9 +26,9 @@ const icu::Normalizer2* Nfc() {
 
 bool IsNativeWordChar(char16_t c) {
     if (c < 0x370) return false;
-    if (c == u'\u0964' || c == u'\u0965') return false;    // danda, double danda
-    if (c >= 0x2000 && c <= 0x2BFF) return false;          // punctuation, symbols, arrows ...
-    if (c >= 0x3000 && c <= 0x303F) return false;          // CJK punctuation
+    if (c == u'\u0964' || c == u'\u0965') return false; // danda, double danda
+    if (c >= 0x2000 && c <= 0x2BFF) return false;       // punctuation, symbols, arrows ...
+    if (c >= 0x3000 && c <= 0x303F) return false;       // CJK punctuation
     if (c == u'\uFEFF' || c == u'\uFFFD') return false;
     return true;
 }

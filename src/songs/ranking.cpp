@@ -69,7 +69,8 @@ std::vector<TJoinedWords> JoinedWords(const std::vector<TQueryWord>& words) {
     for (size_t i = 0; i < words.size();) {
         size_t j = i;
         std::string key = words[i].Roman;
-        while (!key.empty() && key.back() == 'O' && j + 1 < words.size() && StartsWith(words[j + 1].Roman, "GO")) {
+        while (!key.empty() && key.back() == 'O' && j + 1 < words.size() &&
+               StartsWith(words[j + 1].Roman, "GO")) {
             key += words[++j].Roman;
         }
         if (j > i) joined.push_back({key, i, j});
@@ -145,7 +146,9 @@ std::vector<TQueryWord> QueryWords(const std::string& query) {
 
 int WordFits(const TQueryWord& query, TSongText text, const std::string& word, bool& prefix) {
     prefix = false;
-    const std::string& key = text == stLyrics ? query.Roman : text == stTranslation ? query.English : query.Native;
+    const std::string& key = text == stLyrics        ? query.Roman
+                             : text == stTranslation ? query.English
+                                                     : query.Native;
     if (key.empty()) return -1;
     if (word == key) return 0;
     if (query.Typing && KeyLetters(key) >= 2 && word.size() > key.size() && StartsWith(word, key)) {
@@ -238,7 +241,10 @@ TRanking TVdData::SearchRanked(const std::string& text, bool explain) {
             const TSongText t = TWordIndex::TextOf(index.Word(in.Word));
             const double df = double(posts.size());
             const double idf = std::log(1.0 + (songTotal - df + 0.5) / (df + 0.5));
-            const double w = idf * TextWeight[t] * (in.Slips ? SlipWeight : in.Prefix ? PrefixWeight : 1.0) *
+            const double w = idf * TextWeight[t] *
+                             (in.Slips    ? SlipWeight
+                              : in.Prefix ? PrefixWeight
+                                          : 1.0) *
                              double(in.Last - in.First + 1);
             const double mean = index.MeanLength(t);
             const uint32_t bits = in.Mask(), bit = 1u << q;
@@ -264,7 +270,8 @@ TRanking TVdData::SearchRanked(const std::string& text, bool explain) {
     const uint32_t needed = n >= 4 ? uint32_t(n - 1) : uint32_t(n);
     std::vector<uint32_t> candidates;
     for (size_t s = 0; s < songCount; ++s)
-        if (inRoman[s] || inEnglish[s] || inConsonants[s] || (anyMask[s] && uint32_t(std::popcount(anyMask[s])) >= needed))
+        if (inRoman[s] || inEnglish[s] || inConsonants[s] ||
+            (anyMask[s] && uint32_t(std::popcount(anyMask[s])) >= needed))
             candidates.push_back(uint32_t(s));
 
     // Step 2: each candidate's texts, word by word. What each song word stands for, per query word.
@@ -347,8 +354,9 @@ TRanking TVdData::SearchRanked(const std::string& text, bool explain) {
                 lineMask |= m;
                 for (uint32_t bits = m; bits; bits &= bits - 1) {
                     const int q = std::countr_zero(bits);
-                    const bool byJoint = joint && q >= joint->First && q <= joint->Last && !((exact | slip) >> q & 1);
-                    const int fit = byJoint               ? joint->Fit
+                    const bool byJoint =
+                        joint && q >= joint->First && q <= joint->Last && !((exact | slip) >> q & 1);
+                    const int fit = byJoint            ? joint->Fit
                                     : (exact >> q) & 1 ? (prefixOf[token] ? 1 : 0)
                                                        : 2 * slipsOf[token];
                     const TFound found{fit, token, line, text};
@@ -419,9 +427,10 @@ TRanking TVdData::SearchRanked(const std::string& text, bool explain) {
                 fit.Text = where[q].Text;
                 fit.Line = where[q].Line;
                 fit.Slips = where[q].Fit / 2;
-                fit.Prefix = where[q].Fit == 1 && StartsWith(fit.Word, fit.Text == stLyrics ? words[q].Roman
-                                                                  : fit.Text == stTranslation ? words[q].English
-                                                                                               : words[q].Native);
+                fit.Prefix =
+                    where[q].Fit == 1 && StartsWith(fit.Word, fit.Text == stLyrics        ? words[q].Roman
+                                                              : fit.Text == stTranslation ? words[q].English
+                                                                                          : words[q].Native);
                 fit.Joined = where[q].Fit == 1 && !fit.Prefix;
                 ranked.Why.push_back(std::move(fit));
             }

@@ -25,13 +25,13 @@ const char* FitKindName(TFitKind kind);
 
 // One word of the query as the song holds it.
 struct TWordFit {
-    std::string Query;    // the query's word as typed
-    std::string Word;     // the song's word it matched (its key)
+    std::string Query; // the query's word as typed
+    std::string Word;  // the song's word it matched (its key)
     TSongText Text = stLyrics;
-    uint32_t Line = 0;    // the first line of that text holding it, from 0
+    uint32_t Line = 0; // the first line of that text holding it, from 0
     int Slips = 0;
-    bool Prefix = false;  // the query's last word, still being typed, begins the song's word
-    bool Joined = false;  // the same key, written apart where the other has one word, or joined
+    bool Prefix = false; // the query's last word, still being typed, begins the song's word
+    bool Joined = false; // the same key, written apart where the other has one word, or joined
 };
 
 struct TRankedSong {
@@ -40,8 +40,8 @@ struct TRankedSong {
     TFitKind Kind = fkPhrase;
     // 0: the words stand in one line in the query's order; 1: in one line; 2: further apart.
     int Together = 2;
-    int Missing = 0; // words of the query the song lacks
-    int Inexact = 0; // slips (two each), words only begun or joined otherwise (one each)
+    int Missing = 0;  // words of the query the song lacks
+    int Inexact = 0;  // slips (two each), words only begun or joined otherwise (one each)
     double Score = 0; // BM25 over the matched words, weighted by text and by the first line
     // Filled only when asked for: what matched, word by word, and where the phrase matched.
     std::vector<TWordFit> Why;

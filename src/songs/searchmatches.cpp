@@ -111,7 +111,8 @@ void MergeMatches(std::vector<TSearchMatch>& matches) {
     for (const TSearchMatch& m : matches)
         if (std::find(fields.begin(), fields.end(), m.Field) == fields.end()) fields.push_back(m.Field);
     std::stable_sort(matches.begin(), matches.end(), [&](const TSearchMatch& a, const TSearchMatch& b) {
-        const auto fa = std::find(fields.begin(), fields.end(), a.Field), fb = std::find(fields.begin(), fields.end(), b.Field);
+        const auto fa = std::find(fields.begin(), fields.end(), a.Field),
+                   fb = std::find(fields.begin(), fields.end(), b.Field);
         return fa != fb ? fa < fb : a.Start < b.Start;
     });
     std::vector<TSearchMatch> merged;

@@ -125,7 +125,8 @@ void AddFieldBlocks(const TVdSong& song, const TPageLayout& page, const std::vec
                     std::vector<std::string>& lines) {
     const bool vertical = page.Style == lsVertical;
     TMatchAnchor anchor;
-    anchor.StrongOnly = std::any_of(matches.begin(), matches.end(), [](const TSearchMatch& m) { return m.Strong; });
+    anchor.StrongOnly =
+        std::any_of(matches.begin(), matches.end(), [](const TSearchMatch& m) { return m.Strong; });
     const std::string lineHeight = LineHeight(page.LineH);
     const std::string& layout = page.Layout;
     for (size_t i = 0; i < layout.size(); ++i) {

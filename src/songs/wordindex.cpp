@@ -26,7 +26,8 @@ size_t Letters(std::string_view key) {
 }
 
 std::u16string Units(std::string_view key) {
-    if (key.empty() || static_cast<unsigned char>(key[0]) < 0x80) return std::u16string(key.begin(), key.end());
+    if (key.empty() || static_cast<unsigned char>(key[0]) < 0x80)
+        return std::u16string(key.begin(), key.end());
     return Utf8ToUtf16(key);
 }
 
@@ -85,7 +86,8 @@ int Slips(std::u16string_view a, std::u16string_view b, int limit) {
         for (size_t j = 1; j <= m; ++j) {
             const int cost = a[i - 1] == b[j - 1] ? 0 : 1;
             int d = std::min({previous[j] + 1, current[j - 1] + 1, previous[j - 1] + cost});
-            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d = std::min(d, before[j - 2] + 1);
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d = std::min(d, before[j - 2] + 1);
             current[j] = d;
             rowBest = std::min(rowBest, d);
         }
@@ -131,7 +133,8 @@ template <typename Unit> bool IsSeparatorUnit(Unit unit) {
 // of text and its line. A key word that joins words written apart ("o go" keys as "OGO") is given
 // as those words, the later ones marked Joined.
 template <typename Text>
-void SplitKey(const std::string& key, const TKeySpans& spans, const Text& text, std::vector<TTextWord>& words) {
+void SplitKey(const std::string& key, const TKeySpans& spans, const Text& text,
+              std::vector<TTextWord>& words) {
     uint32_t line = 0;
     size_t counted = 0;
     auto add = [&](size_t from, size_t to, bool joined) {
@@ -173,7 +176,8 @@ void NativeWords(std::u16string_view text, std::vector<TTextWord>& words) {
         if (i > start) {
             std::string key = Utf16ToUtf8(CanonicalNativeW(text.substr(start, i - start)));
             if (HasNativeScript(text.substr(start, i - start)))
-                words.push_back({std::move(key), line, static_cast<uint32_t>(start), static_cast<uint32_t>(i)});
+                words.push_back(
+                    {std::move(key), line, static_cast<uint32_t>(start), static_cast<uint32_t>(i)});
         }
         start = i + 1;
         if (c == u'\n') ++line;
@@ -183,7 +187,8 @@ void NativeWords(std::u16string_view text, std::vector<TTextWord>& words) {
 // The words of a song's text, their stretches in units of the text their key was made from
 // (UTF-16 for lyrics and native script, bytes for the translation); "" as the field when the
 // song has no such text.
-std::vector<TTextWord> SongWords(const TVdSong& song, TSongText text, std::string& field, std::u16string* units) {
+std::vector<TTextWord> SongWords(const TVdSong& song, TSongText text, std::string& field,
+                                 std::u16string* units) {
     std::vector<TTextWord> words;
     TKeySpans spans;
     if (text == stLyrics) {
@@ -368,7 +373,8 @@ void TWordIndex::Finish() {
         FByLength[text][std::min(Letters(*FWords[w]), MaxLengthGroup)].push_back(w);
     }
     for (auto& sorted : FSorted)
-        std::sort(sorted.begin(), sorted.end(), [this](uint32_t a, uint32_t b) { return *FWords[a] < *FWords[b]; });
+        std::sort(sorted.begin(), sorted.end(),
+                  [this](uint32_t a, uint32_t b) { return *FWords[a] < *FWords[b]; });
     FComplete = true;
 }
 
@@ -405,11 +411,13 @@ std::vector<uint32_t> TWordIndex::JoinedAs(std::string_view key) const {
     return it == FJoinedByKey.end() ? std::vector<uint32_t>() : it->second;
 }
 
-std::vector<uint32_t> TWordIndex::WordsStartingWith(TSongText text, std::string_view prefix, size_t limit) const {
+std::vector<uint32_t> TWordIndex::WordsStartingWith(TSongText text, std::string_view prefix,
+                                                    size_t limit) const {
     std::vector<uint32_t> found;
     const std::vector<uint32_t>& sorted = FSorted[text];
-    auto it = std::lower_bound(sorted.begin(), sorted.end(), prefix,
-                               [this](uint32_t w, std::string_view p) { return std::string_view(*FWords[w]) < p; });
+    auto it = std::lower_bound(sorted.begin(), sorted.end(), prefix, [this](uint32_t w, std::string_view p) {
+        return std::string_view(*FWords[w]) < p;
+    });
     for (; it != sorted.end() && found.size() < limit; ++it) {
         const std::string& word = *FWords[*it];
         if (!StartsWith(word, prefix)) break;
@@ -429,7 +437,8 @@ std::vector<std::pair<uint32_t, int>> TWordIndex::WordsNear(TSongText text, std:
     for (size_t length = from; length <= to; ++length) {
         // The longer of the two words says how many slips it may carry.
         const int limit = SlipsAllowed(std::max(units.size(), length));
-        if (limit < static_cast<int>(length > units.size() ? length - units.size() : units.size() - length)) continue;
+        if (limit < static_cast<int>(length > units.size() ? length - units.size() : units.size() - length))
+            continue;
         for (uint32_t w : FByLength[text][length]) {
             const std::string& word = *FWords[w];
             if (word == key) continue;
@@ -473,10 +482,12 @@ bool TWordIndex::MarkPhrase(TSongText text, std::string_view key, std::vector<ch
     std::vector<std::pair<uint32_t, std::string_view>> vocabulary;
     vocabulary.reserve(FSorted[text].size() + FJoinedIds[text].size());
     for (uint32_t w : FSorted[text])
-        vocabulary.emplace_back(w, consonants ? std::string_view(FConsonants[w]) : std::string_view(*FWords[w]));
+        vocabulary.emplace_back(w,
+                                consonants ? std::string_view(FConsonants[w]) : std::string_view(*FWords[w]));
     for (size_t i = 0; i < FJoinedIds[text].size(); ++i) {
         const uint32_t w = FJoinedIds[text][i];
-        vocabulary.emplace_back(w, consonants ? std::string_view(FConsonants[w]) : std::string_view(FJoinedPlain[text][i]));
+        vocabulary.emplace_back(w, consonants ? std::string_view(FConsonants[w])
+                                              : std::string_view(FJoinedPlain[text][i]));
     }
     auto endsWith = [](std::string_view word, std::string_view end) {
         return word.size() >= end.size() && word.compare(word.size() - end.size(), end.size(), end) == 0;
@@ -492,7 +503,7 @@ bool TWordIndex::MarkPhrase(TSongText text, std::string_view key, std::vector<ch
     // The first word ends a song word, the words between are whole words, the last begins one
     // (or is one, when a separator followed it); line breaks are no gap, as in the keys.
     const size_t middles = words.size() - 2;
-    std::vector<uint8_t> role(FWords.size()); // 1: may come first, 2: may come last
+    std::vector<uint8_t> role(FWords.size());    // 1: may come first, 2: may come last
     std::vector<uint64_t> middle(FWords.size()); // bit k: may be the middle word k
     std::vector<std::vector<uint32_t>> middleIds(middles);
     for (const auto& [w, word] : vocabulary) {
@@ -555,7 +566,8 @@ size_t TWordIndex::MemoryBytes() const {
                    FPostStart.capacity() * 4 + FPosts.capacity() * 4 + FWords.capacity() * sizeof(void*);
     // The vocabulary: one hash node per word with its key, and the buckets.
     for (const std::string* word : FWords)
-        bytes += sizeof(std::string) + sizeof(uint32_t) + 2 * sizeof(void*) + (word->capacity() > 15 ? word->capacity() + 1 : 0);
+        bytes += sizeof(std::string) + sizeof(uint32_t) + 2 * sizeof(void*) +
+                 (word->capacity() > 15 ? word->capacity() + 1 : 0);
     bytes += FIds.bucket_count() * sizeof(void*);
     bytes += (FJoinStart.capacity() + FJoins.capacity() + FPartStart.capacity() + FParts.capacity()) * 4;
     bytes += FNumbers.capacity() * sizeof(int);

@@ -160,7 +160,8 @@ TEST_F(RankingTest, AQueryWithoutLettersNeverListsEverySong) {
 }
 
 TEST_F(RankingTest, NumbersStillNameOneSong) {
-    for (const std::string query : {std::string("4"), std::string("4."), std::string("No. 4"), Bengali(u"\u09EA")}) {
+    for (const std::string query :
+         {std::string("4"), std::string("4."), std::string("No. 4"), Bengali(u"\u09EA")}) {
         const TRanking ranking = db.SearchRanked(query);
         EXPECT_EQ(ranking.Order, TRanking::roNumber) << query;
         ASSERT_EQ(ranking.Songs.size(), 1u) << query;
@@ -206,10 +207,12 @@ TEST(WordIndexTest, FindsWhatScanningTheKeysFinds) {
         // A piece of the text cut anywhere, a few letters to a few words long, maybe without vowels.
         const size_t start = rng() % (text.size() - 3), length = 2 + rng() % 24;
         std::string query = text.substr(start, length);
-        if (rng() % 4 == 0) query.erase(std::remove_if(query.begin(), query.end(), [](char c) {
-                                            return std::string_view("aeiou").find(c) != std::string_view::npos;
-                                        }),
-                                        query.end());
+        if (rng() % 4 == 0)
+            query.erase(std::remove_if(query.begin(), query.end(),
+                                       [](char c) {
+                                           return std::string_view("aeiou").find(c) != std::string_view::npos;
+                                       }),
+                        query.end());
         std::u16string units;
         // Whole characters with a Latin letter (a query without one builds the index at once).
         if (!TryUtf8ToUtf16(query, units) || TSearchQuery(query).English.empty()) continue;

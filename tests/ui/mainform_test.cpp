@@ -130,7 +130,7 @@ TEST_F(MainFormTest, SearchByEnterListsHitsAndKeepsTheOpenSongSelected) {
     const auto open = std::find(three.begin(), three.end(), "0002 Ogo tumi kotha");
     ASSERT_NE(open, three.end());
     EXPECT_EQ(Form().LB->currentRow(), int(open - three.begin())); // the open song stays selected
-    EXPECT_EQ(Admin().SelSongID(), "n0002");                     // listing several opens nothing
+    EXPECT_EQ(Admin().SelSongID(), "n0002");                       // listing several opens nothing
 
     PressEnterInSearch("phuler");
     EXPECT_EQ(ListTexts(), std::vector<std::string>{"0003 Phuler mala"});
@@ -200,10 +200,12 @@ TEST_F(MainFormTest, ASongOpenedFromASearchShowsWhereItMatched) {
     EXPECT_EQ(Admin().SelSongID(), "n0002"); // the one song found is open
     ClickListRow(0);
     // The phrase, with the word still being typed whole; the same word elsewhere too.
-    const QString mark = "<a name=\"vdp-match\"></a><span style=\"background-color:#ffe27a;\">shesh kothati</span>";
+    const QString mark =
+        "<a name=\"vdp-match\"></a><span style=\"background-color:#ffe27a;\">shesh kothati</span>";
     EXPECT_TRUE(window->hvSong->DocumentText().contains(mark))
         << window->hvSong->DocumentText().toStdString();
-    EXPECT_TRUE(window->hvSong->DocumentText().contains("Ogo tumi <span style=\"background-color:#ffe27a;\">kotha</span>"));
+    EXPECT_TRUE(window->hvSong->DocumentText().contains(
+        "Ogo tumi <span style=\"background-color:#ffe27a;\">kotha</span>"));
     // The phrase lies at the end of a long text: the page opens there, not at the first word.
     EXPECT_GT(window->hvSong->verticalScrollBar()->value(), 0);
 
@@ -239,7 +241,8 @@ TEST_F(MainFormTest, WordsTypedOutOfOrderListTheirSongFirstAndAreMarked) {
     ASSERT_EQ(Admin().SelSongID(), "n0001");
     const QString page = window->hvSong->DocumentText();
     for (const char* word : {"Amar", "praner", "bhalobasa"})
-        EXPECT_TRUE(page.contains(QString("#ffe27a;\">%1</span>").arg(word))) << word << "\n" << page.toStdString();
+        EXPECT_TRUE(page.contains(QString("#ffe27a;\">%1</span>").arg(word))) << word << "\n"
+                                                                              << page.toStdString();
 
     // A slip of the fingers and Bengali script find their songs too.
     PressEnterInSearch("bhalobsa");
@@ -250,7 +253,8 @@ TEST_F(MainFormTest, WordsTypedOutOfOrderListTheirSongFirstAndAreMarked) {
         QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(letter), Qt::NoModifier);
     QTest::keyClick(edit, Qt::Key_Return);
     EXPECT_EQ(window->findChild<QLabel*>("lblFound")->text(),
-              QString::fromUtf8("No song matches '\u0986\u09AE\u09BF' \u2014 try fewer words or leave out the accents"))
+              QString::fromUtf8(
+                  "No song matches '\u0986\u09AE\u09BF' \u2014 try fewer words or leave out the accents"))
         << "no Bengali lyrics here: nothing, not every song";
 }
 
