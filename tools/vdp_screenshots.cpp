@@ -1,9 +1,9 @@
 // vdp-screenshots DIR [light|dark]: starts the window in a fresh home and walks through the program as a
 // user would, saving a picture of the screen at each stop: the intro page, a search typed into
-// the box with the song it found open at the match, a song page with the layout editor open, a recording
-// playing from a playlist, the add-to-playlist window and the song-data update's result page. Meant to run on
-// a virtual display (scripts/screenshots.sh), with the demo update server on 127.0.0.1:8080 and a silent
-// sound device.
+// the box (words of a line in another order) with the song it found first open at the match, a song page with
+// the layout editor open, a recording playing from a playlist, the add-to-playlist window and the song-data
+// update's result page. Meant to run on a virtual display (scripts/screenshots.sh), with the demo update
+// server on 127.0.0.1:8080 and a silent sound device.
 
 #include "audio/mpg123lib.h"
 #include "controller/vdadmin.h"
@@ -23,10 +23,12 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 
 namespace vdp {
@@ -48,17 +50,17 @@ public:
         Delay(800);
         Shot("1-intro.png");
 
-        // Three words from the middle of a song's lyrics, typed as a user types them.
+        // Three words from the middle of a song's lyrics, remembered in another order and typed
+        // as a user types them.
         TVdSong* found = FAdmin.FindSong("n0012");
         if (!found) return Fail("no song 12");
         std::string line = found->Val("r", "");
         for (int i = 0; i < 3 && line.find('\n') != std::string::npos; ++i)
             line = line.substr(line.find('\n') + 1);
         std::string phrase;
-        for (size_t at = 0, words = 0; at < line.size() && line[at] != '\r' && words < 3; ++at) {
-            if (line[at] == ' ') ++words;
-            if (words < 3) phrase += line[at];
-        }
+        std::istringstream words(line.substr(0, line.find('\r')));
+        for (std::string word; std::count(phrase.begin(), phrase.end(), ' ') < 2 && words >> word;)
+            phrase = phrase.empty() ? word : word + " " + phrase;
         QWidget* box = FWindow.Form().edSearch;
         box->setFocus();
         for (const QChar c : QString::fromStdString(phrase)) {
