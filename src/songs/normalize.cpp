@@ -6,11 +6,11 @@
 
 namespace vdp {
 
-namespace {
-
 bool IsRomanSeparator(char16_t c) {
     return c <= 33 || (c >= 44 && c <= 46) || c == 58 || c == 59 || c == 63;
 }
+
+namespace {
 
 // Marks that belong to the letter before them (the block of combining diacritical marks).
 bool IsCombiningMark(long c) {

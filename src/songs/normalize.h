@@ -18,6 +18,9 @@ struct TKeySpan {
 };
 using TKeySpans = std::vector<TKeySpan>;
 
+// Blanks, control characters and the punctuation "!,-.:;?": where the Roman key parts words.
+bool IsRomanSeparator(char16_t c);
+
 // Capitals A-Z (V folded into B) and single blanks; doubled letters, "h" after a stop,
 // punctuation, digits and all other characters (other scripts) are dropped. An accented letter
 // keeps its base letter, written precomposed or with combining marks alike; a text keys as if a

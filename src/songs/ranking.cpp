@@ -32,10 +32,6 @@ constexpr double PrefixWeight = 0.7, SlipWeight = 0.5;
 // How many song words a query word still being typed may stand for.
 constexpr size_t MaxCompletions = 64;
 
-bool IsSeparator(char16_t c) {
-    return c <= 33 || (c >= 44 && c <= 46) || c == 58 || c == 59 || c == 63;
-}
-
 size_t KeyLetters(const std::string& key) {
     return static_cast<unsigned char>(key.empty() ? 0 : key[0]) < 0x80 ? key.size() : Utf8ToUtf16(key).size();
 }
@@ -119,7 +115,7 @@ std::vector<TQueryWord> QueryWords(const std::string& query) {
     };
     size_t start = 0;
     for (size_t i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && !IsSeparator(text[i])) continue;
+        if (i < text.size() && !IsRomanSeparator(text[i])) continue;
         // A piece holds Latin letters, native-script words, or both.
         std::u16string_view piece(text.data() + start, i - start);
         std::u16string latin;
@@ -139,7 +135,7 @@ std::vector<TQueryWord> QueryWords(const std::string& query) {
         if (!latin.empty()) addLatin(latin);
         start = i + 1;
     }
-    if (!words.empty() && !text.empty() && !IsSeparator(text.back())) words.back().Typing = true;
+    if (!words.empty() && !text.empty() && !IsRomanSeparator(text.back())) words.back().Typing = true;
     if (words.size() > MaxQueryWords) words.resize(MaxQueryWords);
     return words;
 }

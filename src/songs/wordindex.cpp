@@ -119,14 +119,10 @@ std::string SongTextField(const TVdSong& song, TSongText text) {
 
 namespace {
 
-bool IsSeparator(char16_t c) {
-    return c <= 33 || (c >= 44 && c <= 46) || c == 58 || c == 59 || c == 63;
-}
-
 // A unit of UTF-16 text or a byte of UTF-8 text that separates words.
 template <typename Unit> bool IsSeparatorUnit(Unit unit) {
     const auto code = static_cast<uint32_t>(static_cast<std::make_unsigned_t<Unit>>(unit));
-    return code < 0x80 && IsSeparator(static_cast<char16_t>(code));
+    return code < 0x80 && IsRomanSeparator(static_cast<char16_t>(code));
 }
 
 // The words of `key` (made from `text` with `spans`), split at its blanks, each with its stretch

@@ -184,6 +184,17 @@ TEST_F(RankingTest, TheListHoldsEverySongTheKeySearchFinds) {
     }
 }
 
+// Songs added after the index was built (a song-data update) are listed at the next search.
+TEST_F(RankingTest, NewSongsAreListed) {
+    while (!db.PrepareSearch(2)) {
+    }
+    EXPECT_EQ(Listed("jharna"), "");
+    TXMLNode* song = db.Songs()->AddNewNode("n0009");
+    song->AddNewNode("r", "Jharna bahe\r\npahar theke");
+    EXPECT_EQ(Listed("bahe jharna"), "9");
+    EXPECT_EQ(Listed("nadi"), "7 4") << "the others stay: the word before the word it begins";
+}
+
 // The word index answers the key passes (phrase, then consonants) exactly as scanning the keys
 // does, on the sample songs with queries cut from their lyrics at any letter.
 TEST(WordIndexTest, FindsWhatScanningTheKeysFinds) {
