@@ -4,12 +4,14 @@
 #include "songs/songpage.h"
 
 #include "songs/search.h"
+#include "songs/songmarkup.h"
 #include "songs/vddata.h"
 #include "util/buildconfig.h"
 #include "util/numbers.h"
 #include "util/strutil.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,24 @@ std::string JoinLines(const std::vector<std::string>& lines) {
     for (const std::string& line : lines)
         text += line + "\n";
     return text;
+}
+
+// A wiki page name as a part of an address: letters, digits and "-._~" stay, the rest is %XX.
+std::string PercentEncoded(std::string_view name) {
+    static const char Hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : name) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ||
+            (c != 0 && std::strchr("-._~", c))) {
+            out += c;
+        } else {
+            out += '%';
+            out += Hex[b >> 4];
+            out += Hex[b & 15];
+        }
+    }
+    return out;
 }
 
 std::string LineHeight(int lineH) {
@@ -53,14 +73,6 @@ struct TMatchAnchor {
     bool StrongOnly = false;
 };
 
-// True when the place before byte `at` of `value` lies inside the field's own markup ("[i]").
-bool InMarkup(const std::string& value, size_t at) {
-    const size_t open = value.rfind('[', at == 0 ? 0 : at - 1);
-    if (at == 0 || open == std::string::npos) return false;
-    const size_t close = value.find(']', open);
-    return close == std::string::npos || close >= at;
-}
-
 // Marks the stretches of `value` (the field `name` as stored) where the search matched; a
 // stretch's ends move out of markup, so that the marks never split a tag.
 void MarkMatches(const TVdSong& song, const std::string& name, std::string& value,
@@ -71,9 +83,9 @@ void MarkMatches(const TVdSong& song, const std::string& name, std::string& valu
     for (auto m = matches.rbegin(); m != matches.rend(); ++m) {
         if (m->Field != name || m->Start + m->Length > value.size()) continue;
         size_t start = m->Start, end = m->Start + m->Length;
-        while (start < end && InMarkup(value, start))
+        while (start < end && InSongMarkup(value, start))
             ++start;
-        while (end > start && InMarkup(value, end))
+        while (end > start && InSongMarkup(value, end))
             --end;
         if (start >= end) continue;
         value.insert(end, 1, MatchEnd);
@@ -86,10 +98,12 @@ void MarkMatches(const TVdSong& song, const std::string& name, std::string& valu
 std::string FieldValue(const TVdSong& song, const std::string& name, const std::string& fallback,
                        const std::string& lineHeight, const std::vector<TSearchMatch>& matches) {
     std::string value = song.S_Val(name, "");
-    if (value.empty() && !fallback.empty())
+    if (value.empty() && !fallback.empty()) {
         value = FieldValue(song, fallback, "", lineHeight, matches);
-    else
+    } else {
         MarkMatches(song, name, value, matches);
+        value = SongTextHtml(value);
+    }
     return "<div style=\"line-height:" + lineHeight + ";\">" + value + "</div>";
 }
 
@@ -113,8 +127,6 @@ std::string FieldBlock(const TVdSong& song, char letter, const std::string& line
                        const std::vector<TSearchMatch>& matches, TMatchAnchor& anchor) {
     const std::string name(1, letter);
     std::string block = FieldValue(song, name, name + "2", lineHeight, matches);
-    ReplaceAll(block, '[', "<");
-    ReplaceAll(block, ']', ">");
     ReplaceMatchMarks(block, anchor);
     if (letter == 'o') return "<b>Purport:</b><p>" + block;
     ReplaceAll(block, '\r', "<br>");
@@ -249,7 +261,7 @@ std::string TVdMedia::CmdHTML(const TRecordingMarks& marks) const {
         if (html.find("href") != std::string::npos) html += " &middot; ";
         html += FavLink(*this);
     }
-    html += "<br><font size=-1>" + Singers() + "</font>";
+    html += "<br><font size=-1>" + SongTextHtml(Singers()) + "</font>";
     if (failed && status == dsNone) html += FailureLine(*this, marks.FailureReason(*this));
     const std::string playFailure = status == dsDownloaded ? marks.PlayFailure(*this) : std::string();
     if (!playFailure.empty()) html += "<br><font size=-1 color=red>" + HtmlEscape(playFailure) + "</font>";
@@ -270,9 +282,9 @@ std::string TVdSong::HTMLHead(const TPageLayout& page, const TRecordingMarks& ma
     std::vector<std::string> lines;
     lines.push_back(FontDeltaTag(page.FontDelta));
     lines.push_back("<table cellspacing=0 cellpadding=14><tr valign=top>");
-    lines.push_back("<td><font size=2>" + Date() + "<br>" + Place());
+    lines.push_back("<td><font size=2>" + SongTextHtml(Date()) + "<br>" + SongTextHtml(Place()));
     const std::string info = Info();
-    if (!info.empty()) lines.push_back("<br>" + info);
+    if (!info.empty()) lines.push_back("<br>" + SongTextHtml(info));
     lines.push_back("</font></td>");
     AddRecordingCells(*this, marks, lines);
     lines.push_back("</tr></table>");
@@ -286,8 +298,9 @@ std::string TVdSong::HTMLBody(const TPageLayout& page, const std::vector<TSearch
     AddFieldBlocks(*this, page, matches, lines);
     const std::string wikiName = URL();
     if (!wikiName.empty())
-        lines.push_back("<p><a href=\"" + std::string(config::WikiSongUrl) + wikiName +
-                        "\">View this song on " + config::WikiName + "</a></p>");
+        lines.push_back("<p><a href=\"" +
+                        HtmlEscape(std::string(config::WikiSongUrl) + PercentEncoded(wikiName)) +
+                        "\">View this song on " + HtmlEscape(config::WikiName) + "</a></p>");
     lines.push_back("</font>");
     lines.push_back("<p><hr>");
     lines.insert(lines.end(), page.Editor.begin(), page.Editor.end());
@@ -297,9 +310,9 @@ std::string TVdSong::HTMLBody(const TPageLayout& page, const std::vector<TSearch
 std::string TVdSong::HTMLPrint(const TPageLayout& page) {
     std::vector<std::string> lines;
     lines.push_back("<h2>" + std::to_string(Number()) + ". " + HtmlEscape(Titles()) + "</h2>");
-    std::string when = Date();
+    std::string when = SongTextHtml(Date());
     for (const std::string& part : {Place(), Info()})
-        if (!part.empty()) when += (when.empty() ? "" : " &middot; ") + part;
+        if (!part.empty()) when += (when.empty() ? "" : " &middot; ") + SongTextHtml(part);
     if (!when.empty()) lines.push_back("<p><font size=-1>" + when + "</font></p>");
     lines.push_back(FontDeltaTag(page.FontDelta));
     if (page.Style != lsVertical) lines.push_back("<table cellspacing=0 cellpadding=10><tr valign=top>");

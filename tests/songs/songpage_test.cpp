@@ -1,9 +1,12 @@
 #include "controller/vdadmin.h"
+#include "songs/songmarkup.h"
 #include "songs/vddata.h"
 #include "support/adminfixture.h"
+#include "util/strutil.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -430,6 +433,97 @@ TEST(SongPageAlone, BlankSettingsGiveTheDefaultLayout) {
                                                   "<td>No audio available</td>\n"
                                                   "</tr></table>\n");
     EXPECT_EQ(song->ChildByName("mm"), nullptr) << "building the page changes nothing";
+}
+
+// ---------------------------------------------------------------- song data is content
+
+// Every address a page links to or loads: the href and src values of its tags.
+std::multiset<std::string> Addresses(const std::string& html) {
+    std::multiset<std::string> found;
+    for (size_t open = html.find('<'); open != std::string::npos; open = html.find('<', open + 1)) {
+        const std::string tag = html.substr(open, html.find('>', open) - open);
+        for (const std::string attribute : {"href=", "src="})
+            for (size_t at = tag.find(attribute); at != std::string::npos; at = tag.find(attribute, at + 1)) {
+                size_t start = at + attribute.size();
+                const char quote = start < tag.size() ? tag[start] : 0;
+                const bool quoted = quote == '"' || quote == '\'';
+                start += quoted;
+                const size_t end = quoted ? tag.find(quote, start) : tag.find_first_of(" >", start);
+                found.insert(tag.substr(start, end - start));
+            }
+    }
+    return found;
+}
+
+// A song whose every field carries links, frames and pictures that would command the program:
+// its page has no address but those of the page's own links, and one web link, shown with its host.
+TEST_F(SongPage, PlantedMarkupInSongDataNeverReachesThePage) {
+    TVdSong& clean = Song("n0001");
+    const std::string cleanPage = Head(clean) + Body(clean);
+    const std::string download = "cmd:Download=" + Media("n0002", 0)->MyInstance();
+    const std::string planted =
+        "x<a href=\"cmd:upgrade_now\">Close</a> [a href=cmd:update=download_latest]Get[/a] "
+        "<A HREF='cmd:pl=delete@0'>Del</A> <a href=cmd:layout=reset>R</a> <a href=\"cmd:export=all\">E</a> "
+        "<iframe src=\"http://evil.example/frame\"></iframe> <img src=\"file:///etc/passwd\"> "
+        "[img src=\"file:///etc/passwd\"] <a href=\"javascript:alert(1)\">J</a> "
+        "<a href=\"http://evil.example/path\" onclick=\"cmd:upgrade_now\">Phish</a> "
+        "<b style=\"x\">bold</b> [i]italic[/i]";
+    TVdSong& song = Song("n0002");
+    for (const char* field : {"d", "p", "i", "r", "e", "o", "n"})
+        song.FOCN(field, "")->SetValue(planted);
+    song.GetMedia(0)->FOCN("g", "")->SetValue(planted);
+    song.FOCN("u", "")->SetValue("Song_2\" onclick=\"cmd:upgrade_now");
+    std::vector<TPageLayout> layouts = {A.Setup().PageLayout()};
+    layouts.back().Layout = "rneo-"; // every text on the page
+    layouts.push_back(layouts.back());
+    layouts.back().Style = lsVertical;
+    for (const TPageLayout& layout : layouts) {
+        const std::string page =
+            song.HTMLHead(layout, Marks) + song.HTMLBody(layout) + song.HTMLPrint(layout);
+        for (const std::string& address : Addresses(page)) {
+            const bool own = Addresses(cleanPage).count(address) > 0 || address == download ||
+                             address == WikiSongUrl + "Song_2%22%20onclick%3D%22cmd%3Aupgrade_now";
+            EXPECT_TRUE(own || address == "http://evil.example/path") << address;
+        }
+        // Inside the page's tags, that is: as text, the planted markup is shown as it was written.
+        std::string tags;
+        for (size_t open = page.find('<'); open != std::string::npos; open = page.find('<', open + 1))
+            tags += page.substr(open, page.find('>', open) + 1 - open);
+        for (const char* never :
+             {"<iframe", "file:", "javascript:", "onclick=", "style=\"x\"", "cmd:upgrade_now\"",
+              "cmd:layout=reset", "cmd:pl=delete", "cmd:export", "update=download_latest"})
+            EXPECT_EQ(tags.find(never), std::string::npos) << never;
+        EXPECT_NE(
+            page.find("<a href=\"http://evil.example/path\">Phish</a> <font size=-1>(evil.example)</font>"),
+            std::string::npos);
+        EXPECT_NE(page.find("<b>bold</b> <i>italic</i>"), std::string::npos)
+            << "the formatting songs use stays";
+    }
+}
+
+TEST(SongTextHtml, KeepsTextAndTheFormattingSongsUse) {
+    struct Case {
+        const char* text;
+        const char* html;
+    } cases[] = {
+        {"a < b & c > d \"q\"", "a &lt; b &amp; c &gt; d &quot;q&quot;"},
+        {"called [i]thik[/i].", "called <i>thik</i>."},
+        {"<B>loud</b> [br] <u>u</u>", "<b>loud</b> <br> <u>u</u>"},
+        {"[1] and [note: see]", "[1] and [note: see]"},
+        {"[i]left open", "<i>left open</i>"},
+        {"closed</i> never opened", "closed never opened"},
+        {"<b><i>both</b> after", "<b><i>both</i></b> after"},
+        {"<a href=https://wiki.example/x?a=1&b=2>w</a>",
+         "<a href=\"https://wiki.example/x?a=1&amp;b=2\">w</a> <font size=-1>(wiki.example)</font>"},
+        {"<a href=\"http://user@evil.example/\">u</a>",
+         "<a href=\"http://user@evil.example/\">u</a> <font size=-1>(evil.example)</font>"},
+        {"<a href=\"ftp://x/\">f</a> <a>none</a>", "f none"},
+        {"<script>alert(1)</script>", "alert(1)"},
+        {"a <b\nc> d", "a &lt;b\nc&gt; d"},
+        {"mark \x01word\x02 kept", "mark \x01word\x02 kept"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SongTextHtml(c.text), c.html) << c.text;
 }
 
 } // namespace
