@@ -22,9 +22,25 @@ bool TakePrefix(std::string& text, std::string_view prefix) {
     return true;
 }
 
+// The commands a page showing song data offers; everything else clicked there is refused.
+bool OfferedOn(TLinkPage page, const std::string& word, const std::string& value) {
+    if (word == "stop_update") return true; // stopping is never harmful
+    switch (page) {
+    case lpProgram:
+        return true;
+    case lpSongHead:
+        return word == "Download" || word == "Play" || (word == "pl" && StartsWith(value, "add@"));
+    case lpSongBody:
+        return word == "layout";
+    case lpPlaylists:
+        return word == "pl" || word == "Play" || word == "song";
+    }
+    return false;
+}
+
 } // namespace
 
-int32_t TVdAdmin::DoCmd(const std::string& link) {
+int32_t TVdAdmin::DoCmd(const std::string& link, TLinkPage page) {
     std::string rest = link;
     const bool ctrl = TakePrefix(rest, "CTRL+");
     const bool shift = TakePrefix(rest, "SHIFT+");
@@ -39,6 +55,7 @@ int32_t TVdAdmin::DoCmd(const std::string& link) {
         word = rest.substr(0, eq);
         value = rest.substr(eq + 1, 100000);
     }
+    if (!OfferedOn(page, word, value)) return 0;
 
     if (word == "reload_song") {
         ViewSong(FLastSong);

@@ -36,6 +36,16 @@ TVdPaths DefaultPaths();
 // The data folder the controller uses with `paths` (ends in "/").
 std::u16string DataFolderOf(const TVdPaths& paths);
 
+// The page a link was clicked on: one the program builds whole (the intro, help and update pages,
+// the menus, the add-to-playlist window), or one that shows song data, whose text comes from the
+// update server and may carry links the program did not write.
+enum TLinkPage {
+    lpProgram,   // everything the program offers
+    lpSongHead,  // recordings: Download, Play, add to a playlist
+    lpSongBody,  // the song's texts and the layout editor
+    lpPlaylists, // the playlists pane
+};
+
 class TVdAdmin : public TRecordingMarks {
 public:
     // Creates folders, player (over `audio`) and documents, loads both documents.
@@ -82,8 +92,10 @@ public:
     void UpdateFormCaption();
 
     // --- commands (commands.cpp, playlistcommands.cpp, updates.cpp, export.cpp)
-    // Carries out a link ("cmd:word=value", with "CTRL+"/"SHIFT+" in front); 1 when it was one.
-    int32_t DoCmd(const std::string& link);
+    // Carries out a link ("cmd:word=value", with "CTRL+"/"SHIFT+" in front); 1 when it was one, 0
+    // when it is none or not one the page it was clicked on offers (so a link planted in song
+    // data can neither change the program nor the user's data).
+    int32_t DoCmd(const std::string& link, TLinkPage page = lpProgram);
     // Escape: stops playback; false when nothing played.
     bool OnEsc();
     bool Confirm(const std::string& message);

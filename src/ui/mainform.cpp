@@ -351,13 +351,21 @@ bool TMainForm::FormCloseQuery() {
 
 // ------------------------------------------------------------------ links and notifications
 
-void TMainForm::HVClick(THtmlView&, const std::string& link, bool& handled) {
+void TMainForm::HVClick(THtmlView& sender, const std::string& link, bool& handled) {
     if (FAdmin->IsBusy() && link != "cmd:stop_update") return;
     handled = true;
     std::string prefix;
     if (CtrlPressed()) prefix += "CTRL+";
     if (ShiftPressed()) prefix += "SHIFT+";
-    FAdmin->DoCmd(prefix + link);
+    // The panes that show song data offer only their own commands.
+    TLinkPage page = lpProgram;
+    if (&sender == hvHead)
+        page = lpSongHead;
+    else if (&sender == hvPlaylists)
+        page = lpPlaylists;
+    else if (&sender == hvSong && FSongInPane)
+        page = lpSongBody;
+    FAdmin->DoCmd(prefix + link, page);
 }
 
 void TMainForm::ShowListRow(int row) {

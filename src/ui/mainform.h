@@ -136,6 +136,8 @@ public:
     int64_t PauseBlinkAt = 0;
     // The songs of the list's rows, by name (never pointers: an update may replace songs).
     std::vector<std::string> ListedSongs;
+    // The song pane shows a song's texts (not a page of the program's own).
+    bool FSongInPane = false;
     // The application title from the last caption notice.
     std::string AppTitle;
     // Shows transfer progress while a download or an update runs.

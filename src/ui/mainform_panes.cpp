@@ -106,6 +106,7 @@ void TMainForm::LoadSongPage(bool head, bool body) {
         return;
     }
     if (body) {
+        FSongInPane = true;
         FUi->pnlSongNumber->setText(QString::number(FAdmin->SelSong()->Number()));
         FUi->pnlSongTop->setVisible(true);
         HVLoadFromString(hvSong, FAdmin->SongBodyHTML());
@@ -122,6 +123,7 @@ void TMainForm::LoadSongPage(bool head, bool body) {
 }
 
 void TMainForm::LoadHelp(const std::string& text) {
+    FSongInPane = false;
     FUi->pnlSongTop->setVisible(false);
     HVLoadFromString(hvSong, text);
 }

@@ -283,6 +283,37 @@ TEST(Admin, BusyNestsAndNotifiesAtTheEdges) {
     EXPECT_EQ(f.Notes, (std::vector<TNote>{{uiAppStatus, asReady, 0, ""}}));
 }
 
+// A pane that shows song data runs only the commands it offers itself: a link planted in a song's
+// text cannot upgrade, download the program, export, or touch the playlists.
+TEST(Admin, PanesShowingSongDataRunOnlyTheirOwnCommands) {
+    TAdminFixture f;
+    TVdAdmin& admin = f.Start();
+    TVdSong* song = f.Song("n0002");
+    admin.ViewSong(song);
+    const std::string recording = song->GetMedia(0)->MyInstance();
+    const std::string favorites = admin.Setup().Playlists()->GetPlaylist(0)->MyInstance();
+    f.Notes.clear();
+    for (TLinkPage page : {lpSongHead, lpSongBody})
+        for (const std::string& planted :
+             {std::string("cmd:upgrade_now"), std::string("cmd:update=download_latest"),
+              std::string("cmd:update=vd"), std::string("cmd:export=all"), "cmd:pl=delete@" + favorites,
+              std::string("cmd:pl=create"), std::string("cmd:email"), std::string("cmd:song=3")})
+            EXPECT_EQ(admin.DoCmd(planted, page), 0) << planted << " on page " << page;
+    EXPECT_EQ(admin.DoCmd("cmd:layout=toggle", lpSongHead), 0);
+    EXPECT_EQ(admin.DoCmd("cmd:Download=" + recording, lpSongBody), 0);
+    EXPECT_TRUE(f.Notes.empty()) << f.Notes.front().Code;
+    EXPECT_EQ(admin.Setup().Playlists()->Count(), 1);
+    EXPECT_EQ(admin.SelSongID(), "n0002");
+
+    // What each pane offers still works there, and everything from the program's own pages.
+    EXPECT_EQ(admin.DoCmd("cmd:layout=toggle", lpSongBody), 1);
+    EXPECT_EQ(admin.DoCmd("cmd:Download=" + recording, lpSongHead), 1);
+    EXPECT_EQ(admin.DoCmd("https://example.org/wiki", lpSongBody), 1); // a web link opens in the browser
+    EXPECT_EQ(admin.DoCmd("cmd:pl=create", lpPlaylists), 1);
+    EXPECT_EQ(admin.DoCmd("cmd:song=3", lpProgram), 1);
+    EXPECT_EQ(admin.SelSongID(), "n0003");
+}
+
 TEST(Admin, CommandWords) {
     TAdminFixture f;
     TVdAdmin& admin = f.Start();
