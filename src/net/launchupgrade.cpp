@@ -13,6 +13,9 @@
 #include "util/process.h"
 #include "util/strutil.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <system_error>
@@ -51,11 +54,21 @@ bool CopyExecutable(const fs::path& from, const fs::path& to) {
 }
 
 // The old program is replaced by renaming a complete copy over it, so a failed copy never
-// leaves the user without a program.
+// leaves the user without a program. The copy takes the old program's mode, and its owner and
+// group where this user may give them (others may have to start it too).
 bool ReplaceProgram(const fs::path& self, const fs::path& oldExe) {
     fs::path temp = oldExe;
     temp += ".update";
     if (!CopyExecutable(self, temp)) return false;
+    struct stat old {};
+    if (::stat(oldExe.c_str(), &old) == 0) {
+        if (::chown(temp.c_str(), old.st_uid, old.st_gid) != 0) {
+            // Not ours to give: the copy stays the user's own.
+        }
+        std::error_code ec;
+        fs::permissions(temp, static_cast<fs::perms>(old.st_mode & 07777) | fs::perms::owner_exec,
+                        fs::perm_options::replace, ec);
+    }
     Sleep(100);
     std::error_code ec;
     fs::rename(temp, oldExe, ec);

@@ -108,6 +108,10 @@ TEST_F(SelfUpdateCycle, ASignedDownloadReplacesTheProgramThroughTheHandOver) {
     const std::string page = CheckAndDownload(f);
     ASSERT_NE(page.find("Done! <p>The latest version has been downloaded."), std::string::npos) << page;
     ASSERT_EQ(ReadAll(program / "vdp.lib"), newBytes);
+    // An installed program's mode, which the replacement keeps (not the download's).
+    const fs::perms mode =
+        fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_exec;
+    fs::permissions(program / "vdp", mode, fs::perm_options::replace);
 
     // Start the old program: it hands over to "vdp_new", which replaces it and starts it again.
     const std::string log = root.File("stub.log");
@@ -122,7 +126,7 @@ TEST_F(SelfUpdateCycle, ASignedDownloadReplacesTheProgramThroughTheHandOver) {
               (std::vector<std::string>{"vdp --restart_updated runs new", "vdp ends old",
                                         "vdp_new --upgrading ends new"}));
     EXPECT_EQ(ReadAll(program / "vdp"), newBytes);
-    EXPECT_TRUE((fs::status(program / "vdp").permissions() & fs::perms::owner_exec) != fs::perms::none);
+    EXPECT_EQ(fs::status(program / "vdp").permissions(), mode);
     for (const char* gone :
          {"vdp.lib", "vdp.lib.manifest", "vdp.lib.manifest.sig", "vdp_new", "old.dat", "vdp.update"})
         EXPECT_FALSE(fs::exists(program / gone)) << gone;
