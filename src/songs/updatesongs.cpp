@@ -32,12 +32,16 @@ void UpdateSong(TXMLNode& songs, const TXMLNode& incoming) {
     song->FixStuff();
 }
 
-// A page's revision numbers are usable when every song carries one in 1 .. held + MaxRevisionStep
-// and the highest of them is above the highest held: the next request then asks for more.
+// A page's revision numbers are usable when every song carries one, and only one (a field sent
+// twice is merged twice, the last one staying), in 1 .. held + MaxRevisionStep, and the highest of
+// them is above the highest held: the next request then asks for more.
 bool RevisionsUsable(const TXMLNode& songs, int32_t held) {
     int64_t highest = -1;
     for (const TXMLNode* song : songs.Items()) {
         if (!ValidName(song->Name)) continue;
+        const auto revisions = std::count_if(song->Items().begin(), song->Items().end(),
+                                             [](const TXMLNode* field) { return field->Name == "rn"; });
+        if (revisions != 1) return false;
         const int64_t rn = StrToInt64(song->Val("rn", ""), -1);
         if (rn < 1 || rn > int64_t{held} + MaxRevisionStep) return false;
         highest = std::max(highest, rn);

@@ -168,6 +168,9 @@ TEST_F(UpdateTest, AnUnusablePageMergesNothing) {
         {"a revision below 1", Page(Song("n0001", 0, "New words"), false)},
         {"no revision at all", Page("<n0001><r>New words</r></n0001>", false)},
         {"no revision above the highest held", Page(Song("n0001", 1, "New words"), false)},
+        {"a song with two revisions, the second no number",
+         Page("<n0001><r>New words</r><rn>8</rn><rn>8UNI</rn></n0001>", false)},
+        {"a song with two revisions", Page("<n0001><r>New words</r><rn>8</rn><rn>9</rn></n0001>", false)},
     };
     for (const auto& c : cases) {
         TAdminFixture g; // a home of its own
