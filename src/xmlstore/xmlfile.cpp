@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <random>
 #include <thread>
@@ -179,14 +180,34 @@ void MakeBackup(const std::u16string& fileName, const std::u16string& backup) {
 
 } // namespace
 
+namespace {
+
+// The file a path names once its symbolic links are followed (at most 40 of them); the path
+// itself when it is no link.
+std::string LinkTarget(const std::string& name) {
+    namespace fs = std::filesystem;
+    fs::path path(name);
+    std::error_code ec;
+    for (int links = 0; links < 40 && fs::is_symlink(path, ec); ++links) {
+        const fs::path to = fs::read_symlink(path, ec);
+        if (ec) break;
+        path = to.is_absolute() ? to : path.parent_path() / to;
+    }
+    return path.string();
+}
+
+} // namespace
+
 std::vector<std::string>& XMLDiagnostics() {
     static std::vector<std::string> lines;
     return lines;
 }
 
-void ReplaceFile(const std::u16string& fileName, const std::u16string& tempEnding,
+void ReplaceFile(const std::u16string& linkName, const std::u16string& tempEnding,
                  const std::function<void(TStream&)>& fill, const std::function<void()>& beforeRename,
                  int mode) {
+    // A symbolic link stays: the file it points to is the one replaced.
+    const std::u16string fileName = Utf8ToUtf16(LinkTarget(Utf16ToUtf8(linkName)));
     std::u16string dir = ExtractFilePath_W(fileName);
     if (!dir.empty() && !DirExists_W(dir)) ForceDirectories_W(dir);
     const std::string target = Utf16ToUtf8(fileName);

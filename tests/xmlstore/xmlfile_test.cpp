@@ -164,6 +164,28 @@ TEST(XmlFile, MissingFileLoadsEmptyAndSaveCreatesIt) {
     EXPECT_EQ(back.Val("k", ""), "v");
 }
 
+// A document reached through a symbolic link (a settings folder kept elsewhere) is saved in the
+// file the link points to; the link stays, a relative one as well as one through a second link.
+TEST(XmlFile, ASaveThroughASymbolicLinkReplacesTheFileItPointsTo) {
+    test::TTempDir dir;
+    fs::create_directories(dir.File("kept"));
+    WriteBytes(dir.File("kept/setup.db"), "<s><k>old</k></s>");
+    fs::create_symlink("kept/setup.db", dir.File("link.db"));
+    fs::create_symlink(dir.File("link.db"), dir.File("second.db"));
+    for (const char* name : {"link.db", "second.db"}) {
+        TCompressedXmlFile doc("s");
+        doc.Load(W(dir.File(name)));
+        ASSERT_EQ(doc.Val("k", ""), std::string(name) == "link.db" ? "old" : "link.db") << name;
+        doc.FindNode("k", true)->SetValue(name);
+        doc.Save();
+        EXPECT_TRUE(fs::is_symlink(dir.File(name))) << name;
+        TCompressedXmlFile back;
+        back.Load(W(dir.File("kept/setup.db")));
+        EXPECT_EQ(back.Val("k", ""), name);
+    }
+    EXPECT_EQ(fs::read_symlink(dir.File("link.db")), fs::path("kept/setup.db"));
+}
+
 TEST(XmlFile, StreamedSaveKeepsABackupAndNoTemporaryFile) {
     test::TTempDir dir;
     const std::u16string name = W(dir.File("doc.xml"));
