@@ -130,6 +130,22 @@ bool LooksPlain(const unsigned char* head, size_t n) {
     return false;
 }
 
+// What a file that is neither our text nor a zlib stream (which starts with 0x78) is, when its
+// first bytes tell: text in another encoding, or no text at all. Null when they do not tell.
+const char* TextOfAnotherKind(const unsigned char* head, size_t n) {
+    if (n >= 4 && head[0] == 0xFF && head[1] == 0xFE && head[2] == 0 && head[3] == 0) return "UTF-32 text";
+    if (n >= 4 && head[0] == 0 && head[1] == 0 && head[2] == 0xFE && head[3] == 0xFF) return "UTF-32 text";
+    if (n >= 2 && ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF)))
+        return "UTF-16 text";
+    if (n >= 2 && ((head[0] == '<' && head[1] == 0) || (head[0] == 0 && head[1] == '<')))
+        return "UTF-16 text without a byte-order mark";
+    if (n >= 6 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF && head[3] == 0xEF &&
+        head[4] == 0xBB && head[5] == 0xBF)
+        return "text with two byte-order marks";
+    if (n >= 1 && head[0] == 0) return "no text: it begins with a zero byte";
+    return nullptr;
+}
+
 // Enough bytes to see past a byte-order mark and some blank lines to the first tag.
 constexpr int64_t HeadSize = 256;
 
@@ -249,6 +265,10 @@ std::unique_ptr<TStream> TCompressedXmlFile::OpenFileStream(const std::u16string
     int64_t n = file->Read(head, std::min<int64_t>(HeadSize, size));
     file->SetPosition(0);
     if (LooksPlain(head, static_cast<size_t>(n))) return file;
+    if (const char* kind = TextOfAnotherKind(head, static_cast<size_t>(n)))
+        throw EDocumentDamaged(std::string("the file is ") + kind +
+                               ", not a document of this program (UTF-8 text or "
+                               "compressed data)");
     return std::make_unique<TInflateStream>(std::move(file));
 }
 

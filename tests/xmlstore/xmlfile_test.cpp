@@ -127,6 +127,41 @@ TEST(CompressedFile, DetectsTheFormFromTheFirstBytes) {
     }
 }
 
+// Text in another encoding, or a file that is no text at all, is named as such in the error.
+TEST(CompressedFile, TextInAnotherEncodingIsNamedInTheError) {
+    test::TTempDir dir;
+    const std::string plain = "<r><a>1</a></r>";
+    std::string utf16le = "\xFF\xFE", utf16be = "\xFE\xFF", bare;
+    for (char c : plain) {
+        utf16le += {c, '\0'};
+        utf16be += {'\0', c};
+        bare += {c, '\0'};
+    }
+    const struct {
+        std::string bytes;
+        const char* named;
+    } cases[] = {
+        {utf16le, "UTF-16 text"},
+        {utf16be, "UTF-16 text"},
+        {bare, "UTF-16 text without a byte-order mark"},
+        {std::string("\xFF\xFE\0\0", 4) + "<\0\0\0", "UTF-32 text"},
+        {"\xEF\xBB\xBF\xEF\xBB\xBF" + plain, "text with two byte-order marks"},
+        {std::string("\0\0\0", 3) + plain, "no text: it begins with a zero byte"},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(dir.File("f.db"), c.bytes);
+        TCompressedXmlFile doc;
+        try {
+            doc.Load(W(dir.File("f.db")));
+            ADD_FAILURE() << c.named << ": loaded";
+        } catch (const EDocumentDamaged& e) {
+            EXPECT_NE(std::string(e.what()).find(std::string("the file is ") + c.named + ", not a document"),
+                      std::string::npos)
+                << e.what();
+        }
+    }
+}
+
 TEST(CompressedFile, DamagedDataRaisesAndLeavesTheTreeEmpty) {
     test::TTempDir dir;
     TCompressedXmlFile doc("songs");
