@@ -357,7 +357,8 @@ void PrintHelp() {
     }
     text +=
         "\nCommands that write a file take turns: each holds a lock on FILE.lock (for a folder DIR/.lock)\n"
-        "while it runs.\n";
+        "while it runs. A file in the data folder of a running Veladrin Player is not written: the\n"
+        "command says so and ends with status 1.\n";
     text += "\nExit status: 0 done, 1 a file was missing, damaged or not written, 2 wrong arguments.\n";
     Print(text);
 }
@@ -378,7 +379,8 @@ const TCommand* FindCommand(const std::string& name) {
 }
 
 // The file (or folder) the command writes, if any. Two tools writing one file take turns: each
-// holds an exclusive flock on "<file>.lock" (for a folder "<folder>/.lock") while it runs.
+// holds an exclusive flock on "<file>.lock" (for a folder "<folder>/.lock") while it runs, and
+// the folder's lock (FolderLockFile) shared.
 std::string WrittenPath(const std::string& command, const TArgs& args, bool& folder) {
     folder = command == "demo" || command == "release";
     if (command == "pack") return args[1];
@@ -388,11 +390,18 @@ std::string WrittenPath(const std::string& command, const TArgs& args, bool& fol
     return {};
 }
 
-std::unique_ptr<TFileLock> LockOutput(const TCommand& command, const TArgs& args) {
+// The locks a writing command holds: its file's own (tools take turns), and the folder's, shared
+// (the running program holds that one exclusively: then nothing is written).
+struct TOutputLocks {
+    std::unique_ptr<TFileLock> Own, Folder;
+};
+
+TOutputLocks LockOutput(const TCommand& command, const TArgs& args) {
     bool folder = false;
     const std::string path = WrittenPath(command.Name, args, folder);
-    if (path.empty()) return nullptr;
+    if (path.empty()) return {};
     std::string lockFile = path + ".lock";
+    TOutputLocks locks;
     try {
         if (folder) {
             std::filesystem::create_directories(path);
@@ -400,15 +409,21 @@ std::unique_ptr<TFileLock> LockOutput(const TCommand& command, const TArgs& args
         } else if (std::filesystem::path(path).has_parent_path()) {
             std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         }
-        return std::make_unique<TFileLock>(lockFile, TFileLock::lwBlock);
+        locks.Own = std::make_unique<TFileLock>(lockFile, TFileLock::lwBlock);
+        if (!folder) locks.Folder = std::make_unique<TFileLock>(FolderLockFile(path), TFileLock::lwTry, true);
     } catch (const std::exception& e) {
         throw EToolError(path + ": cannot write (" + e.what() + ")");
     }
+    if (locks.Folder && !locks.Folder->Held())
+        throw EToolError(path +
+                         ": its folder is in use by a running Veladrin Player; close the program first "
+                         "(nothing was written)");
+    return locks;
 }
 
 int RunCommand(const TCommand& command, const TArgs& args) {
     try {
-        const std::unique_ptr<TFileLock> lock = LockOutput(command, args);
+        const TOutputLocks locks = LockOutput(command, args);
         command.Run(args);
     } catch (const EUsageError& e) {
         return UsageError(e.what(), &command);

@@ -9,16 +9,17 @@ namespace vdp {
 
 TDataLock::TDataLock(const std::u16string& folder) {
     try {
-        FLock = std::make_unique<TFileLock>(Utf16ToUtf8(folder) + ".lock", TFileLock::lwTry);
+        FLock = std::make_unique<TFileLock>(FolderLockFile(Utf16ToUtf8(folder)), TFileLock::lwTry);
     } catch (const std::runtime_error&) {
         FLock.reset();
     }
 }
 
 bool DataFolderInUse(const std::u16string& folder) {
-    if (!FileExists_W(folder + u".lock")) return false;
+    const std::string lockFile = FolderLockFile(Utf16ToUtf8(folder));
+    if (!FileExists_W(Utf8ToUtf16(lockFile))) return false;
     try {
-        return !TFileLock(Utf16ToUtf8(folder) + ".lock", TFileLock::lwTry).Held();
+        return !TFileLock(lockFile, TFileLock::lwTry).Held();
     } catch (const std::runtime_error&) {
         return false;
     }

@@ -1,6 +1,7 @@
 #pragma once
-// One running program per data folder: an exclusive flock on "<folder>.lock" (the folder name
-// ends in "/"), tried once, never waited for.
+// One running program per data folder: an exclusive flock on the folder's lock file
+// (FolderLockFile: "<folder>.lock", the folder name ending in "/"), tried once, never waited for.
+// Tools writing a document there hold it shared, so neither writes over the other.
 
 #include "util/filelock.h"
 

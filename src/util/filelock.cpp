@@ -10,11 +10,11 @@
 
 namespace vdp {
 
-TFileLock::TFileLock(const std::string& lockFile, TWait wait) {
+TFileLock::TFileLock(const std::string& lockFile, TWait wait, bool shared) {
     FFd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (FFd < 0)
         throw std::runtime_error("cannot open the lock file " + lockFile + ": " + std::strerror(errno));
-    const int how = wait == lwBlock ? LOCK_EX : LOCK_EX | LOCK_NB;
+    const int how = (shared ? LOCK_SH : LOCK_EX) | (wait == lwBlock ? 0 : LOCK_NB);
     int rc;
     do {
         rc = ::flock(FFd, how);
@@ -29,6 +29,11 @@ TFileLock::TFileLock(const std::string& lockFile, TWait wait) {
 
 TFileLock::~TFileLock() {
     if (FFd >= 0) ::close(FFd);
+}
+
+std::string FolderLockFile(const std::string& document) {
+    const size_t slash = document.rfind('/');
+    return (slash == std::string::npos ? std::string() : document.substr(0, slash + 1)) + ".lock";
 }
 
 } // namespace vdp

@@ -1,5 +1,6 @@
 #pragma once
-// Exclusive advisory locks on a lock file (flock), held for the life of the object.
+// Advisory locks on a lock file (flock), held for the life of the object; and the one lock file
+// that guards every document of a folder.
 
 #include <string>
 
@@ -10,9 +11,10 @@ namespace vdp {
 class TFileLock {
 public:
     enum TWait { lwBlock, lwTry };
-    // lwBlock waits until the lock is free; lwTry gives up at once (see Held()).
+    // lwBlock waits until the lock is free; lwTry gives up at once (see Held()). An exclusive lock
+    // excludes every other; shared ones exclude only an exclusive one.
     // Throws std::runtime_error when the lock file cannot be opened or created.
-    TFileLock(const std::string& lockFile, TWait wait);
+    TFileLock(const std::string& lockFile, TWait wait, bool shared = false);
     ~TFileLock();
     TFileLock(const TFileLock&) = delete;
     TFileLock& operator=(const TFileLock&) = delete;
@@ -23,5 +25,10 @@ private:
     int FFd = -1;
     bool FHeld = false;
 };
+
+// The lock file of the folder that holds `document`: "<folder>/.lock". The running program holds it
+// exclusively for the whole run (its data folder); a tool that writes a document there holds it
+// shared while it writes, so that neither writes over the other's document.
+std::string FolderLockFile(const std::string& document);
 
 } // namespace vdp

@@ -1,6 +1,7 @@
 // vdp-tool run as a process, as a user or a build step runs it. The tool and the shipped
 // database sit in the build tree beside this test: bin/vdp-tool and share/veladrin-player/vd.db.
 
+#include "controller/datalock.h"
 #include "net/manifest.h"
 #include "net/signature.h"
 #include "programs.h"
@@ -442,6 +443,38 @@ TEST(VdpTool, PacksRunningAtOnceOnOneOutputLeaveOneWholeDocument) {
     }
     for (const auto& entry : fs::directory_iterator(dir.Path()))
         EXPECT_EQ(entry.path().filename().string().find(".vdtmp-"), std::string::npos) << entry.path();
+}
+
+// The running program holds its data folder: a tool asked to write a document there says so and
+// writes nothing; and a program started while a tool writes there does not take the folder.
+TEST(VdpTool, AToolAndTheRunningProgramNeverWriteOverEachOther) {
+    test::TTempDir dir;
+    const std::string in = dir.File("in.xml");
+    WriteSongsDocument(in, 1);
+    const std::string data = dir.File("data/");
+    fs::create_directories(data);
+    ASSERT_TRUE(StringToFile("the program's own", W(data + "vd.db")));
+    {
+        TDataLock program(Utf8ToUtf16(data));
+        ASSERT_TRUE(program.Held());
+        for (const std::vector<std::string>& args : {std::vector<std::string>{"pack", in, data + "vd.db"},
+                                                     {"sample", data + "vd.db"},
+                                                     {"update", data + "vd.db", "http://127.0.0.1:9/"}}) {
+            const test::TToolRun run = RunTool(dir, args);
+            EXPECT_EQ(run.Status, 1) << args[0];
+            EXPECT_NE(run.Err.find("vd.db: its folder is in use by a running Veladrin Player"),
+                      std::string::npos)
+                << args[0] << ": " << run.Err;
+            EXPECT_EQ(FileToString(W(data + "vd.db")), "the program's own") << args[0];
+        }
+        // Elsewhere tools write as ever.
+        EXPECT_EQ(RunTool(dir, {"pack", in, dir.File("elsewhere.db")}).Status, 0);
+    }
+    // A tool that writes in the folder (its shared hold of the folder's lock) keeps a program out.
+    TFileLock tool(FolderLockFile(data + "vd.db"), TFileLock::lwTry, true);
+    ASSERT_TRUE(tool.Held());
+    EXPECT_FALSE(TDataLock(Utf8ToUtf16(data)).Held());
+    EXPECT_TRUE(DataFolderInUse(Utf8ToUtf16(data)));
 }
 
 TEST(VdpTool, AToolWaitsWhileAnotherHoldsTheLockOfItsOutput) {
