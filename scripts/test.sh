@@ -34,21 +34,27 @@ scripts/check_install.sh build/dev
 build fuzz vdp_reader_fuzz vdp_merge_fuzz vdp_settings_fuzz
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# fuzz NAME CORPUS WHAT: runs one target for VDP_FUZZ_SECONDS (default 60) from a copy of its corpus,
-# with a fixed seed (VDP_FUZZ_SEED, default 1) so that a run can be repeated.
+# Each run takes a new seed, so that runs cover new ground; it is printed, and VDP_FUZZ_SEED=N
+# repeats a run. VDP_FUZZ_SECONDS (default 180) is shared out: the reader and the merge, which
+# take what the network and the files bring, get twice the settings' share.
+seed="${VDP_FUZZ_SEED:-$(od -An -N4 -tu4 /dev/urandom | tr -d ' ')}"
+total="${VDP_FUZZ_SECONDS:-180}"
+echo "== fuzz: seed $seed (repeat with VDP_FUZZ_SEED=$seed)"
+# fuzz NAME CORPUS SHARE WHAT: runs one target for SHARE fifths of the time from a copy of its corpus.
 fuzz() {
-  local name=$1 corpus=$2
-  echo "== fuzz: $3, ${VDP_FUZZ_SECONDS:-60} s"
+  local name=$1 corpus=$2 seconds=$(( total * $3 / 5 ))
+  [ "$seconds" -ge 1 ] || seconds=1
+  echo "== fuzz: $4, $seconds s"
   mkdir -p "$work/$name"
   cp "$corpus"/* "$work/$name/"
-  build/fuzz/bin/vdp_${name}_fuzz -seed="${VDP_FUZZ_SEED:-1}" -max_total_time="${VDP_FUZZ_SECONDS:-60}" -timeout=10 \
+  build/fuzz/bin/vdp_${name}_fuzz -seed="$seed" -max_total_time="$seconds" -timeout=10 \
     -rss_limit_mb=2048 -artifact_prefix="$work/$name-" -print_final_stats=0 "$work/$name" \
-    2>"$work/$name.log" || { tail -n 60 "$work/$name.log"; echo "fuzzing found a fault"; exit 1; }
+    2>"$work/$name.log" || { tail -n 60 "$work/$name.log"; echo "fuzzing found a fault (seed $seed)"; exit 1; }
   tail -n 1 "$work/$name.log"
 }
-fuzz reader tests/fuzz/corpus "the document reader"
-fuzz merge tests/fuzz/merge_corpus "the update page merge"
-fuzz settings tests/fuzz/settings_corpus "the settings and playlists documents"
+fuzz reader tests/fuzz/corpus 2 "the document reader"
+fuzz merge tests/fuzz/merge_corpus 2 "the update page merge"
+fuzz settings tests/fuzz/settings_corpus 1 "the settings and playlists documents"
 
 build asan
 echo "== asan: tests"
