@@ -11,14 +11,6 @@ namespace vdp {
 
 namespace fs = std::filesystem;
 
-TFileStamp StampOf(const fs::path& file) {
-    struct stat info {};
-    if (::stat(file.c_str(), &info) != 0) return {};
-    const auto ns = [](const timespec& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; };
-    return {uint64_t(info.st_dev), uint64_t(info.st_ino), uint64_t(info.st_size),
-            ns(info.st_mtim),      ns(info.st_ctim),      true};
-}
-
 std::string ContentTag(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     uint64_t hash = 14695981039346656037ull;

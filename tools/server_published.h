@@ -5,6 +5,7 @@
 // putting a new file in place; a file that cannot be read leaves the one already loaded in service.
 
 #include "server_songs.h"
+#include "util/files.h"
 
 #include <chrono>
 #include <filesystem>
@@ -14,15 +15,6 @@
 #include <string>
 
 namespace vdp {
-
-// What identifies a file's version on disk without reading it.
-struct TFileStamp {
-    uint64_t Device = 0, Inode = 0, Size = 0;
-    int64_t ModifiedNs = 0, ChangedNs = 0;
-    bool Exists = false;
-    bool operator==(const TFileStamp&) const = default;
-};
-TFileStamp StampOf(const std::filesystem::path& file);
 
 // A tag of a file's bytes (64-bit FNV-1a, hexadecimal): the same on every server given the same file.
 std::string ContentTag(const std::filesystem::path& file);

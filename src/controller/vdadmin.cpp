@@ -120,6 +120,8 @@ void TVdAdmin::LoadDocuments(bool writable, bool locked) {
     FSetup->SongsSource = [this] { return FData->Songs(); };
     FSetup->OnPlaylistsChanged = [this] { FView.PlaylistsChanged(); };
     FSetup->Name = "VdpSetup";
+    // What another program writes into them while this one runs is never written over.
+    FData->KeepOthersChanges = FSetup->KeepOthersChanges = true;
     // The program holding the lock owns the files: documents without a file name are never saved.
     if (!locked) {
         FData->FileName.clear();

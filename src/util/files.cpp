@@ -213,4 +213,12 @@ int64_t GetFileSize_W(const std::u16string& name) {
     return static_cast<int64_t>(st.st_size);
 }
 
+TFileStamp StampOf(const std::string& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) return {};
+    const auto ns = [](const timespec& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; };
+    return {uint64_t(info.st_dev), uint64_t(info.st_ino), uint64_t(info.st_size),
+            ns(info.st_mtim),      ns(info.st_ctim),      true};
+}
+
 } // namespace vdp

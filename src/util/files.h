@@ -48,4 +48,14 @@ int CopyFile_W(const std::u16string& source, const std::u16string& dest);
 // Size in bytes; -1 when there is no such file.
 int64_t GetFileSize_W(const std::u16string& name);
 
+// What identifies a file's version on disk without reading it; a later difference means someone
+// wrote it. Exists is false (and the rest 0) when it cannot be looked at.
+struct TFileStamp {
+    uint64_t Device = 0, Inode = 0, Size = 0;
+    int64_t ModifiedNs = 0, ChangedNs = 0;
+    bool Exists = false;
+    bool operator==(const TFileStamp&) const = default;
+};
+TFileStamp StampOf(const std::string& file);
+
 } // namespace vdp

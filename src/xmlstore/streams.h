@@ -67,6 +67,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A document's file changed on disk since it was read (another program wrote it): the save kept
+// the tree in a file of its own beside it (AsideName) and left the other's file as it was.
+class EFileChangedOnDisk : public EFileStreamError {
+public:
+    EFileChangedOnDisk(const std::string& message, std::u16string asideName)
+        : EFileStreamError(message), AsideName(std::move(asideName)) {}
+    std::u16string AsideName;
+};
+
 // A text document that could not be read to its end, raised for callers that cannot use the
 // part read before the malformed spot. what() is the read's error text.
 class EXmlReadError : public std::runtime_error {

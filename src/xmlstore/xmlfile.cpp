@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <new>
 #include <random>
@@ -310,7 +311,11 @@ void TXMLNode::LoadFromFileW(const std::u16string& fileName) {
 
 void TXmlFile::Load(const std::u16string& fileName) {
     FileName = fileName;
+    FAside.clear();
+    FStampName.clear();
     LoadFromFileW(fileName);
+    FStamp = StampOf(Utf16ToUtf8(fileName));
+    FStampName = fileName;
 }
 
 // ---------------------------------------------------------------- saving
@@ -339,28 +344,62 @@ bool TXMLNode::SaveToFile2(const std::u16string& fileName) const {
     }
 }
 
-bool TXmlFile::Save() {
+bool TXmlFile::SaveChecked(const std::function<void(const std::u16string&)>& write) {
     if (FileName.empty()) return false;
-    WritePlain(*this, FileName);
+    if (!FAside.empty() && FStampName == FileName) {
+        write(FAside);
+        return true;
+    }
+    // Only a stamp of this very file tells (FileName may have been set to another since).
+    if (KeepOthersChanges && FStampName == FileName && StampOf(Utf16ToUtf8(FileName)) != FStamp) {
+        // Another program wrote the file: both versions are kept, ours beside it.
+        char when[32];
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        std::strftime(when, sizeof when, "%Y%m%d-%H%M%S", &local);
+        const std::u16string aside = FileName + Utf8ToUtf16(std::string(".mine-") + when);
+        write(aside);
+        FAside = aside;
+        const std::string name = Utf16ToUtf8(FileName);
+        throw EFileChangedOnDisk(name.substr(name.rfind('/') + 1) +
+                                     " was changed by another program since it was read; it is left as that "
+                                     "program wrote it, and this program's version is kept in " +
+                                     Utf16ToUtf8(aside),
+                                 aside);
+    }
+    write(FileName);
+    FStamp = StampOf(Utf16ToUtf8(FileName));
+    FStampName = FileName;
+    FAside.clear();
     return true;
+}
+
+bool TXmlFile::Save() {
+    return SaveChecked([this](const std::u16string& fileName) { WritePlain(*this, fileName); });
 }
 
 bool TXmlFile::SaveAs(const std::u16string& fileName, bool keepName) {
     if (keepName) FileName = fileName;
     if (fileName.empty()) return false;
     WritePlain(*this, fileName);
+    if (keepName) {
+        FStamp = StampOf(Utf16ToUtf8(fileName));
+        FStampName = fileName;
+        FAside.clear();
+    }
     return true;
 }
 
 bool TCompressedXmlFile::Save() {
-    if (FileName.empty()) return false;
-    ReplaceFile(FileName, {}, [&](TStream& out) {
-        TDeflateWriter zip(out);
-        TTextOut text([&zip](std::string_view piece) { zip.Add(std::string(piece)); }, SavePieceSize);
-        RenderText(text, "\t");
-        zip.Finish();
+    return SaveChecked([this](const std::u16string& fileName) {
+        ReplaceFile(fileName, {}, [&](TStream& out) {
+            TDeflateWriter zip(out);
+            TTextOut text([&zip](std::string_view piece) { zip.Add(std::string(piece)); }, SavePieceSize);
+            RenderText(text, "\t");
+            zip.Finish();
+        });
     });
-    return true;
 }
 
 bool TXMLNode::SaveToFile(const std::u16string& fileName, int indent, bool keepBackup, int verify) {

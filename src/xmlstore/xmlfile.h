@@ -1,8 +1,10 @@
 #pragma once
 // Documents bound to files: the plain and the compressed form, atomic replacing saves.
 
+#include "util/files.h"
 #include "xmlstore/xmlnode.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,7 +18,10 @@ struct TFormPlacement;
 // Saving, the same for every document class: Save() returns true once the file is written and
 // false when there was nothing to write to (FileName empty). A file that cannot be written
 // raises EFileStreamError (streams.h) with the reason; the previous file is then left as it
-// was, and the tree is unchanged.
+// was, and the tree is unchanged. With KeepOthersChanges, a file that another program changed
+// since it was loaded or saved here is not written over: the tree goes to
+// "<file>.mine-<date>-<time>" beside it, EFileChangedOnDisk says so once, and later saves go
+// there quietly.
 class TXmlFile : public TXMLNode {
 public:
     using TXMLNode::TXMLNode;
@@ -32,6 +37,19 @@ public:
     bool SaveAs(const std::u16string& fileName, bool keepName);
 
     std::u16string FileName;
+    // Guard the file against being written over after another program changed it (the running
+    // program's own documents); off, any number of writers may replace the file, the last wins.
+    bool KeepOthersChanges = false;
+
+protected:
+    // Save's steps around `write` (which writes the tree to the file it is given): the check for
+    // another writer, the stamp after the write.
+    bool SaveChecked(const std::function<void(const std::u16string&)>& write);
+
+private:
+    TFileStamp FStamp; // FStampName as last read or written here
+    std::u16string FStampName;
+    std::u16string FAside; // where saves go since another program wrote FileName
 };
 
 // A document kept as one zlib stream (level 1). Loading accepts the plain form too.

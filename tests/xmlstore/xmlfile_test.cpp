@@ -221,6 +221,49 @@ TEST(XmlFile, ASaveThroughASymbolicLinkReplacesTheFileItPointsTo) {
     EXPECT_EQ(fs::read_symlink(dir.File("link.db")), fs::path("kept/setup.db"));
 }
 
+// The running program's documents: a file another program wrote since it was read is left as
+// that program wrote it, and the tree goes beside it, told once; without the guard the last
+// writer wins as ever.
+TEST(XmlFile, AFileChangedByAnotherProgramIsNotWrittenOver) {
+    test::TTempDir dir;
+    const std::string name = dir.File("setup.db");
+    WriteBytes(name, "<s><k>read</k></s>");
+    TCompressedXmlFile doc;
+    doc.Load(W(name));
+    doc.KeepOthersChanges = true;
+    doc.FindNode("k")->SetValue("ours");
+    ASSERT_TRUE(doc.Save()); // nobody else wrote: saved in place
+    WriteBytes(name, "<s><k>theirs, longer</k></s>");
+    doc.FindNode("k")->SetValue("ours again");
+    std::u16string aside;
+    try {
+        doc.Save();
+        ADD_FAILURE() << "saved over the other program's file";
+    } catch (const EFileChangedOnDisk& e) {
+        aside = e.AsideName;
+        EXPECT_NE(std::string(e.what()).find("setup.db was changed by another program"), std::string::npos);
+        EXPECT_NE(std::string(e.what()).find(Utf16ToUtf8(aside)), std::string::npos) << "says where";
+    }
+    EXPECT_EQ(FileToString(W(name)), "<s><k>theirs, longer</k></s>");
+    ASSERT_TRUE(StartsWith(Utf16ToUtf8(aside), name + ".mine-"));
+    TCompressedXmlFile back;
+    back.Load(aside);
+    EXPECT_EQ(back.Val("k", ""), "ours again");
+    // Later saves go beside it quietly.
+    doc.FindNode("k")->SetValue("ours, later");
+    EXPECT_TRUE(doc.Save());
+    back.Load(aside);
+    EXPECT_EQ(back.Val("k", ""), "ours, later");
+    EXPECT_EQ(FileToString(W(name)), "<s><k>theirs, longer</k></s>");
+
+    TCompressedXmlFile tool; // unguarded: the last writer wins
+    tool.Load(W(name));
+    WriteBytes(name, "<s><k>someone else</k></s>");
+    EXPECT_TRUE(tool.Save());
+    back.Load(W(name));
+    EXPECT_EQ(back.Val("k", ""), "theirs, longer");
+}
+
 TEST(XmlFile, StreamedSaveKeepsABackupAndNoTemporaryFile) {
     test::TTempDir dir;
     const std::u16string name = W(dir.File("doc.xml"));
