@@ -3,6 +3,7 @@
 
 #include "audio/mpg123lib.h"
 #include "controller/commandline.h"
+#include "controller/datalock.h"
 #include "controller/vdadmin.h"
 #include "net/updater.h"
 #include "ui/mainform.h"
@@ -11,6 +12,7 @@
 #include "ui/singleinstance.h"
 #include "util/appversion.h"
 #include "util/exepath.h"
+#include "util/strutil.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -24,6 +26,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <thread>
@@ -91,15 +94,22 @@ QStringList ToQ(const std::vector<std::string>& args) {
     return list;
 }
 
-// True when the program already running on this data folder took the request. One that holds
-// the folder but does not answer yet may be starting: it is given a few seconds.
-bool HandedOver(vdp::TSingleInstance& instance, const std::u16string& dataFolder, const QStringList& args) {
+// True when the program already running on this data folder took the request. Otherwise this
+// start claims the folder (`claim`) and opens the window. Starts at the same moment: the one that
+// claims the folder opens the window, every other hands its request to it once it listens.
+bool HandedOver(vdp::TSingleInstance& instance, const std::u16string& dataFolder, const QStringList& args,
+                std::unique_ptr<vdp::TDataLock>& claim) {
     if (instance.HandOver(args)) return true;
-    for (int wait = 0; wait < 20 && vdp::DataFolderInUse(dataFolder); ++wait) {
+    std::error_code ignored; // a folder that cannot be made is the window's to tell
+    std::filesystem::create_directories(vdp::Utf16ToUtf8(dataFolder), ignored);
+    for (int wait = 0; wait < 40; ++wait) {
+        claim = std::make_unique<vdp::TDataLock>(dataFolder);
+        if (!claim->HeldByAnother()) return false;
+        // Held by another start, still opening its window (or by a tool writing there).
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
         if (instance.HandOver(args, 1000)) return true;
     }
-    return false;
+    return false; // a holder that never listens: this window opens without the folder
 }
 
 } // namespace
@@ -120,7 +130,8 @@ int main(int argc, char** argv) {
     const vdp::TVdPaths paths = vdp::DefaultPaths();
     const std::u16string dataFolder = vdp::DataFolderOf(paths);
     vdp::TSingleInstance instance(dataFolder);
-    if (HandedOver(instance, dataFolder, ToQ(vdp::RequestArgs(request)))) return 0;
+    std::unique_ptr<vdp::TDataLock> claim; // held until the window's controller shares it
+    if (HandedOver(instance, dataFolder, ToQ(vdp::RequestArgs(request)), claim)) return 0;
 
     vdp::TQtPlatform platform;
     vdp::SetPlatform(&platform);

@@ -13,13 +13,17 @@ namespace vdp {
 class TDataLock {
 public:
     // `folder` ends in "/". A folder where no lock file can be made counts as not locked by us.
+    // A lock this process holds already (the start claims the folder before the window's
+    // controller takes it) is shared, not taken again.
     explicit TDataLock(const std::u16string& folder);
 
     // False when another program (or another controller) holds the folder.
     bool Held() const { return FLock && FLock->Held(); }
+    // True when another holds it (false also when no lock file could be made).
+    bool HeldByAnother() const { return FLock && !FLock->Held(); }
 
 private:
-    std::unique_ptr<TFileLock> FLock;
+    std::shared_ptr<TFileLock> FLock;
 };
 
 // True when another program holds `folder` (ends in "/") now. Takes nothing: a folder without

@@ -184,6 +184,47 @@ TEST_F(VdpInstances, ASocketLeftByACrashIsTakenOver) {
     EXPECT_NE(Settings().find("<ViewSong>n0007</ViewSong>"), std::string::npos) << Settings();
 }
 
+// Starts at the same moment (a double click, a script) end with one window, which every start's
+// request reached: the others hand theirs over and end. Several rounds, as the race varies.
+TEST_F(VdpInstances, StartsAtTheSameMomentEndWithOneWindow) {
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const int starts = round % 2 ? 5 : 2;
+        std::vector<pid_t> pids;
+        for (int i = 0; i < starts; ++i)
+            pids.push_back(test::Spawn("vdp", {"--song", std::to_string(100 + i)},
+                                       Logs.File("start" + std::to_string(i) + ".out"),
+                                       Logs.File("start" + std::to_string(i) + ".err")));
+        // All but one end, handing over; derived from how they end, not from a fixed time.
+        std::vector<bool> ended(pids.size());
+        int endedCount = 0, window = -1;
+        for (int waited = 0; endedCount < starts - 1 && waited < 6000; ++waited) {
+            for (size_t i = 0; i < pids.size(); ++i) {
+                int status = 0;
+                if (!ended[i] && waitpid(pids[i], &status, WNOHANG) == pids[i]) {
+                    ended[i] = true;
+                    ++endedCount;
+                    EXPECT_EQ(test::ExitCode(status), 0)
+                        << ReadAll(Logs.File("start" + std::to_string(i) + ".err"));
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_EQ(endedCount, starts - 1) << "more than one window stayed";
+        for (size_t i = 0; i < pids.size(); ++i)
+            if (!ended[i]) window = int(i);
+        First = pids[size_t(window)];
+        EXPECT_EQ(StopFirst(), 0);
+        // The window showed a song the starts asked for: each request reached it, the last shown.
+        const std::string settings = Settings();
+        const size_t at = settings.find("<ViewSong>n01");
+        ASSERT_NE(at, std::string::npos) << settings;
+        const int shown = std::stoi(settings.substr(at + 11, 4));
+        EXPECT_GE(shown, 100);
+        EXPECT_LT(shown, 100 + starts);
+    }
+}
+
 TEST_F(VdpInstances, OnTheSessionBusTheRequestNeedsNoSocket) {
     if (system("command -v dbus-daemon >/dev/null 2>&1") != 0) GTEST_SKIP() << "dbus-daemon is not installed";
     const test::TPrivateBus bus;
