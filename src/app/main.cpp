@@ -104,6 +104,7 @@ bool HandedOver(vdp::TSingleInstance& instance, const std::u16string& dataFolder
     std::filesystem::create_directories(vdp::Utf16ToUtf8(dataFolder), ignored);
     for (int wait = 0; wait < 40; ++wait) {
         claim = std::make_unique<vdp::TDataLock>(dataFolder);
+        if (claim->Held()) claim->HandToNextLock(); // the window's controller takes it
         if (!claim->HeldByAnother()) return false;
         // Held by another start, still opening its window (or by a tool writing there).
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
@@ -130,7 +131,7 @@ int main(int argc, char** argv) {
     const vdp::TVdPaths paths = vdp::DefaultPaths();
     const std::u16string dataFolder = vdp::DataFolderOf(paths);
     vdp::TSingleInstance instance(dataFolder);
-    std::unique_ptr<vdp::TDataLock> claim; // held until the window's controller shares it
+    std::unique_ptr<vdp::TDataLock> claim;
     if (HandedOver(instance, dataFolder, ToQ(vdp::RequestArgs(request)), claim)) return 0;
 
     vdp::TQtPlatform platform;

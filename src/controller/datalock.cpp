@@ -10,24 +10,29 @@ namespace vdp {
 
 namespace {
 
-// The folder locks this process holds, by lock file, while any TDataLock keeps one.
-std::map<std::string, std::weak_ptr<TFileLock>>& HeldHere() {
-    static std::map<std::string, std::weak_ptr<TFileLock>> held;
-    return held;
+// Locks handed over to the next TDataLock of their folder, by lock file.
+std::map<std::string, std::unique_ptr<TFileLock>>& HandedOver() {
+    static std::map<std::string, std::unique_ptr<TFileLock>> handed;
+    return handed;
 }
 
 } // namespace
 
-TDataLock::TDataLock(const std::u16string& folder) {
-    const std::string lockFile = FolderLockFile(Utf16ToUtf8(folder));
-    if (const auto it = HeldHere().find(lockFile); it != HeldHere().end())
-        if ((FLock = it->second.lock())) return;
+TDataLock::TDataLock(const std::u16string& folder) : FLockFile(FolderLockFile(Utf16ToUtf8(folder))) {
+    if (const auto it = HandedOver().find(FLockFile); it != HandedOver().end()) {
+        FLock = std::move(it->second);
+        HandedOver().erase(it);
+        return;
+    }
     try {
-        FLock = std::make_shared<TFileLock>(lockFile, TFileLock::lwTry);
-        if (FLock->Held()) HeldHere()[lockFile] = FLock;
+        FLock = std::make_unique<TFileLock>(FLockFile, TFileLock::lwTry);
     } catch (const std::runtime_error&) {
         FLock.reset();
     }
+}
+
+void TDataLock::HandToNextLock() {
+    if (Held()) HandedOver()[FLockFile] = std::move(FLock);
 }
 
 bool DataFolderInUse(const std::u16string& folder) {

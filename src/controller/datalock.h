@@ -13,9 +13,11 @@ namespace vdp {
 class TDataLock {
 public:
     // `folder` ends in "/". A folder where no lock file can be made counts as not locked by us.
-    // A lock this process holds already (the start claims the folder before the window's
-    // controller takes it) is shared, not taken again.
+    // A lock handed over in this process (HandToNextLock) is taken over, not taken again.
     explicit TDataLock(const std::u16string& folder);
+    // Hands the held lock to the next TDataLock made for the folder in this process: a start
+    // claims the folder before its window's controller exists, and that controller takes it.
+    void HandToNextLock();
 
     // False when another program (or another controller) holds the folder.
     bool Held() const { return FLock && FLock->Held(); }
@@ -23,7 +25,8 @@ public:
     bool HeldByAnother() const { return FLock && !FLock->Held(); }
 
 private:
-    std::shared_ptr<TFileLock> FLock;
+    std::unique_ptr<TFileLock> FLock;
+    std::string FLockFile;
 };
 
 // True when another program holds `folder` (ends in "/") now. Takes nothing: a folder without
