@@ -32,6 +32,9 @@ constexpr size_t MaxTextSize = 16 * 1024 * 1024;
 constexpr int64_t MaxElements = 4'000'000;
 constexpr int64_t FreeElements = 65'536;
 constexpr int64_t BytesPerElement = 8;
+// Attributes are kept as lines that each new one is compared with: a tag with more than this
+// many (no document has more than a handful) would cost time that grows with their square.
+constexpr size_t MaxAttributes = 1000;
 
 // What one element keeps while it is read. Held outside the recursive frames so that each
 // frame stays small even under sanitizers.
@@ -280,10 +283,14 @@ void TReader::ParseNameTag(TXMLNode& node, TElementState& st) {
 void TReader::ParseAttributes(TXMLNode& node, TElementState& st, std::string_view t) {
     const size_t n = t.size();
     size_t i = 0;
-    for (;;) {
+    for (size_t count = 0;; ++count) {
         while (i < n && IsBlank(t[i]))
             ++i;
         if (i >= n) return;
+        if (count == MaxAttributes) {
+            Fail(("More than " + std::to_string(MaxAttributes) + " attributes in one tag").c_str());
+            return;
+        }
         size_t nameStart = i;
         while (i < n && t[i] != '=' && !IsBlank(t[i]))
             ++i;

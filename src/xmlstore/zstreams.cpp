@@ -19,23 +19,27 @@ constexpr int64_t InflateFloor = 64 * MiB;
 constexpr int64_t InflateCap = 1024 * MiB;
 
 // Inflates `compressed` piece by piece, handing each full piece to `emit`; `emit` answers false
-// to stop early. Throws EDocumentDamaged, also as soon as more than `limit` bytes come out.
-template <typename TEmit> void Inflate(TStream& compressed, int64_t limit, TEmit emit) {
+// to stop early. Throws EDocumentDamaged, also as soon as more comes out than InflatedSizeLimit
+// allows for the compressed bytes the stream has taken so far: bytes after the stream's end,
+// which it never takes, raise no bound.
+template <typename TEmit> void Inflate(TStream& compressed, TEmit emit) {
     std::unique_ptr<TInflater> inflater = MakeInflater();
     std::string in(PieceSize, '\0');
     std::string out(PieceSize, '\0');
     bool ended = false;
     bool needInput = true; // false while the inflater may still hold output for a full piece
-    int64_t total = 0;
+    int64_t total = 0, fed = 0;
     while (!ended) {
         if (inflater->InputLeft() == 0 && needInput) {
             int64_t n = compressed.Read(in.data(), static_cast<int64_t>(in.size()));
             if (n <= 0) throw EDocumentDamaged("the compressed data ends too early");
             inflater->Input(in.data(), static_cast<size_t>(n));
+            fed += n;
         }
         const size_t produced = inflater->Run(out.data(), out.size(), ended);
         needInput = produced < out.size();
         total += static_cast<int64_t>(produced);
+        const int64_t limit = InflatedSizeLimit(fed - static_cast<int64_t>(inflater->InputLeft()));
         if (total > limit)
             throw EDocumentDamaged("the compressed data inflates to more than " +
                                    std::to_string(limit / MiB) + " MiB, far more than a real document");
@@ -57,8 +61,7 @@ int64_t InflatedSizeLimit(int64_t compressedSize) {
 // ---------------------------------------------------------------- TInflateStream
 
 TInflateStream::TInflateStream(std::unique_ptr<TStream> compressed)
-    : FCompressed(std::move(compressed)), FLimit(InflatedSizeLimit(FCompressed->Size())),
-      FQueue(QueuedPieces) {
+    : FCompressed(std::move(compressed)), FQueue(QueuedPieces) {
     FWorker = std::thread([this] { Produce(); });
 }
 
@@ -69,7 +72,7 @@ TInflateStream::~TInflateStream() {
 
 void TInflateStream::Produce() {
     try {
-        Inflate(*FCompressed, FLimit, [this](std::string&& piece) { return FQueue.Push(std::move(piece)); });
+        Inflate(*FCompressed, [this](std::string&& piece) { return FQueue.Push(std::move(piece)); });
         FQueue.Close();
     } catch (...) {
         // Handed to the reading thread as it is: out of memory must reach the loader as such.
@@ -128,7 +131,7 @@ int64_t TInflateStream::Size() {
 
 std::string InflateAll(TStream& compressed) {
     std::string text;
-    Inflate(compressed, InflatedSizeLimit(compressed.Size()), [&text](std::string&& piece) {
+    Inflate(compressed, [&text](std::string&& piece) {
         text += piece;
         return true;
     });

@@ -12,9 +12,10 @@
 
 namespace vdp {
 
-// How far a compressed document may inflate: 64 times its compressed size, at least 64 MiB and
-// at most 1 GiB. The shipped song database (about 3 MB) inflates to about 10 MB; a file that
-// goes beyond this is hostile or damaged, and stopping early keeps its cost small.
+// How far a compressed document may inflate: 64 times its compressed size (the zlib stream's
+// bytes taken so far, never what follows its end), at least 64 MiB and at most 1 GiB. The shipped song
+// database (about 3 MB) inflates to about 10 MB; a file that goes beyond this is hostile or damaged, and
+// stopping early keeps its cost small.
 int64_t InflatedSizeLimit(int64_t compressedSize);
 
 // Reads a compressed file as its inflated bytes. A worker thread inflates ahead into a
@@ -36,7 +37,6 @@ private:
     void Produce();
 
     std::unique_ptr<TStream> FCompressed; // touched only by the worker
-    int64_t FLimit;
     TPieceQueue FQueue;
     std::exception_ptr FFailure; // set by the worker before it closes the queue
     std::thread FWorker;

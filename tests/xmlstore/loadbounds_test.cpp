@@ -86,15 +86,31 @@ TEST(LoadBounds, AFileInflatingFarBeyondItsSizeIsRefusedEarly) {
 
     TCompressedXmlFile doc("old");
     doc.AddNewNode("stale");
-    try {
-        doc.Load(W(dir.File("vd.db")));
-        ADD_FAILURE() << "a 4 GiB document must be refused";
-    } catch (const EDocumentDamaged& e) {
-        EXPECT_EQ(std::string(e.what()), "the compressed data inflates to more than " +
-                                             std::to_string(limitMiB) +
-                                             " MiB, far more than a real document");
-    }
+    // Refused as soon as it passes the bound for what it has taken so far: at the whole file's
+    // bound at the latest.
+    auto refusedAt = [&](const std::string& file) -> int64_t {
+        try {
+            doc.Load(W(dir.File(file)));
+            ADD_FAILURE() << file << ": a 4 GiB document must be refused";
+        } catch (const EDocumentDamaged& e) {
+            const std::string what = e.what(), head = "the compressed data inflates to more than ";
+            EXPECT_EQ(what.substr(0, head.size()), head) << what;
+            EXPECT_NE(what.find(" MiB, far more than a real document"), std::string::npos) << what;
+            return std::stoll(what.substr(head.size()));
+        }
+        return -1;
+    };
+    const int64_t refused = refusedAt("vd.db");
+    EXPECT_GE(refused, 64);
+    EXPECT_LE(refused, limitMiB);
     EXPECT_EQ(doc.Count(), 0);
+
+    // Bytes after the stream's end raise no bound: 16 MiB of junk behind a small stream.
+    const std::string small = DeflatedZeros(256);
+    ASSERT_TRUE(StringToFile(small + std::string(16 * MiB, 'j'), W(dir.File("junk.db"))));
+    EXPECT_EQ(refusedAt("junk.db"), 64)
+        << "the junk would have allowed "
+        << InflatedSizeLimit(static_cast<int64_t>(small.size() + 16 * MiB)) / MiB << " MiB";
 }
 
 std::string Repeat(const std::string& piece, int64_t count) {
@@ -140,6 +156,24 @@ TEST(LoadBounds, TooManyElementsForTheSizeStopTheRead) {
             }
         }
     }
+}
+
+// Attributes are compared one with another as they are added: a tag with thousands would cost
+// time growing with their square, so more than a thousand in one tag stop the read.
+TEST(LoadBounds, ATagWithMoreThanAThousandAttributesStopsTheRead) {
+    auto tag = [](int attributes) {
+        std::string text = "<r><a";
+        for (int i = 0; i < attributes; ++i)
+            text += " k" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+        return text + ">v</a></r>";
+    };
+    TXMLNode many("x");
+    many.SetSource(tag(50'000));
+    EXPECT_EQ(many.ReadErrorText().substr(0, 37), "More than 1000 attributes in one tag ");
+    TXMLNode thousand("x");
+    thousand.SetSource(tag(1000));
+    EXPECT_EQ(thousand.ReadErrorText(), "");
+    EXPECT_EQ(thousand.Val("a", ""), "v");
 }
 
 #if defined(__SANITIZE_ADDRESS__)
