@@ -184,7 +184,7 @@ TRanking TVdData::SearchRanked(const std::string& text, bool explain) {
     for (const TQueryWord& w : words)
         (w.Native.empty() ? hasLatin : hasNative) = true;
 
-    // The Part's passes: the query's key in the songs' keys, else its consonants.
+    // The key search's passes: the query's key in the songs' keys, else its consonants.
     std::vector<char> inRoman(songCount), inEnglish(songCount), inConsonants(songCount);
     PhraseHits(query, inRoman, inEnglish, inConsonants);
 
@@ -204,7 +204,6 @@ TRanking TVdData::SearchRanked(const std::string& text, bool explain) {
     };
     for (size_t q = 0; q < n; ++q) {
         const TQueryWord& w = words[q];
-        // A song word the key joined ("OGO" of "o go") holds each of the words it was made of.
         standFor(q, q, stLyrics, w.Roman, w.Typing);
         standFor(q, q, stTranslation, w.English, w.Typing);
         standFor(q, q, stNative, w.Native, w.Typing);
