@@ -147,8 +147,8 @@ TEST_F(RankingTest, BengaliScriptMatchesItsCanonicalForm) {
 // Only an empty box lists every song: punctuation alone, or native script that no song holds,
 // finds nothing, in the ranked list and in TVdData::Search alike.
 TEST_F(RankingTest, AQueryWithoutLettersNeverListsEverySong) {
-    for (const std::string query : {std::string("..."), std::string("?!"), std::string("#"),
-                                    Bengali(u"\u0995\u09C7\u0989"), Bengali(u"\u0964")}) {
+    for (const std::string& query : {std::string("..."), std::string("?!"), std::string("#"),
+                                     Bengali(u"\u0995\u09C7\u0989"), Bengali(u"\u0964")}) {
         const TRanking ranking = db.SearchRanked(query);
         EXPECT_EQ(ranking.Order, TRanking::roRanked) << query;
         EXPECT_TRUE(ranking.Songs.empty()) << query;
@@ -160,7 +160,7 @@ TEST_F(RankingTest, AQueryWithoutLettersNeverListsEverySong) {
 }
 
 TEST_F(RankingTest, NumbersStillNameOneSong) {
-    for (const std::string query :
+    for (const std::string& query :
          {std::string("4"), std::string("4."), std::string("No. 4"), Bengali(u"\u09EA")}) {
         const TRanking ranking = db.SearchRanked(query);
         EXPECT_EQ(ranking.Order, TRanking::roNumber) << query;
