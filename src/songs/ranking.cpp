@@ -32,10 +32,6 @@ constexpr double PrefixWeight = 0.7, SlipWeight = 0.5;
 // How many song words a query word still being typed may stand for.
 constexpr size_t MaxCompletions = 64;
 
-size_t KeyLetters(const std::string& key) {
-    return static_cast<unsigned char>(key.empty() ? 0 : key[0]) < 0x80 ? key.size() : Utf8ToUtf16(key).size();
-}
-
 // A word of the song that a query word stands for, and how. Words of the query that the Roman
 // key joins into one ("o go" is "OGO") stand for one song word together: First to Last.
 struct TStandIn {
@@ -153,8 +149,7 @@ int WordFits(const TQueryWord& query, TSongText text, const std::string& word, b
     }
     const int limit = SlipsAllowed(std::max(KeyLetters(key), KeyLetters(word)));
     if (limit == 0) return -1;
-    if (text == stNative) return Slips(Utf8ToUtf16(key), Utf8ToUtf16(word), limit);
-    return Slips(std::u16string(key.begin(), key.end()), std::u16string(word.begin(), word.end()), limit);
+    return Slips(KeyUnits(key), KeyUnits(word), limit);
 }
 
 TRanking TVdData::SearchRanked(const std::string& text, bool explain) {

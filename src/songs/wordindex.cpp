@@ -14,23 +14,6 @@ namespace {
 
 constexpr uint32_t MaxTf = 255;
 
-// A key's length in letters: bytes for Latin keys, UTF-16 units for native script.
-size_t Letters(std::string_view key) {
-    if (key.empty() || static_cast<unsigned char>(key[0]) < 0x80) return key.size();
-    size_t n = 0;
-    for (size_t i = 0; i < key.size();) {
-        const long c = DecodeUtf8(key, i);
-        n += c > 0xFFFF ? 2 : 1;
-    }
-    return n;
-}
-
-std::u16string Units(std::string_view key) {
-    if (key.empty() || static_cast<unsigned char>(key[0]) < 0x80)
-        return std::u16string(key.begin(), key.end());
-    return Utf8ToUtf16(key);
-}
-
 constexpr size_t MaxLengthGroup = 63;
 
 } // namespace
@@ -56,6 +39,22 @@ std::vector<uint32_t> ByteOffsets(std::u16string_view text, std::string_view val
         for (uint32_t i = 0; i < offsets.size(); ++i)
             offsets[i] = i;
     return offsets;
+}
+
+size_t KeyLetters(std::string_view key) {
+    if (key.empty() || static_cast<unsigned char>(key[0]) < 0x80) return key.size();
+    size_t n = 0;
+    for (size_t i = 0; i < key.size();) {
+        const long c = DecodeUtf8(key, i);
+        n += c > 0xFFFF ? 2 : 1;
+    }
+    return n;
+}
+
+std::u16string KeyUnits(std::string_view key) {
+    if (key.empty() || static_cast<unsigned char>(key[0]) < 0x80)
+        return std::u16string(key.begin(), key.end());
+    return Utf8ToUtf16(key);
 }
 
 int SlipsAllowed(size_t keyLength) {
@@ -366,7 +365,7 @@ void TWordIndex::Finish() {
         const TSongText text = TextOf(*FWords[w]);
         if (FWords[w]->find(JoinMark) != std::string::npos) continue; // found through their parts
         FSorted[text].push_back(w);
-        FByLength[text][std::min(Letters(*FWords[w]), MaxLengthGroup)].push_back(w);
+        FByLength[text][std::min(KeyLetters(*FWords[w]), MaxLengthGroup)].push_back(w);
     }
     for (auto& sorted : FSorted)
         std::sort(sorted.begin(), sorted.end(),
@@ -424,7 +423,7 @@ std::vector<uint32_t> TWordIndex::WordsStartingWith(TSongText text, std::string_
 
 std::vector<std::pair<uint32_t, int>> TWordIndex::WordsNear(TSongText text, std::string_view key) const {
     std::vector<std::pair<uint32_t, int>> found;
-    const std::u16string units = Units(key);
+    const std::u16string units = KeyUnits(key);
     const size_t most = static_cast<size_t>(SlipsAllowed(MaxLengthGroup));
     if (FByLength[text].empty() || units.empty()) return found;
     const size_t from = units.size() > most ? units.size() - most : 1;
@@ -438,10 +437,7 @@ std::vector<std::pair<uint32_t, int>> TWordIndex::WordsNear(TSongText text, std:
         for (uint32_t w : FByLength[text][length]) {
             const std::string& word = *FWords[w];
             if (word == key) continue;
-            if (text == stNative)
-                other = Utf8ToUtf16(word);
-            else // Latin keys: one letter a byte
-                other.assign(word.begin(), word.end());
+            other = KeyUnits(word);
             if (const int slips = Slips(units, other, limit); slips > 0) found.emplace_back(w, slips);
         }
     }

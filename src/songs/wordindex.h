@@ -52,6 +52,11 @@ std::vector<TTextWord> SongTextWords(const TVdSong& song, TSongText text, std::s
 // for a value that is not UTF-8 (read as Latin-1), one unit per byte.
 std::vector<uint32_t> ByteOffsets(std::u16string_view text, std::string_view value);
 
+// A key's letters as the slips count them: its bytes for a Latin key, its UTF-16 units for
+// native script; and their number.
+std::u16string KeyUnits(std::string_view key);
+size_t KeyLetters(std::string_view key);
+
 // How many slips (a letter dropped, added or changed, two neighbours swapped) may lie between a
 // word of the query and a word of a song: none when the longer of the two has fewer than five
 // letters, one from five, two from nine. Counted in letters of the key (UTF-16 units for native
