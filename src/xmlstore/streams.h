@@ -19,6 +19,10 @@ public:
     // Moves the position; returns the new position.
     virtual int64_t Seek(int64_t offset, TSeekOrigin origin) = 0;
     virtual int64_t Size() = 0;
+    // How many bytes of the stored form lie behind what Read has handed out so far, where they
+    // differ from those bytes (an inflating stream counts the compressed bytes taken); -1 when
+    // they are the same bytes.
+    virtual int64_t StoredBytesTaken() { return -1; }
 
     int64_t Position() { return Seek(0, soCurrent); }
     void SetPosition(int64_t pos) { Seek(pos, soBeginning); }

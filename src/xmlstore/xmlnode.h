@@ -341,8 +341,10 @@ public:
 
     // --- reading (stops at the first malformed spot, keeping what it built; why it stopped is
     // kept on the node read, until its next read). Bounded: a tag or value over 16 MiB, more
-    // than 4 million elements, or beyond the first 65,536 more than one element per 8 bytes
-    // stops the read too. Out of memory (std::bad_alloc) is raised, never kept as an error.
+    // than 4 million elements, beyond the first 65,536 more than one element per 8 bytes, or a
+    // tree holding more than 16 times the stored file behind the text read (at least 64 MiB;
+    // TStream::StoredBytesTaken) stops the read too. Out of memory (std::bad_alloc) is raised,
+    // never kept as an error.
     void Read(TStream& stream);
     void LoadFromStream(TStream& stream);
     // With keepSource the stream becomes DataSource (attachments read from it later).

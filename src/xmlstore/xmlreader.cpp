@@ -32,6 +32,16 @@ constexpr size_t MaxTextSize = 16 * 1024 * 1024;
 constexpr int64_t MaxElements = 4'000'000;
 constexpr int64_t FreeElements = 65'536;
 constexpr int64_t BytesPerElement = 8;
+// What the tree built may hold, against the size of the stored file behind the text read so far
+// (for a compressed file its zlib stream, never what follows its end): 16 times that, or 64 MiB
+// when that is more. The shipped song database (3 MB compressed) takes some 18 MB. What a node
+// holds is reckoned as the node itself with its place in its parent's list, its tag's text and a
+// value that does not fit in the string itself, each with the allocator's overhead.
+constexpr int64_t MemoryFloor = 64 * 1024 * 1024;
+constexpr int64_t MemoryPerStoredByte = 16;
+constexpr int64_t AllocatorOverhead = 16;
+constexpr int64_t NodeCost =
+    static_cast<int64_t>(sizeof(TXMLNode) + sizeof(TXMLNode*)) + 2 * AllocatorOverhead;
 // Attributes are kept as lines that each new one is compared with: a tag with more than this
 // many (no document has more than a handful) would cost time that grows with their square.
 constexpr size_t MaxAttributes = 1000;
@@ -65,6 +75,7 @@ struct TReader {
     std::string Error;
     int64_t BytesRead = 0;
     int64_t Elements = 0;
+    int64_t Held = 0; // what the tree built holds, as reckoned above
 
     // Appends everything up to and including the next `c` to Tag (with `keep`; else skips it);
     // false at the end of the stream.
@@ -129,8 +140,27 @@ struct TReader {
         return true;
     }
 
+    // Adds `bytes` to what the tree holds; false (the read stopped) once that passes the bound.
+    bool Charge(int64_t bytes) {
+        Held += bytes;
+        if (Held <= MemoryFloor) return true;
+        const int64_t taken = Stream.StoredBytesTaken();
+        const int64_t stored = taken >= 0 ? taken : BytesRead;
+        if (Held <= MemoryPerStoredByte * stored) return true;
+        Fail(("The text takes more than " + std::to_string(MemoryPerStoredByte) +
+              " times its file's size in memory (" + std::to_string(Held >> 20) + " MiB)")
+                 .c_str());
+        return false;
+    }
+
+    // What a value of `size` bytes costs beyond its string's own room.
+    static int64_t ValueCost(size_t size) {
+        return size < sizeof(std::string) ? 0 : static_cast<int64_t>(size) + 1 + AllocatorOverhead;
+    }
+
     // False (the read stopped) when one more element would pass the bounds.
     bool CountElement() {
+        if (!Charge(NodeCost + ValueCost(Tag.size()))) return false;
         ++Elements;
         if (Elements <= FreeElements) return true;
         if (Elements > MaxElements)
@@ -453,7 +483,7 @@ void TReader::ReadElement(TXMLNode& node, bool tagGiven, size_t level) {
         }
         if (IsEndTagOf(Tag, node.Name)) {
             valueSet = true;
-            if (node.Count() == 0 && !node.HasBinary()) {
+            if (node.Count() == 0 && !node.HasBinary() && Charge(ValueCost(TextView.size()))) {
                 if (!st.EN.empty())
                     node.Value = DecodeNodeValue(TextView, st.EN);
                 else if (!st.V.empty())

@@ -21,8 +21,9 @@ constexpr int64_t InflateCap = 1024 * MiB;
 // Inflates `compressed` piece by piece, handing each full piece to `emit`; `emit` answers false
 // to stop early. Throws EDocumentDamaged, also as soon as more comes out than InflatedSizeLimit
 // allows for the compressed bytes the stream has taken so far: bytes after the stream's end,
-// which it never takes, raise no bound.
-template <typename TEmit> void Inflate(TStream& compressed, TEmit emit) {
+// which it never takes, raise no bound. `taken` (when given) follows the compressed bytes taken.
+template <typename TEmit>
+void Inflate(TStream& compressed, TEmit emit, std::atomic<int64_t>* taken = nullptr) {
     std::unique_ptr<TInflater> inflater = MakeInflater();
     std::string in(PieceSize, '\0');
     std::string out(PieceSize, '\0');
@@ -39,7 +40,9 @@ template <typename TEmit> void Inflate(TStream& compressed, TEmit emit) {
         const size_t produced = inflater->Run(out.data(), out.size(), ended);
         needInput = produced < out.size();
         total += static_cast<int64_t>(produced);
-        const int64_t limit = InflatedSizeLimit(fed - static_cast<int64_t>(inflater->InputLeft()));
+        const int64_t used = fed - static_cast<int64_t>(inflater->InputLeft());
+        if (taken) taken->store(used, std::memory_order_relaxed);
+        const int64_t limit = InflatedSizeLimit(used);
         if (total > limit)
             throw EDocumentDamaged("the compressed data inflates to more than " +
                                    std::to_string(limit / MiB) + " MiB, far more than a real document");
@@ -72,7 +75,8 @@ TInflateStream::~TInflateStream() {
 
 void TInflateStream::Produce() {
     try {
-        Inflate(*FCompressed, [this](std::string&& piece) { return FQueue.Push(std::move(piece)); });
+        Inflate(
+            *FCompressed, [this](std::string&& piece) { return FQueue.Push(std::move(piece)); }, &FTaken);
         FQueue.Close();
     } catch (...) {
         // Handed to the reading thread as it is: out of memory must reach the loader as such.

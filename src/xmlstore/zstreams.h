@@ -5,6 +5,7 @@
 #include "xmlstore/piecequeue.h"
 #include "xmlstore/streams.h"
 
+#include <atomic>
 #include <exception>
 #include <memory>
 #include <string>
@@ -32,6 +33,7 @@ public:
     int64_t Write(const void* buffer, int64_t count) override;
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
     int64_t Size() override;
+    int64_t StoredBytesTaken() override { return FTaken.load(std::memory_order_relaxed); }
 
 private:
     void Produce();
@@ -40,6 +42,7 @@ private:
     TPieceQueue FQueue;
     std::exception_ptr FFailure; // set by the worker before it closes the queue
     std::thread FWorker;
+    std::atomic<int64_t> FTaken{0}; // compressed bytes the worker's inflater has taken
     // Consumer side (the reading thread only).
     std::string FPiece;
     size_t FPieceUsed = 0;

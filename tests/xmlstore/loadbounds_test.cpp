@@ -158,6 +158,53 @@ TEST(LoadBounds, TooManyElementsForTheSizeStopTheRead) {
     }
 }
 
+// A small compressed file of tiny elements would cost twenty times its inflated text, hundreds
+// of times its file: the tree stops at 16 times the compressed stream, or 64 MiB when that is more.
+TEST(LoadBounds, TheTreeHoldsAtMostSixteenTimesItsStoredFileOr64MiB) {
+#ifdef VDP_SLOW_ALLOCATION
+    GTEST_SKIP() << "half a million nodes under the address sanitizer take minutes";
+#endif
+    const std::string heavy = "The text takes more than 16 times its file's size in memory";
+    struct Case {
+        const char* what;
+        std::string text;
+        bool compressed;
+        bool reads;
+    } cases[] = {
+        {"2 million tiny elements, compressed", "<r>" + Repeat("<b>1</b>", 2'000'000) + "</r>", true, false},
+        {"tiny elements with attributes, compressed",
+         "<r>" + Repeat("<b k=\"1\" l=\"2\" m=\"3\" n=\"4\">1</b>", 1'000'000) + "</r>", true, false},
+        {"a long playlist, compressed", "<r>" + Repeat("\t\t\t<e>n0012</e>\r\n", 300'000) + "</r>", true,
+         true},
+        {"songs of real size, compressed",
+         "<r>" +
+             Repeat("<n0001><r>" + std::string(2000, 'a') + "</r><e>" + std::string(2000, 'e') +
+                        "</e><date>1970</date><rn>1</rn></n0001>",
+                    5'000) +
+             "</r>",
+         true, true},
+        {"1 million tiny elements, plain", "<r>" + Repeat("<b>1</b>", 1'000'000) + "</r>", false, true},
+    };
+    test::TTempDir dir;
+    for (const Case& c : cases) {
+        const std::string stored = c.compressed ? DeflateAll(c.text) : c.text;
+        ASSERT_TRUE(StringToFile(stored, W(dir.File("doc.db"))));
+        TCompressedXmlFile doc;
+        if (c.reads) {
+            EXPECT_NO_THROW(doc.Load(W(dir.File("doc.db")))) << c.what;
+            EXPECT_GT(doc.Count(), 0) << c.what;
+            continue;
+        }
+        try {
+            doc.Load(W(dir.File("doc.db")));
+            ADD_FAILURE() << c.what << ": read whole, " << stored.size() << " bytes stored";
+        } catch (const EXmlReadError& e) {
+            EXPECT_EQ(std::string(e.what()).substr(0, heavy.size()), heavy) << c.what;
+        }
+        EXPECT_EQ(doc.Count(), 0) << c.what;
+    }
+}
+
 // Attributes are compared one with another as they are added: a tag with thousands would cost
 // time growing with their square, so more than a thousand in one tag stop the read.
 TEST(LoadBounds, ATagWithMoreThanAThousandAttributesStopsTheRead) {
