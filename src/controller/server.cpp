@@ -2,6 +2,7 @@
 
 #include "controller/view.h"
 #include "settings/vdsetup.h"
+#include "songs/vddata.h"
 #include "util/strutil.h"
 
 namespace vdp {
@@ -24,7 +25,7 @@ struct TLimits {
 TLimits LimitsOf(TTransferKind kind) {
     switch (kind) {
     case tkSongData:
-        return {64 * MiB, 2 * Minute};
+        return {10 * UpdatePageBytes, 2 * Minute};
     case tkAnswer:
         return {1 * MiB, Minute / 2};
     case tkRecording:

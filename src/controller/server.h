@@ -16,7 +16,7 @@ class TVdView;
 
 // What a request fetches: each kind has its own body limit and overall deadline.
 enum TTransferKind {
-    tkSongData,  // one page of the song-data update: 64 MiB, 2 minutes
+    tkSongData,  // one page of the song-data update: 2.5 MiB (10 × UpdatePageBytes), 2 minutes
     tkAnswer,    // a version answer, a signature or another small text: 1 MiB, 30 seconds
     tkRecording, // a recording: 512 MiB, 1 hour
     tkProgram,   // a new program: 256 MiB, 30 minutes

@@ -10,6 +10,8 @@
 #include "util/strutil.h"
 #include "xmlstore/streams.h"
 
+#include <atomic>
+
 namespace vdp {
 
 namespace {
@@ -44,21 +46,50 @@ struct TUpdateRun {
     }
 };
 
-// One answer of the server: merged only when the whole page is usable.
-void ProcessUpdate(TVdData& data, TStream& page, TUpdateRun& run) {
+// The page as the reader sees it: once `stop` is set, the next read raises, which ends the read.
+class TStoppableRead : public TStream {
+public:
+    TStoppableRead(TStream& page, const std::atomic<bool>& stop) : FPage(page), FStop(stop) {}
+    int64_t Read(void* buffer, int64_t count) override {
+        if (FStop) throw EFileStreamError("stopped");
+        return FPage.Read(buffer, count);
+    }
+    int64_t Write(const void*, int64_t) override { throw EFileStreamError("read-only"); }
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override { return FPage.Seek(offset, origin); }
+    int64_t Size() override { return FPage.Size(); }
+
+private:
+    TStream& FPage;
+    const std::atomic<bool>& FStop;
+};
+
+// One answer of the server, read on a worker thread while the window stays live (and "Stop
+// update" can end the read), merged only when the whole page is usable. False when the user
+// stopped it meanwhile: nothing is merged then.
+bool ProcessUpdate(TVdData& data, TStream& page, TUpdateRun& run, const std::function<bool()>& stopped) {
     try {
-        const TUpdatePage result = data.MergeUpdatePage(page);
+        std::atomic<bool> stop{false};
+        TStoppableRead stoppable(page, stop);
+        TReadUpdatePage read;
+        const int32_t held = data.GetRN();
+        RunBesideEvents([&] { read = ReadUpdatePage(stoppable, held); },
+                        [&] {
+                            if (stopped && stopped()) stop = true;
+                        },
+                        [&] { stop = true; });
+        if (stop) return false;
+        const TUpdatePage result = data.MergeUpdatePage(std::move(read));
         switch (result.Result) {
         case TUpdatePage::prNotAnUpdate:
             run.AddError("Did not receive update from server");
-            return;
+            break;
         case TUpdatePage::prUnusable:
             run.AddError("Did not receive usable data from the server");
-            return;
+            break;
         case TUpdatePage::prMerged:
             run.Received += result.Merged;
             run.Done = !result.More;
-            return;
+            break;
         }
     } catch (const EFileStreamError& e) {
         // Merged in memory but not kept on disk: the next start asks for the same songs again.
@@ -66,6 +97,7 @@ void ProcessUpdate(TVdData& data, TStream& page, TUpdateRun& run) {
     } catch (const std::exception&) {
         run.AddError("Did not receive usable data from the server");
     }
+    return true;
 }
 
 } // namespace
@@ -111,7 +143,7 @@ void TSongDataUpdate::Run() {
             }
             // Commands may have run while the page was fetched; what they point at may go now.
             if (BeforeMerge) BeforeMerge();
-            ProcessUpdate(FData, page, run);
+            if (!ProcessUpdate(FData, page, run, Stopped)) break;
             Delay(100);
             if (run.Errors == 0 && run.Received > 0 && !run.Done) {
                 FView.ShowPage(MsgTitle(1) + "Received " + std::to_string(run.Received) + " songs..." +

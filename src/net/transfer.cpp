@@ -3,12 +3,9 @@
 
 #include "net/curlget.h"
 
-#include "platform/platform.h"
+#include "platform/delay.h"
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 namespace vdp {
 
@@ -16,7 +13,6 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 constexpr auto ProgressInterval = std::chrono::milliseconds(100);
-constexpr auto PumpInterval = std::chrono::milliseconds(10);
 
 // Tells the caller how far the transfer got, at most every ProgressInterval.
 class TProgressReporter {
@@ -45,57 +41,17 @@ private:
     TClock::time_point FLastTime{};
 };
 
-// Signals the waiting main thread when the worker is through.
-struct TFinish {
-    std::mutex Lock;
-    std::condition_variable Cond;
-    bool Finished = false;
-
-    void Set() {
-        std::lock_guard<std::mutex> guard(Lock);
-        Finished = true;
-        Cond.notify_all();
-    }
-    // Waits up to `interval`; true once the worker is through.
-    bool Wait(std::chrono::milliseconds interval) {
-        std::unique_lock<std::mutex> guard(Lock);
-        return Cond.wait_for(guard, interval, [this] { return Finished; });
-    }
-};
-
-// Should event processing raise, the worker is told to stop and joined before the job
-// (and the caller's stream) go away.
-class TWorker {
-public:
-    TWorker(TGetJob& job, TFinish& finish, int& result)
-        : FJob(job), FThread([&job, &finish, &result] {
-              result = CurlGet(job);
-              finish.Set();
-          }) {}
-    ~TWorker() {
-        FJob.Abort = true;
-        FThread.join();
-    }
-
-private:
-    TGetJob& FJob;
-    std::thread FThread;
-};
-
 // Runs `job` on a worker thread while this thread processes events.
 int RunTransfer(TGetJob& job, const TTransferControl& control) {
     job.Options = control.Options;
     int result = HttpClientError;
-    TFinish finish;
     TProgressReporter progress(job.Url, control);
-    {
-        TWorker worker(job, finish, result);
-        while (!finish.Wait(PumpInterval)) {
-            Platform().ProcessMessages();
-            if (control.Cancelled && control.Cancelled()) job.Abort = true;
-            progress.Tick(job, false);
-        }
-    }
+    RunBesideEvents([&job, &result] { result = CurlGet(job); },
+                    [&job, &control, &progress] {
+                        if (control.Cancelled && control.Cancelled()) job.Abort = true;
+                        progress.Tick(job, false);
+                    },
+                    [&job] { job.Abort = true; });
     progress.Tick(job, true);
     // The transfer is over, however it ended: the caller can put its progress away.
     progress.Ended();

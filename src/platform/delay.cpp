@@ -3,6 +3,10 @@
 #include "platform/platform.h"
 #include "util/strutil.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
 #include <thread>
 
 namespace vdp {
@@ -24,6 +28,57 @@ TQuickClicks GQuickClicks;
 bool IsWebLink(const std::string& url) {
     return SameText(std::string_view(url).substr(0, 7), "http://") ||
            SameText(std::string_view(url).substr(0, 8), "https://");
+}
+
+namespace {
+
+// How long the calling thread waits for the worker before it looks at its events again.
+constexpr auto EventInterval = std::chrono::milliseconds(10);
+
+// The worker's end, signalled to the waiting thread.
+struct TJobEnd {
+    std::mutex Lock;
+    std::condition_variable Cond;
+    bool Ended = false;
+    std::exception_ptr Failure;
+
+    void Set(std::exception_ptr failure) {
+        std::lock_guard<std::mutex> guard(Lock);
+        Ended = true;
+        Failure = std::move(failure);
+        Cond.notify_all();
+    }
+    bool Wait(std::chrono::milliseconds interval) {
+        std::unique_lock<std::mutex> guard(Lock);
+        return Cond.wait_for(guard, interval, [this] { return Ended; });
+    }
+};
+
+} // namespace
+
+void RunBesideEvents(const std::function<void()>& job, const std::function<void()>& tick,
+                     const std::function<void()>& abort) {
+    TJobEnd end;
+    std::thread worker([&job, &end] {
+        try {
+            job();
+            end.Set(nullptr);
+        } catch (...) {
+            end.Set(std::current_exception());
+        }
+    });
+    try {
+        while (!end.Wait(EventInterval)) {
+            Platform().ProcessMessages();
+            if (tick) tick();
+        }
+    } catch (...) {
+        if (abort) abort();
+        worker.join();
+        throw;
+    }
+    worker.join();
+    if (end.Failure) std::rethrow_exception(end.Failure);
 }
 
 int64_t GetTickCount64() {

@@ -3,6 +3,7 @@
 // the desktop. Main thread only.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace vdp {
@@ -14,6 +15,13 @@ int64_t GetTickCount64();
 // a Delay that starts and ends inside another's event processing clears it, and the outer one
 // then stops at once and answers false. True when the full time passed.
 bool Delay(int64_t milliseconds);
+
+// Runs `job` on a worker thread while this thread keeps processing events, calling `tick`
+// (when given) after each round of them; returns once the job is through, raising what it
+// raised. Should event processing or `tick` raise, `abort` (when given) is called, so that the
+// job can end early, and the worker is waited for before the exception goes on.
+void RunBesideEvents(const std::function<void()>& job, const std::function<void()>& tick = {},
+                     const std::function<void()>& abort = {});
 
 // True when this action should be ignored: the same `key` as the last accepted action within
 // the interval. A positive `interval` becomes the interval (initially 1000 ms) for later calls

@@ -61,23 +61,41 @@ bool StartsWithAnswer(TStream& page) {
 
 } // namespace
 
-TUpdatePage TVdData::MergeUpdatePage(TStream& page) {
-    TUpdatePage result;
+TReadUpdatePage ReadUpdatePage(TStream& page, int32_t heldRN) {
+    TReadUpdatePage read;
     if (!StartsWithAnswer(page)) {
-        result.Result = TUpdatePage::prNotAnUpdate;
+        read.Result = TUpdatePage::prNotAnUpdate;
+        return read;
+    }
+    auto answer = std::make_unique<TXMLNode>("X");
+    answer->LoadFromStream(page);
+    TXMLNode* songs = answer->FindNode("response > songs", false);
+    const bool readWell = !answer->ReadError() && answer->Name == "vdp_server";
+    if (!readWell || (songs && !RevisionsUsable(*songs, heldRN))) return read;
+    read.Result = TUpdatePage::prMerged;
+    read.Answer = std::move(answer);
+    return read;
+}
+
+TUpdatePage TVdData::MergeUpdatePage(TStream& page) {
+    return MergeUpdatePage(ReadUpdatePage(page, GetRN()));
+}
+
+TUpdatePage TVdData::MergeUpdatePage(TReadUpdatePage&& page) {
+    TUpdatePage result;
+    result.Result = page.Result;
+    if (result.Result != TUpdatePage::prMerged || !page.Answer) {
+        if (result.Result == TUpdatePage::prMerged) result.Result = TUpdatePage::prUnusable;
         return result;
     }
-    TXMLNode answer("X");
-    answer.LoadFromStream(page);
-    TXMLNode* songs = answer.FindNode("response > songs", false);
-    const bool readWell = !answer.ReadError() && answer.Name == "vdp_server";
-    if (!readWell || (songs && !RevisionsUsable(*songs, GetRN()))) {
+    // Checked again: the database may have moved on while the page was read.
+    TXMLNode* songs = page.Answer->FindNode("response > songs", false);
+    if (songs && !RevisionsUsable(*songs, GetRN())) {
         result.Result = TUpdatePage::prUnusable;
         return result;
     }
-    result.Result = TUpdatePage::prMerged;
     if (songs) result.Merged = UpdateSongs(*songs);
-    result.More = answer.Val("response > more", "") == "1";
+    result.More = page.Answer->Val("response > more", "") == "1";
     return result;
 }
 

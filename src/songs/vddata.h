@@ -8,6 +8,7 @@
 #include "songs/songpage.h"
 #include "xmlstore/xmlfile.h"
 
+#include <memory>
 #include <string>
 
 namespace vdp {
@@ -40,10 +41,26 @@ struct TUpdatePage {
     bool More = false;
 };
 
+// A page read and checked apart from the database, so that it can be read on any thread; merged
+// by TVdData::MergeUpdatePage.
+struct TReadUpdatePage {
+    TUpdatePage::TResult Result = TUpdatePage::prUnusable;
+    // The page's tree when Result is prMerged (usable).
+    std::unique_ptr<TXMLNode> Answer;
+};
+// Reads one page of the update server from `page` and checks it against `heldRN`, the highest
+// revision the database holds (TVdData::GetRN). Touches no database.
+TReadUpdatePage ReadUpdatePage(TStream& page, int32_t heldRN);
+
 // How far above the highest revision held a page's revision numbers may go. A real update moves
 // the number by one per corrected song; a jump this large is a damaged or hostile answer, and
 // storing it would make every later update ask for revisions that never come.
 constexpr int64_t MaxRevisionStep = 1000000;
+
+// The song text the update server puts in one page at most (it ends a page early, "more" = "1",
+// once the songs in it pass this); 40 songs, its usual page, are some 90 KB. The program takes a
+// page of up to ten times this and refuses a larger answer unread.
+constexpr int64_t UpdatePageBytes = 256 * 1024;
 
 class TVdData : public TCompressedXmlFile {
 public:
@@ -75,6 +92,9 @@ public:
     // Reads one page of the update server from `page` and merges it only when the whole page
     // is usable; a page that is not merges nothing.
     TUpdatePage MergeUpdatePage(TStream& page);
+    // Merges a page read by ReadUpdatePage (against this database's GetRN()); an unusable page
+    // merges nothing.
+    TUpdatePage MergeUpdatePage(TReadUpdatePage&& page);
     // The songs newer than `sinceRN`, one number per line in ascending order.
     std::string GetUpdateList(int32_t sinceRN, bool stripZeros);
 

@@ -62,7 +62,7 @@ TEST(ServerTest, EachKindOfRequestHasItsLimitAndDeadline) {
         TTransferKind kind;
         int64_t maxBytes, totalMs;
     } cases[] = {
-        {tkSongData, 64 * MiB, 2 * 60000},
+        {tkSongData, 10 * UpdatePageBytes, 2 * 60000},
         {tkAnswer, 1 * MiB, 30000},
         {tkRecording, 512 * MiB, 60 * 60000},
         {tkProgram, 256 * MiB, 30 * 60000},

@@ -134,6 +134,35 @@ TEST_F(UpdateTest, ErrorLines) {
     }
 }
 
+// The server cuts pages of at most UpdatePageBytes of songs; ten times that is taken, more is
+// refused unread.
+TEST_F(UpdateTest, APageUpToTenTimesTheServersCutIsTakenALargerOneRefused) {
+    auto songs = [](int count, size_t lyrics) {
+        std::string text;
+        for (int i = 1; i <= count; ++i) {
+            const std::string number = std::to_string(10000 + i).substr(1);
+            text += Song("n" + number, i, std::string(lyrics, 'a'));
+        }
+        return text;
+    };
+    const std::string large = Page(songs(1000, 9 * UpdatePageBytes / 1000), false);
+    ASSERT_GT(large.size(), 9 * static_cast<size_t>(UpdatePageBytes));
+    ASSERT_LT(large.size(), 10 * static_cast<size_t>(UpdatePageBytes));
+    pages["0"] = large;
+    f.Admin->DoCmd("cmd:update=vd.xml");
+    EXPECT_EQ(LastPage().substr(0, 76),
+              "<h2>Update complete</h2>Done: received 1000 new or updated translations:<br>");
+    EXPECT_EQ(f.Admin->Data().GetRN(), 1000);
+
+    pages.clear();
+    pages["1000"] = Page(Song("n0001", 1001, std::string(10 * UpdatePageBytes, 'b')), false);
+    f.Admin->DoCmd("cmd:update=vd.xml");
+    EXPECT_EQ(LastPage(),
+              "<h2>Update complete</h2>Error: The server's answer was larger than an update page may "
+              "be.<br><h3><a href=\"cmd:reload_song\">Back to the program</a></h3>");
+    EXPECT_EQ(f.Admin->Data().GetRN(), 1000);
+}
+
 // Without the network library the result page says so instead of blaming the connection.
 TEST_F(UpdateTest, WithoutTheNetworkLibraryThePageSaysWhy) {
     TNetLibrariesOverride missing("libcurl-missing.so.4", CryptoLibraryFile);

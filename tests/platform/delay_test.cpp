@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+
 namespace vdp {
 namespace {
 
@@ -44,6 +48,37 @@ TEST_F(DelayTest, AnInnerDelayEndsTheOuterOne) {
 
     Fake.OnProcessMessages = nullptr;
     EXPECT_TRUE(Delay(20)); // the shared flag does not stay cleared
+}
+
+// The job runs on its own thread while events keep coming: here it waits for the events
+// themselves, so it could never end were they held back.
+TEST_F(DelayTest, AJobBesideEventsLetsThemRunAndPassesItsFailureOn) {
+    std::atomic<int> events{0};
+    int ticks = 0;
+    Fake.OnProcessMessages = [&] { ++events; };
+    RunBesideEvents(
+        [&] {
+            while (events < 3)
+                std::this_thread::yield();
+        },
+        [&] { ++ticks; });
+    EXPECT_GE(events.load(), 3);
+    EXPECT_EQ(ticks, events.load());
+
+    EXPECT_THROW(RunBesideEvents([] { throw std::runtime_error("job failed"); }), std::runtime_error);
+
+    // Events that raise: the job is told to end, waited for, and the exception goes on.
+    std::atomic<bool> aborted{false}, jobEnded{false};
+    Fake.OnProcessMessages = [] { throw std::logic_error("event failed"); };
+    EXPECT_THROW(RunBesideEvents(
+                     [&] {
+                         while (!aborted)
+                             std::this_thread::yield();
+                         jobEnded = true;
+                     },
+                     {}, [&] { aborted = true; }),
+                 std::logic_error);
+    EXPECT_TRUE(jobEnded);
 }
 
 TEST_F(DelayTest, IgnoreQuickClicksSequence) {
