@@ -1,5 +1,6 @@
 #include "server_songs.h"
 
+#include "songs/vddata.h"
 #include "util/strutil.h"
 
 #include <algorithm>
@@ -35,11 +36,30 @@ TMasterSongs::TMasterSongs(const std::filesystem::path& file) {
                      [](const TEntry& a, const TEntry& b) { return a.Rn < b.Rn; });
 }
 
+namespace {
+
+// About the size of a node's text as the writer gives it: tags, values, a line each.
+int64_t TextSize(const TXMLNode& node) {
+    int64_t size =
+        2 * static_cast<int64_t>(node.Name.size()) + 8 + static_cast<int64_t>(node.GetValue().size());
+    for (int i = 0; i < node.AttributeCount(); ++i)
+        size += static_cast<int64_t>(node.AttributeName(i).size() + node.AttributeValue(i).size()) + 4;
+    for (int i = 0; i < node.Count(); ++i)
+        size += TextSize(*node.Child(i));
+    return size;
+}
+
+} // namespace
+
 std::string TMasterSongs::Page(int rn, int pageSize) const {
     auto first = std::upper_bound(FByRevision.begin(), FByRevision.end(), rn,
                                   [](int value, const TEntry& entry) { return value < entry.Rn; });
     const size_t left = static_cast<size_t>(FByRevision.end() - first);
-    const size_t count = std::min(left, static_cast<size_t>(pageSize));
+    // Up to pageSize songs, ending after the song that takes the page past UpdatePageBytes.
+    size_t count = 0;
+    for (int64_t bytes = 0; count < std::min(left, static_cast<size_t>(pageSize)) && bytes < UpdatePageBytes;
+         ++count)
+        bytes += TextSize(*first[static_cast<std::ptrdiff_t>(count)].Song);
 
     // Below a holder: the writer marks a document's root with a format version, and the client
     // wants "<vdp_server>" exactly at the start.

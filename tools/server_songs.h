@@ -20,7 +20,8 @@ public:
     int MaxRevision() const { return FByRevision.empty() ? 0 : FByRevision.back().Rn; }
 
     // The answer to "op=update&rn=`rn`": up to `pageSize` songs with a revision above `rn`, in
-    // increasing revision order, and "more" = "1" while newer ones remain.
+    // increasing revision order, ending early after the song that takes the page's text past
+    // UpdatePageBytes, and "more" = "1" while newer ones remain.
     std::string Page(int rn, int pageSize) const;
 
 private:

@@ -11,6 +11,7 @@
 // (entity tags, max-age), master.db and version.xml are read again when they change or on
 // SIGHUP, and files are streamed from disk. Loopback only unless told otherwise.
 
+#include "server_connections.h"
 #include "server_files.h"
 #include "server_http.h"
 #include "server_paths.h"
@@ -40,7 +41,7 @@ struct TOptions {
     std::string Host = "127.0.0.1";
     int Port = 8080;
     int PageSize = 40;
-    int ReadTimeout = 5; // seconds a request may pause while it is being sent
+    int ReadTimeout = 5; // seconds a request (line and headers) may take to arrive whole
     int IdleTimeout = 5; // seconds a kept-alive connection may wait for its next request
     int MaxAge = 10;     // seconds caches may reuse a page or the version answer unasked
     int Threads = 64;    // connections served at once
@@ -117,16 +118,12 @@ std::string TagFor(const std::string& tag, const std::string& encoding) {
     return tag.substr(0, tag.size() - 1) + "-" + encoding + "\"";
 }
 
-// httplib with a listen queue long enough for many clients connecting at once (the library's own
-// is five, which makes a burst of new connections wait for SYN retries).
-class THttpServer : public httplib::Server {
-public:
-    void LengthenListenQueue() { ::listen(svr_sock_, SOMAXCONN); }
-};
-
 class TServer {
 public:
-    TServer(const TOptions& options) : FOptions(options), FPublished(options.Data) {}
+    TServer(const TOptions& options)
+        : FOptions(options), FPublished(options.Data),
+          FSvr(static_cast<size_t>(options.Threads), std::chrono::seconds(options.ReadTimeout),
+               std::chrono::seconds(options.IdleTimeout)) {}
 
     void Route() {
         FSvr.Get("/", [this](const httplib::Request& req, httplib::Response& res) { Api(req, res); });
@@ -141,12 +138,9 @@ public:
                 std::fprintf(stderr, "vdp-server: %s %s%s%s %d\n", req.method.c_str(), req.path.c_str(),
                              req.params.empty() ? "" : "?", ParamsText(req).c_str(), res.status);
             });
-        // Every connection has a thread while it is open; the time-outs bound how long a slow or
-        // idle client keeps it, and answers go out without waiting for the client's ACKs.
-        const size_t threads = static_cast<size_t>(FOptions.Threads);
-        FSvr.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-        FSvr.set_read_timeout(FOptions.ReadTimeout, 0);
-        FSvr.set_keep_alive_timeout(FOptions.IdleTimeout);
+        // Every connection has a worker while it is open; the time-outs bound how long a slow or
+        // idle client keeps it (server_connections.h), and answers go out without waiting for the
+        // client's ACKs.
         FSvr.set_keep_alive_max_count(1000);
         FSvr.set_tcp_nodelay(true);
         // The library's default shares the port with any other server bound to it (SO_REUSEPORT), so

@@ -14,12 +14,18 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace vdp {
 namespace {
@@ -60,6 +66,13 @@ struct NginxDeployment : ::testing::Test {
 
     void SetUp() override {
         if (!test::NginxBinary()) GTEST_SKIP() << "nginx is not installed (scripts/setup.sh installs it)";
+        // Room for a test's thousand connections, here and in nginx, which inherits it.
+        rlimit files{};
+        if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < 8192 &&
+            files.rlim_cur < files.rlim_max) {
+            files.rlim_cur = std::min<rlim_t>(files.rlim_max, 8192);
+            ::setrlimit(RLIMIT_NOFILE, &files);
+        }
         port = test::FreeLoopbackPort();
         audioBase = Url("/audio/");
         test::WriteMaster(data / "master.db", 3, audioBase);
@@ -212,6 +225,62 @@ TEST_F(NginxDeployment, FilesAreServedByNginxWithRangesBounded) {
     for (const char* target :
          {"/master.db", "/audio/../master.db", "/download/../master.db", "/secret", "/download/", "/audio/"})
         EXPECT_GE(RawGet(port, target).Status, 400) << target;
+}
+
+// Whether `fd` is still open, reading whatever waits without blocking.
+bool StillOpen(int fd) {
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+        if (n == 0) return false;
+        if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK;
+    }
+}
+
+// Slow clients are nginx's to hold, not the application servers': while 1,000 connections that
+// say nothing and 64 that send a request a byte a second are open, song-data pages are answered
+// within seconds. (How long they take goes in the load benchmark.)
+TEST_F(NginxDeployment, IdleAndTricklingClientsDoNotStarveTheService) {
+    constexpr int Idle = 1000, Trickling = 64;
+    rlimit files{};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    if (files.rlim_cur < Idle + Trickling + 100)
+        GTEST_SKIP() << "too few open files allowed: " << files.rlim_cur;
+
+    std::vector<int> idle, trickling;
+    for (int i = 0; i < Idle; ++i)
+        idle.push_back(test::ConnectLoopback(port));
+    for (int i = 0; i < Trickling; ++i)
+        trickling.push_back(test::ConnectLoopback(port));
+    ASSERT_EQ(std::count(idle.begin(), idle.end(), -1) + std::count(trickling.begin(), trickling.end(), -1),
+              0);
+
+    std::atomic<bool> done{false};
+    std::thread trickle([&] {
+        const std::string request = "GET /?op=update&rn=0 HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
+        for (size_t at = 0; !done; ++at) {
+            const char byte = at < request.size() ? request[at] : 'a';
+            for (const int fd : trickling)
+                ::send(fd, &byte, 1, MSG_NOSIGNAL);
+            for (int slice = 0; slice < 10 && !done; ++slice)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    for (int i = 0; i < 10; ++i) {
+        const auto asked = std::chrono::steady_clock::now();
+        const test::THttpAnswer answer = RawGet(port, "/?op=update&rn=" + std::to_string(i % 3));
+        EXPECT_EQ(answer.Status, 200) << i;
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5)) << i;
+    }
+    done = true;
+    trickle.join();
+    // The attack was still on while the pages were asked for.
+    EXPECT_TRUE(StillOpen(idle.back()));
+    EXPECT_TRUE(StillOpen(trickling.back()));
+    for (const int fd : idle)
+        ::close(fd);
+    for (const int fd : trickling)
+        ::close(fd);
 }
 
 } // namespace

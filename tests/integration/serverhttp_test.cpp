@@ -327,5 +327,50 @@ TEST_F(AppServer, SlowAndIdleConnectionsAreClosedAfterTheirTimeOuts) {
     }
 }
 
+// Each byte of a request comes well within the read time-out, but the whole must come within it
+// too: a request trickled in a byte at a time is cut off.
+TEST_F(AppServer, ARequestTricklingInIsCutOffAtTheReadTimeOut) {
+    constexpr int TimeOutSeconds = 1;
+    Start({"--read-timeout", std::to_string(TimeOutSeconds), "--idle-timeout", "60"});
+    const int fd = test::ConnectLoopback(server.Port);
+    ASSERT_GE(fd, 0);
+    const auto interval = std::chrono::milliseconds(TimeOutSeconds * 1000 / 4);
+    size_t sent = 0;
+    bool open = true;
+    while (open && sent < Complete.size()) {
+        ::send(fd, &Complete[sent++], 1, MSG_NOSIGNAL);
+        std::this_thread::sleep_for(interval);
+        open = StillOpen(fd);
+    }
+    ::close(fd);
+    EXPECT_FALSE(open);
+    EXPECT_LT(sent, Complete.size()) << "the whole request trickled in over " << Complete.size() / 4 << " s";
+}
+
+// A kept-alive connection does not keep a worker waiting for its next request while another
+// client waits for one: it is closed, and the other is answered.
+TEST_F(AppServer, IdleKeptAliveConnectionsAreClosedWhileOthersWaitForAWorker) {
+    Start({"--threads", "2", "--read-timeout", "60", "--idle-timeout", "60"});
+    const int kept = OpenWith(server.Port, Complete);
+    ASSERT_GE(kept, 0);
+    // Its answer has come: the connection now waits for its next request.
+    char buf[4096];
+    pollfd p{kept, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 30000), 1);
+    ASSERT_GT(::recv(kept, buf, sizeof buf, 0), 0);
+    ASSERT_TRUE(StillOpen(kept));
+    // A second connection takes the other worker and says nothing.
+    const int silent = OpenWith(server.Port, "");
+    ASSERT_GE(silent, 0);
+    const auto asked = std::chrono::steady_clock::now();
+    const THttpAnswer answer = RawGet(server.Port, "/?op=update&rn=0");
+    EXPECT_EQ(answer.Status, 200);
+    // Well before either waiting connection's time-out (60 s) ends.
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(30));
+    EXPECT_TRUE(ClosedByServer(kept));
+    ::close(kept);
+    ::close(silent);
+}
+
 } // namespace
 } // namespace vdp

@@ -240,6 +240,29 @@ TEST_F(VdpServerSmall, AnswersStartWithTheServerElementAndSayWhetherMoreRemain) 
     EXPECT_EQ(RawGet(server.Port, "/?op=get_ver").Status, 404); // no version.xml here
 }
 
+// However many songs a page may hold, it ends after the song that takes its text past
+// UpdatePageBytes: no page the server cuts comes near what the program takes (ten times that).
+TEST(VdpServerPages, APageEndsOnceItsSongsPassTheByteBudget) {
+    test::TTempDir data;
+    TVdData db("vd");
+    for (int rn = 1; rn <= 6; ++rn) {
+        TXMLNode* song = db.Songs()->AddNewNode("n004" + std::to_string(rn));
+        song->AddNewNode("r", std::string(UpdatePageBytes * 4 / 10, static_cast<char>('a' + rn)));
+        song->AddNewNode("rn", std::to_string(rn));
+    }
+    db.FileName = Utf8ToUtf16((data.Path() / "master.db").string());
+    ASSERT_TRUE(db.Save());
+    TServerProcess server;
+    ASSERT_TRUE(server.Start(data.Path(), 40));
+    const THttpAnswer first = RawGet(server.Port, "/?op=update&rn=0");
+    EXPECT_EQ(CountOf(first.Body, "<rn>"), 3); // 0.4, 0.8, then 1.2 times the budget
+    EXPECT_NE(first.Body.find("<more>1</more>"), std::string::npos);
+    EXPECT_LT(first.Body.size(), 2 * static_cast<size_t>(UpdatePageBytes));
+    const THttpAnswer rest = RawGet(server.Port, "/?op=update&rn=3");
+    EXPECT_EQ(CountOf(rest.Body, "<rn>"), 3);
+    EXPECT_NE(rest.Body.find("<more>0</more>"), std::string::npos);
+}
+
 TEST_F(VdpServerSmall, ServesReleasesAndTheToneButNothingOutside) {
     EXPECT_EQ(RawGet(server.Port, "/download/vdp-2.0.bin").Body, "program bytes");
     EXPECT_EQ(RawGet(server.Port, "/download/vdp-2.0.bin.sig").Body, "signature bytes");
