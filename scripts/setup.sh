@@ -12,7 +12,7 @@ PACKAGES=(
   fonts-lohit-beng-bengali
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev libcpp-httplib-dev
-  nginx xvfb imagemagick sox lame mpg123 xauth dbus poppler-utils
+  nginx xvfb imagemagick sox lame mpg123 xauth dbus poppler-utils time
   # the format check (scripts/check_format.sh)
   clang-format
   # the install check and the package (scripts/check_install.sh, scripts/package.sh); the

@@ -153,9 +153,9 @@ struct TReader {
         return false;
     }
 
-    // What a value of `size` bytes costs beyond its string's own room.
+    // What a value of `size` bytes costs beyond its string's own room (15 bytes in the string).
     static int64_t ValueCost(size_t size) {
-        return size < sizeof(std::string) ? 0 : static_cast<int64_t>(size) + 1 + AllocatorOverhead;
+        return size <= 15 ? 0 : static_cast<int64_t>(size) + 1 + AllocatorOverhead;
     }
 
     // False (the read stopped) when one more element would pass the bounds.

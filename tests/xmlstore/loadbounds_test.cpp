@@ -183,7 +183,7 @@ TEST(LoadBounds, TheTreeHoldsAtMostSixteenTimesItsStoredFileOr64MiB) {
                     5'000) +
              "</r>",
          true, true},
-        {"1 million tiny elements, plain", "<r>" + Repeat("<b>1</b>", 1'000'000) + "</r>", false, true},
+        {"1 million tiny elements, plain", "<r>" + Repeat("<b>12</b>", 1'000'000) + "</r>", false, true},
     };
     test::TTempDir dir;
     for (const Case& c : cases) {
