@@ -53,6 +53,13 @@ def distinct_attributes(path):
         f.write(b"<r><a" + attrs + b">v</a></r>")
 
 
+def attributes_at_the_bound(path):
+    # 32 tags of 1,000 distinct attributes each (the most a tag may have): about 357 KB.
+    attrs = b"".join(b' k%d="%d"' % (i, i) for i in range(1000))
+    with open(path, "wb") as f:
+        f.write(b"<r>" + b"".join(b"<a%d%s>v</a%d>" % (n, attrs, n) for n in range(32)) + b"</r>")
+
+
 def page(songs):
     return b"<vdp_server><response><songs>" + songs + b"</songs><more>0</more></response></vdp_server>"
 
@@ -76,6 +83,7 @@ DATABASES = [
     ("tiny elements, zlib", tiny_elements_zipped),
     ("1 MB stream + 16 MB junk", junk_after_stream),
     ("30,000 distinct attributes", distinct_attributes),
+    ("32 tags of 1,000 attributes", attributes_at_the_bound),
 ]
 PAGES = [
     ("32 MB update page, small elements", small_elements_page),

@@ -15,6 +15,7 @@
 #include <deque>
 #include <new>
 #include <optional>
+#include <unordered_set>
 
 namespace vdp {
 
@@ -42,8 +43,8 @@ constexpr int64_t MemoryPerStoredByte = 16;
 constexpr int64_t AllocatorOverhead = 16;
 constexpr int64_t NodeCost =
     static_cast<int64_t>(sizeof(TXMLNode) + sizeof(TXMLNode*)) + 2 * AllocatorOverhead;
-// Attributes are kept as lines that each new one is compared with: a tag with more than this
-// many (no document has more than a handful) would cost time that grows with their square.
+// No document has more than a handful of attributes in a tag; they are kept as lines that a
+// lookup goes through, so a tag with more than this many stops the read.
 constexpr size_t MaxAttributes = 1000;
 
 // What one element keeps while it is read. Held outside the recursive frames so that each
@@ -76,6 +77,11 @@ struct TReader {
     int64_t BytesRead = 0;
     int64_t Elements = 0;
     int64_t Held = 0; // what the tree built holds, as reckoned above
+    // The names of the tag being read that have a value (in capitals: names compare in any
+    // case), so that a new one is added without a search through the others; false while the
+    // node had attributes of its own before the tag (each name is then looked for).
+    std::unordered_set<std::string> TagNames;
+    bool TagNamesComplete = true;
 
     // Appends everything up to and including the next `c` to Tag (with `keep`; else skips it);
     // false at the end of the stream.
@@ -313,6 +319,8 @@ void TReader::ParseNameTag(TXMLNode& node, TElementState& st) {
 void TReader::ParseAttributes(TXMLNode& node, TElementState& st, std::string_view t) {
     const size_t n = t.size();
     size_t i = 0;
+    TagNames.clear();
+    TagNamesComplete = node.AttributeCount() == 0;
     for (size_t count = 0;; ++count) {
         while (i < n && IsBlank(t[i]))
             ++i;
@@ -389,7 +397,15 @@ void TReader::AddAttribute(TXMLNode& node, TElementState& st, const std::string&
     } else if (name == "EA" && value == "1") {
         st.EscapedValues = true;
     } else if (hasValue && !value.empty()) {
-        node.SetAttribute(name, value);
+        std::string key = name;
+        for (char& c : key)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+        if (!TagNamesComplete || !TagNames.insert(std::move(key)).second) {
+            node.SetAttribute(name, value); // a name met again: its value replaced
+        } else if (!name.empty()) {
+            node.EditAttributeLines().push_back(name + "=" + value);
+            if (name != "tm") node.NotifyDataChange();
+        }
     } else {
         node.EditAttributeLines().push_back(name);
     }

@@ -221,6 +221,16 @@ TEST(LoadBounds, ATagWithMoreThanAThousandAttributesStopsTheRead) {
     thousand.SetSource(tag(1000));
     EXPECT_EQ(thousand.ReadErrorText(), "");
     EXPECT_EQ(thousand.Val("a", ""), "v");
+    EXPECT_EQ(thousand.ChildByName("a")->AttributeCount(), 1000);
+
+    // A name met again in a tag, in any case, replaces the value it had.
+    TXMLNode twice("x");
+    twice.SetSource("<r><a k=\"1\" l=\"2\" K=\"3\" m=\"4\" l=\"5\">v</a></r>");
+    const TXMLNode& a = *twice.ChildByName("a");
+    EXPECT_EQ(a.AttributeCount(), 3);
+    EXPECT_EQ(a.GetAttribute("k"), "3");
+    EXPECT_EQ(a.GetAttribute("l"), "5");
+    EXPECT_EQ(a.GetAttribute("m"), "4");
 }
 
 #if defined(__SANITIZE_ADDRESS__)
