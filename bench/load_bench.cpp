@@ -4,7 +4,13 @@
 // in each round, in turn, for a few seconds; the figures are the medians over the rounds.
 //
 //     vdp_load_bench [--users 32] [--seconds 3] [--rounds 3] [--rn 15000]
+//                    [--idle 0] [--trickle 0]
 //                    [--recording /audio/tone.mp3] NAME=URL[#kind,kind][@pid,pid] ...
+//
+// With --idle and --trickle, every run has that many connections held open to its target besides
+// the users: idle ones that never send a byte, and ones that send a request a byte a second (slow
+// clients, or an attack on the service); the figures then say how the users fare meanwhile. A
+// request that takes more than 30 s counts as an error.
 //
 // kinds: page, version, recording, user (all when none are named). The pids are the processes
 // that serve the target (nginx's workers and the vdp-servers behind it): the CPU time they spent
@@ -14,9 +20,13 @@
 
 #include <curl/curl.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +34,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -61,6 +72,7 @@ double CpuSeconds(const std::vector<std::string>& pids) {
 
 struct TOptions {
     int Users = 32, Seconds = 3, Rounds = 3, Rn = 15000;
+    int Idle = 0, Trickle = 0;
     std::string Recording = "/audio/tone.mp3";
     std::vector<TTarget> Targets;
 };
@@ -112,6 +124,58 @@ std::vector<std::string> PageChain(const std::string& base, int rn) {
     }
 }
 
+// Connections held open to a target while a run lasts: idle ones, and ones that trickle a request
+// a byte a second.
+class TSlowClients {
+public:
+    TSlowClients(const std::string& url, int idle, int trickle) {
+        // "http://127.0.0.1:PORT..."
+        const size_t colon = url.find(':', 7);
+        const int port = colon == std::string::npos ? 80 : std::atoi(url.c_str() + colon + 1);
+        for (int i = 0; i < idle + trickle; ++i) {
+            const int fd = Connect(port);
+            if (fd < 0) continue;
+            (i < idle ? FIdle : FTrickle).push_back(fd);
+        }
+        if (!FTrickle.empty()) FThread = std::thread([this] { Trickle(); });
+    }
+    ~TSlowClients() {
+        FDone = true;
+        if (FThread.joinable()) FThread.join();
+        for (const int fd : FIdle)
+            ::close(fd);
+        for (const int fd : FTrickle)
+            ::close(fd);
+    }
+
+private:
+    static int Connect(int port) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
+        ::close(fd);
+        return -1;
+    }
+
+    void Trickle() {
+        const std::string request = "GET /?op=update&rn=0 HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
+        for (size_t at = 0; !FDone; ++at) {
+            const char byte = at < request.size() ? request[at] : 'a';
+            for (const int fd : FTrickle)
+                ::send(fd, &byte, 1, MSG_NOSIGNAL);
+            for (int slice = 0; slice < 10 && !FDone; ++slice)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+
+    std::vector<int> FIdle, FTrickle;
+    std::atomic<bool> FDone{false};
+    std::thread FThread;
+};
+
 class TLoad {
 public:
     TLoad(const TOptions& options, const std::vector<std::string>& chain)
@@ -123,6 +187,7 @@ public:
         if (kind == kVersion || kind == kUser) session.push_back("/?op=get_ver");
         if (kind == kRecording || kind == kUser) session.push_back(FOptions.Recording);
 
+        const TSlowClients slow(target.Url, FOptions.Idle, FOptions.Trickle);
         CURLM* multi = curl_multi_init();
         std::vector<TUser> users(static_cast<size_t>(FOptions.Users));
         const auto start = TClock::now();
@@ -132,6 +197,7 @@ public:
             TUser& user = users[i];
             user.Easy = curl_easy_init();
             curl_easy_setopt(user.Easy, CURLOPT_WRITEFUNCTION, Drop);
+            curl_easy_setopt(user.Easy, CURLOPT_TIMEOUT, 30L);
             curl_easy_setopt(user.Easy, CURLOPT_PRIVATE, &user);
             // Users do not all ask for the same page at once; a session starts at its beginning.
             user.Step = kind == kUser ? 0 : i % session.size();
@@ -220,10 +286,9 @@ private:
 
 TOptions ParseOptions(int argc, char** argv) {
     TOptions options;
-    const std::map<std::string, int*> numbers = {{"--users", &options.Users},
-                                                 {"--seconds", &options.Seconds},
-                                                 {"--rounds", &options.Rounds},
-                                                 {"--rn", &options.Rn}};
+    const std::map<std::string, int*> numbers = {
+        {"--users", &options.Users}, {"--seconds", &options.Seconds}, {"--rounds", &options.Rounds},
+        {"--rn", &options.Rn},       {"--idle", &options.Idle},       {"--trickle", &options.Trickle}};
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (numbers.count(arg) && i + 1 < argc) {
@@ -254,7 +319,8 @@ TOptions ParseOptions(int argc, char** argv) {
         }
     }
     if (options.Targets.empty()) throw std::runtime_error("no target (NAME=URL)");
-    if (options.Users < 1 || options.Seconds < 1 || options.Rounds < 1)
+    if (options.Users < 1 || options.Seconds < 1 || options.Rounds < 1 || options.Idle < 0 ||
+        options.Trickle < 0)
         throw std::runtime_error("bad numbers");
     return options;
 }
@@ -274,6 +340,9 @@ int main(int argc, char** argv) {
         std::printf("%d users, %d s per run, median of %d interleaved rounds; an update from rn %d asks "
                     "for %zu pages\n",
                     options.Users, options.Seconds, options.Rounds, options.Rn, chain.size());
+        if (options.Idle + options.Trickle > 0)
+            std::printf("meanwhile %d idle connections and %d sending a request a byte a second\n",
+                        options.Idle, options.Trickle);
         TLoad load(options, chain);
         // results[target][kind] over the rounds
         std::map<std::pair<size_t, int>, std::vector<TFigures>> results;

@@ -8,8 +8,12 @@
 #   bench/run_load_bench.sh [users=32] [seconds=3] [rounds=3] [rn=15000]
 #
 # VDP_BASELINE_SERVER=path/to/an/older/vdp-server adds it as one more target, alone.
+# VDP_SLOW_CLIENTS="IDLE TRICKLE" holds that many idle connections, and that many sending a request
+# a byte a second, open to each target while it is measured (e.g. "1000 64").
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Room for many connections, here and in the servers started below.
+ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
 users=${1:-32} seconds=${2:-3} rounds=${3:-3} rn=${4:-15000}
 LOCK=/tmp/vdp-build.lock
 flock "$LOCK" bash -c 'cmake --preset bench >/dev/null && cmake --build --preset bench --target vdp_load_bench vdp-server vdp-demo-data' >/dev/null
@@ -78,12 +82,14 @@ CONF
 start_nginx "$work/static"
 static_master=$!
 
+# VDP_LOAD_KINDS=page,version limits the application targets to those loads.
+kinds=${VDP_LOAD_KINDS:+#$VDP_LOAD_KINDS}
 baseline=()
 if [ -n "${VDP_BASELINE_SERVER:-}" ]; then
   older=$(free_port)
   "$VDP_BASELINE_SERVER" --data "$work/data" --port "$older" 2>>"$work/baseline.log" &
   pids+=($!)
-  baseline=("vdp-server-baseline=http://127.0.0.1:$older@$!")
+  baseline=("vdp-server-baseline=http://127.0.0.1:$older${kinds}@$!")
 fi
 
 for port in "$first" "$second" "$cached1" "$cached2" "$static" ${older:-}; do
@@ -93,9 +99,15 @@ for port in "$first" "$second" "$cached1" "$cached2" "$static" ${older:-}; do
   done
 done
 
+slow=()
+if [ -n "${VDP_SLOW_CLIENTS:-}" ]; then
+  read -r idle trickle <<<"$VDP_SLOW_CLIENTS"
+  slow=(--idle "$idle" --trickle "$trickle")
+fi
+
 echo "bench/run_load_bench.sh $users $seconds $rounds $rn   ($(nproc) cores, $(date -u +%F))"
-flock "$LOCK" "$BIN/vdp_load_bench" --users "$users" --seconds "$seconds" --rounds "$rounds" --rn "$rn" \
-  "vdp-server=http://127.0.0.1:$first@${server_pids[0]}" \
-  "nginx-cache-1-server=http://127.0.0.1:$cached1@$(workers_of $cached1_master),${server_pids[0]}" \
-  "nginx-cache-2-servers=http://127.0.0.1:$cached2@$(workers_of $cached2_master),${server_pids[0]},${server_pids[1]}" \
+flock "$LOCK" "$BIN/vdp_load_bench" --users "$users" --seconds "$seconds" --rounds "$rounds" --rn "$rn" ${slow[@]+"${slow[@]}"} \
+  "vdp-server=http://127.0.0.1:$first$kinds@${server_pids[0]}" \
+  "nginx-cache-1-server=http://127.0.0.1:$cached1$kinds@$(workers_of $cached1_master),${server_pids[0]}" \
+  "nginx-cache-2-servers=http://127.0.0.1:$cached2$kinds@$(workers_of $cached2_master),${server_pids[0]},${server_pids[1]}" \
   "nginx-static=http://127.0.0.1:$static#recording@$(workers_of $static_master)" ${baseline[@]+"${baseline[@]}"}

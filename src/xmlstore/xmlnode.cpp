@@ -765,10 +765,11 @@ void TXMLNode::EventDataChange() {
     if (Parent) Parent->EventDataChange();
 }
 
+// Change() marks every node up to the root: one walk, however deep the node (a walk from each
+// level cost time growing with the square of the depth, the cube for a tree built downwards).
 void TXMLNode::NotifyStructureChange() {
     if (GetReading()) return;
     Change();
-    if (Parent) Parent->NotifyStructureChange();
 }
 
 void TXMLNode::UpdateModified(const std::string& stamp) {

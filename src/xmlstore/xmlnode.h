@@ -340,10 +340,10 @@ public:
     std::string GetXMLComment() const;
 
     // --- reading (stops at the first malformed spot, keeping what it built; why it stopped is
-    // kept on the node read, until its next read). Bounded: a tag or value over 16 MiB, more
-    // than 4 million elements, beyond the first 65,536 more than one element per 8 bytes, or a
-    // tree holding more than 16 times the stored file behind the text read (at least 64 MiB;
-    // TStream::StoredBytesTaken) stops the read too. Out of memory (std::bad_alloc) is raised,
+    // kept on the node read, until its next read). Bounded: a tag or value over 16 MiB,
+    // elements nested more than 1,000 deep, more than 4 million elements, beyond the first 65,536 more than
+    // one element per 8 bytes, or a tree holding more than 16 times the stored file behind the text read (at
+    // least 64 MiB; TStream::StoredBytesTaken) stops the read too. Out of memory (std::bad_alloc) is raised,
     // never kept as an error.
     void Read(TStream& stream);
     void LoadFromStream(TStream& stream);

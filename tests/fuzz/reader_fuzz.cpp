@@ -52,13 +52,21 @@ public:
 
     void Build(TXMLNode& root) {
         TXMLNode* node = &root;
+        int depth = 0;
         while (FPos < FSize) {
             switch (Next() % 5) {
             case 0:
-                node = node->AddNewNode(Name());
+                // Within the reader's bound on nesting (1,000 levels), which refuses deeper text.
+                if (depth < MaxDepth) {
+                    node = node->AddNewNode(Name());
+                    ++depth;
+                }
                 break;
             case 1:
-                if (node->Parent && node->Count() > 0) node = node->Parent;
+                if (node->Parent && node->Count() > 0) {
+                    node = node->Parent;
+                    --depth;
+                }
                 break;
             case 2:
                 node->AddNewNode(Name(), Bytes(Next() % 64));
@@ -70,11 +78,16 @@ public:
                 node->SetUni(Next());
                 break;
             }
-            if (node->Count() == 0 && !node->Value.empty()) node = node->Parent;
+            if (node->Count() == 0 && !node->Value.empty()) {
+                node = node->Parent;
+                --depth;
+            }
         }
     }
 
 private:
+    static constexpr int MaxDepth = 900;
+
     uint8_t Next() { return FPos < FSize ? FData[FPos++] : 0; }
 
     std::string Name() {
