@@ -56,7 +56,8 @@ public:
         while (FPos < FSize) {
             switch (Next() % 5) {
             case 0:
-                // Within the reader's bound on nesting (1,000 levels), which refuses deeper text.
+                // Well within the reader's bound on nesting (1,000 levels), which refuses deeper
+                // text; deep trees are also slow to build, and the fuzzer would dwell on them.
                 if (depth < MaxDepth) {
                     node = node->AddNewNode(Name());
                     ++depth;
@@ -86,7 +87,7 @@ public:
     }
 
 private:
-    static constexpr int MaxDepth = 900;
+    static constexpr int MaxDepth = 100;
 
     uint8_t Next() { return FPos < FSize ? FData[FPos++] : 0; }
 
