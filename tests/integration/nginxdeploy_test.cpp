@@ -35,6 +35,7 @@ using test::HeaderOf;
 using test::RawGet;
 using test::ReadAll;
 using test::RunTool;
+using test::StillOpen;
 using test::WriteAll;
 
 std::string Recording(const std::string& number) {
@@ -225,16 +226,6 @@ TEST_F(NginxDeployment, FilesAreServedByNginxWithRangesBounded) {
     for (const char* target :
          {"/master.db", "/audio/../master.db", "/download/../master.db", "/secret", "/download/", "/audio/"})
         EXPECT_GE(RawGet(port, target).Status, 400) << target;
-}
-
-// Whether `fd` is still open, reading whatever waits without blocking.
-bool StillOpen(int fd) {
-    char buf[4096];
-    for (;;) {
-        const ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
-        if (n == 0) return false;
-        if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK;
-    }
 }
 
 // Slow clients are nginx's to hold, not the application servers': while 1,000 connections that

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -182,6 +183,16 @@ inline THttpAnswer RawRequest(int port, const std::string& method, const std::st
                        method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers +
                            "Connection: close\r\n\r\n",
                        keepBody);
+}
+
+// Whether connection `fd` is still open, reading whatever waits on it without blocking.
+inline bool StillOpen(int fd) {
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+        if (n == 0) return false;
+        if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK;
+    }
 }
 
 inline THttpAnswer RawGet(int port, const std::string& target) {

@@ -27,6 +27,7 @@ namespace fs = std::filesystem;
 using test::HeaderOf;
 using test::RawGet;
 using test::RawRequest;
+using test::StillOpen;
 using test::THttpAnswer;
 using test::WriteAll;
 
@@ -282,16 +283,6 @@ bool ClosedByServer(int fd) {
         if (::poll(&p, 1, 30000) <= 0) return false;
         const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
         if (n <= 0) return true;
-    }
-}
-
-// Whether the connection is still open, reading what is waiting without blocking.
-bool StillOpen(int fd) {
-    char buf[4096];
-    for (;;) {
-        const ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
-        if (n == 0) return false;
-        if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK;
     }
 }
 
