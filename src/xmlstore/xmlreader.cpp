@@ -77,11 +77,11 @@ struct TReader {
     int64_t BytesRead = 0;
     int64_t Elements = 0;
     int64_t Held = 0; // what the tree built holds, as reckoned above
-    // The names of the tag being read that have a value (in capitals: names compare in any
-    // case), so that a new one is added without a search through the others; false while the
-    // node had attributes of its own before the tag (each name is then looked for).
+    // Once a tag has many attributes, the names of those with a value (in capitals: names
+    // compare in any case), so that a new one is added without a search through the others.
     std::unordered_set<std::string> TagNames;
-    bool TagNamesComplete = true;
+    // The node had attributes of its own before the tag: each name is looked for.
+    bool NodeHadAttributes = false;
 
     // Appends everything up to and including the next `c` to Tag (with `keep`; else skips it);
     // false at the end of the stream.
@@ -209,6 +209,7 @@ struct TReader {
     void ParseAttributes(TXMLNode& node, TElementState& st, std::string_view text);
     void AddAttribute(TXMLNode& node, TElementState& st, const std::string& name, const std::string& value,
                       bool hasValue);
+    void SetTagAttribute(TXMLNode& node, const std::string& name, const std::string& value);
     void SkipBinary(TXMLNode& node);
     void ReadContentTag(TXMLNode& node, size_t level);
 };
@@ -320,7 +321,7 @@ void TReader::ParseAttributes(TXMLNode& node, TElementState& st, std::string_vie
     const size_t n = t.size();
     size_t i = 0;
     TagNames.clear();
-    TagNamesComplete = node.AttributeCount() == 0;
+    NodeHadAttributes = node.AttributeCount() > 0;
     for (size_t count = 0;; ++count) {
         while (i < n && IsBlank(t[i]))
             ++i;
@@ -397,18 +398,37 @@ void TReader::AddAttribute(TXMLNode& node, TElementState& st, const std::string&
     } else if (name == "EA" && value == "1") {
         st.EscapedValues = true;
     } else if (hasValue && !value.empty()) {
-        std::string key = name;
-        for (char& c : key)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-        if (!TagNamesComplete || !TagNames.insert(std::move(key)).second) {
-            node.SetAttribute(name, value); // a name met again: its value replaced
-        } else if (!name.empty()) {
-            node.EditAttributeLines().push_back(name + "=" + value);
-            if (name != "tm") node.NotifyDataChange();
-        }
+        SetTagAttribute(node, name, value);
     } else {
         node.EditAttributeLines().push_back(name);
     }
+}
+
+// A few attributes are looked for among the others as any setter does; from the 16th on, the
+// names seen are kept in a set, so that a tag's attributes cost time in proportion to their
+// number. A name met again replaces the value it had either way.
+void TReader::SetTagAttribute(TXMLNode& node, const std::string& name, const std::string& value) {
+    constexpr int FewAttributes = 16;
+    if (NodeHadAttributes || node.AttributeCount() < FewAttributes || name.empty()) {
+        node.SetAttribute(name, value);
+        return;
+    }
+    auto capitals = [](std::string_view text) {
+        std::string key(text);
+        for (char& c : key)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+        return key;
+    };
+    if (TagNames.empty())
+        for (const std::string& line : *node.AttributeLines())
+            if (const size_t eq = line.find('='); eq != std::string::npos)
+                TagNames.insert(capitals(line.substr(0, eq)));
+    if (!TagNames.insert(capitals(name)).second) {
+        node.SetAttribute(name, value);
+        return;
+    }
+    node.EditAttributeLines().push_back(name + "=" + value);
+    if (name != "tm") node.NotifyDataChange();
 }
 
 void TReader::SkipBinary(TXMLNode& node) {

@@ -12,6 +12,7 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -187,9 +188,9 @@ TEST_F(VdpInstances, ASocketLeftByACrashIsTakenOver) {
 // Starts at the same moment (a double click, a script) end with one window, which every start's
 // request reached: the others hand theirs over and end. Several rounds, as the race varies.
 TEST_F(VdpInstances, StartsAtTheSameMomentEndWithOneWindow) {
-    for (int round = 0; round < 4; ++round) {
+    for (int round = 0; round < 6; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        const int starts = round % 2 ? 5 : 2;
+        const int starts = std::array{2, 5, 10}[round % 3];
         std::vector<pid_t> pids;
         for (int i = 0; i < starts; ++i)
             pids.push_back(test::Spawn("vdp", {"--song", std::to_string(100 + i)},
