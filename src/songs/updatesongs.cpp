@@ -84,10 +84,7 @@ TUpdatePage TVdData::MergeUpdatePage(TStream& page) {
 TUpdatePage TVdData::MergeUpdatePage(TReadUpdatePage&& page) {
     TUpdatePage result;
     result.Result = page.Result;
-    if (result.Result != TUpdatePage::prMerged || !page.Answer) {
-        if (result.Result == TUpdatePage::prMerged) result.Result = TUpdatePage::prUnusable;
-        return result;
-    }
+    if (result.Result != TUpdatePage::prMerged) return result;
     // Checked again: the database may have moved on while the page was read.
     TXMLNode* songs = page.Answer->FindNode("response > songs", false);
     if (songs && !RevisionsUsable(*songs, GetRN())) {

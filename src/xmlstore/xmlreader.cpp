@@ -413,17 +413,11 @@ void TReader::SetTagAttribute(TXMLNode& node, const std::string& name, const std
         node.SetAttribute(name, value);
         return;
     }
-    auto capitals = [](std::string_view text) {
-        std::string key(text);
-        for (char& c : key)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-        return key;
-    };
     if (TagNames.empty())
         for (const std::string& line : *node.AttributeLines())
             if (const size_t eq = line.find('='); eq != std::string::npos)
-                TagNames.insert(capitals(line.substr(0, eq)));
-    if (!TagNames.insert(capitals(name)).second) {
+                TagNames.insert(UpperCase(std::string_view(line).substr(0, eq)));
+    if (!TagNames.insert(UpperCase(name)).second) {
         node.SetAttribute(name, value);
         return;
     }
