@@ -59,10 +59,11 @@ void TPlaybackSession::Play() {
     FPlayer->Stop();
     FPlayer->Play(Utf16ToUtf8(FPlayingMedia->FileNameW(false)));
     if (FPlayer->Status != usPlaying) {
-        // The file could not be opened (damaged, not an MP3, no sound device): say so on the
-        // page instead of showing a recording that plays while nothing sounds.
-        OpenFailed();
+        // The file could not be opened (damaged, not an MP3, no sound device): nothing plays, and
+        // the page and a notice say why, instead of showing a recording that plays in silence.
+        const std::string reason = OpenFailed();
         SetPlayStatus(plFinished);
+        FView.PlayFailed(*FPlayingMedia, reason);
         if (OnCaption) OnCaption();
         return;
     }
@@ -154,14 +155,13 @@ void TPlaybackSession::SetPlayStatus(TPlayStatus status) {
     FView.ButtonsChanged();
 }
 
-void TPlaybackSession::OpenFailed() {
+std::string TPlaybackSession::OpenFailed() {
     std::string reason = FPlayer->OpenError;
     if (reason.empty()) reason = "The recording cannot be played";
     FPlayFailures[FPlayingMedia] = reason;
-    if (FPlayer->DeviceFailed && !FDeviceFailureTold) {
-        FDeviceFailureTold = true;
-        Platform().ShowMessage(reason + ".");
-    }
+    // Without a sound device the recording stays the one to play: the next Play tries again.
+    if (FPlayer->DeviceFailed) FNextMedia = FPlayingMedia;
+    return reason;
 }
 
 std::string TPlaybackSession::PlayFailure(const TVdMedia* media) const {
@@ -244,7 +244,11 @@ bool TPlaybackSession::PlaylistNext(int direction) {
         }
         Play();
         if (FPlayStatus == plPlaying) break;
-        if (FPlayer->DeviceFailed || ++failed >= FPlaylistItems.Count()) {
+        if (FPlayer->DeviceFailed) {
+            FPlayingPlaylist = nullptr;
+            break;
+        }
+        if (++failed >= FPlaylistItems.Count()) {
             FPlayingPlaylist = nullptr;
             FNextMedia = nullptr;
             break;

@@ -98,8 +98,9 @@ private:
     void UOSOnStatus(TUos& sender);
     // Loading has ended: a report that came meanwhile is acted on now.
     void AfterLoading();
-    // Marks the recording that failed to open and tells of a missing sound device once.
-    void OpenFailed();
+    // Marks the recording that failed to open (a missing sound device keeps it chosen, so the
+    // next Play tries again) and gives the reason.
+    std::string OpenFailed();
 
     TVdView& FView;
     TVdSetup& FSetup;
@@ -113,7 +114,6 @@ private:
     TXMLNodeList FPlaylistItems;
     // A player report arrived while loading; acted on once loading ends.
     bool FReportWhileLoading = false;
-    bool FDeviceFailureTold = false;
     std::map<const TVdMedia*, std::string> FPlayFailures;
     const TVdMedia* FResumeMedia = nullptr;
     int32_t FResumeMs = 0;

@@ -39,12 +39,22 @@ struct TUpdateRun {
     int32_t StartRN = 0;
     int Received = 0;
     int Errors = 0;
+    // Why the run stopped, in a few plain words for the page's heading (the first error's).
+    std::string Cause;
 
-    void AddError(const std::string& text) {
+    void AddError(const std::string& text, const std::string& cause) {
         ++Errors;
         ResultHTML += "Error: " + text + "<br>";
+        if (Cause.empty()) Cause = cause;
     }
 };
+
+// The server as a reader knows it: its host and port, without the scheme and path.
+std::string ServerName(const std::string& url) {
+    size_t from = url.find("://");
+    from = from == std::string::npos ? 0 : from + 3;
+    return url.substr(from, url.find('/', from) - from);
+}
 
 // The page as the reader sees it: once `stop` is set, the next read raises, which ends the read.
 class TStoppableRead : public TStream {
@@ -81,10 +91,10 @@ bool ProcessUpdate(TVdData& data, TStream& page, TUpdateRun& run, const std::fun
         const TUpdatePage result = data.MergeUpdatePage(std::move(read));
         switch (result.Result) {
         case TUpdatePage::prNotAnUpdate:
-            run.AddError("Did not receive update from server");
+            run.AddError("Did not receive update from server", "its answer was not a song update");
             break;
         case TUpdatePage::prUnusable:
-            run.AddError("Did not receive usable data from the server");
+            run.AddError("Did not receive usable data from the server", "its answer could not be used");
             break;
         case TUpdatePage::prMerged:
             run.Received += result.Merged;
@@ -93,9 +103,10 @@ bool ProcessUpdate(TVdData& data, TStream& page, TUpdateRun& run, const std::fun
         }
     } catch (const EFileStreamError& e) {
         // Merged in memory but not kept on disk: the next start asks for the same songs again.
-        run.AddError("The song database could not be saved (" + HtmlEscape(e.what()) + ")");
+        run.AddError("The song database could not be saved (" + HtmlEscape(e.what()) + ")",
+                     "the song database could not be saved");
     } catch (const std::exception&) {
-        run.AddError("Did not receive usable data from the server");
+        run.AddError("Did not receive usable data from the server", "its answer could not be used");
     }
     return true;
 }
@@ -117,7 +128,8 @@ void TSongDataUpdate::Run() {
             const int32_t rn = FData.GetRN();
             if (rn <= run.LastRN && !run.Done) {
                 run.AddError("Internal error RN=" + std::to_string(rn) +
-                             " LastRN=" + std::to_string(run.LastRN));
+                                 " LastRN=" + std::to_string(run.LastRN),
+                             "it offered more songs but sent none");
                 break;
             }
             run.LastRN = rn;
@@ -130,15 +142,18 @@ void TSongDataUpdate::Run() {
             Delay(100);
             if (code != 200) {
                 if (Stopped && Stopped()) break;
+                const std::string cause = HttpFailureText(code);
                 if (code == HttpTooLarge)
-                    run.AddError("The server's answer was larger than an update page may be.");
+                    run.AddError("The server's answer was larger than an update page may be.", cause);
                 else if (code == HttpNoLibrary)
-                    run.AddError("The update could not start: " + HtmlEscape(HttpFailureText(code)) + ".");
+                    run.AddError("The update could not start: " + HtmlEscape(cause) + ".", cause);
                 else
                     run.AddError(
                         "There was a problem getting the latest versions. <p>Check your internet connection, "
                         "try again later, or contact " +
-                        std::string(config::SupportEmail) + " if it looks like the problem is on our side.");
+                            std::string(config::SupportEmail) +
+                            " if it looks like the problem is on our side.",
+                        cause);
                 break;
             }
             // Commands may have run while the page was fetched; what they point at may go now.
@@ -161,8 +176,14 @@ void TSongDataUpdate::Run() {
             run.ResultHTML = "Done: received " + std::to_string(run.Received) +
                              " new or updated translations:<br>" +
                              SongLinks(FData.GetUpdateList(run.StartRN, true)) + "<p>" + run.ResultHTML;
-        run.ResultHTML = "<h2>Update complete</h2>" + run.ResultHTML +
-                         "<h3><a href=\"cmd:reload_song\">Back to the program</a></h3>";
+        // Nothing came and an error stopped it: the heading says so, naming the server and why.
+        const std::string heading = run.Received == 0 && run.Errors > 0
+                                        ? "<h2>The update from " +
+                                              HtmlEscape(ServerName(FServer.UpdateServer())) +
+                                              " failed: " + HtmlEscape(run.Cause) + "</h2>"
+                                        : "<h2>Update complete</h2>";
+        run.ResultHTML =
+            heading + run.ResultHTML + "<h3><a href=\"cmd:reload_song\">Back to the program</a></h3>";
     } catch (const std::exception&) {
         failed = true;
         run.ResultHTML += "<p>There was an error during the connection, sorry";

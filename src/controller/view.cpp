@@ -54,4 +54,8 @@ void TViewRelay::SongDataUpdateEnded(int received, bool failed) {
     Each([&](TVdView& v) { v.SongDataUpdateEnded(received, failed); });
 }
 
+void TViewRelay::PlayFailed(const TVdMedia& media, const std::string& reason) {
+    Each([&](TVdView& v) { v.PlayFailed(media, reason); });
+}
+
 } // namespace vdp

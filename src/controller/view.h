@@ -51,6 +51,9 @@ public:
     // The song-data update is over: `received` songs came in; `failed` when it stopped on an error.
     // (Its result page has been shown; only listeners that report it elsewhere need this.)
     virtual void SongDataUpdateEnded(int received, bool failed) {}
+    // A recording could not be played (`reason` says why, e.g. no sound device); the status is
+    // already back to not playing. Told at every failed attempt, without waiting for the user.
+    virtual void PlayFailed(const TVdMedia& media, const std::string& reason) {}
 };
 
 // Hears nothing: for programs without a window, which override what they need.
@@ -100,6 +103,7 @@ public:
     void TransferProgress(int64_t done, int64_t total, const std::string& what) override;
     void TransferEnded(const std::string& what) override;
     void SongDataUpdateEnded(int received, bool failed) override;
+    void PlayFailed(const TVdMedia& media, const std::string& reason) override;
 
 private:
     // Calls `call` on the window, then on the listener, unless muted.

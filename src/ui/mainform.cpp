@@ -18,8 +18,10 @@
 #include "ui_mainform.h"
 
 #include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -142,6 +144,28 @@ TMainForm::TMainForm(const TVdPaths& paths, std::unique_ptr<TAudioLibrary> audio
         CheckPageWidth();
         if (FAdmin->SelSong()) FitSongHead();
     });
+
+    Notice = new QFrame(this);
+    Notice->setObjectName("pnlNotice");
+    Notice->setAutoFillBackground(true);
+    Notice->setBackgroundRole(QPalette::ToolTipBase);
+    auto* noticeRow = new QHBoxLayout(Notice);
+    noticeRow->setContentsMargins(10, 4, 6, 4);
+    NoticeText = new QLabel(Notice);
+    NoticeText->setObjectName("lblNotice");
+    NoticeText->setForegroundRole(QPalette::ToolTipText);
+    NoticeText->setWordWrap(true);
+    NoticeText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    NoticeText->setAccessibleName("Notice");
+    noticeRow->addWidget(NoticeText, 1);
+    auto* dismiss = new QToolButton(Notice);
+    dismiss->setObjectName("btnDismissNotice");
+    dismiss->setText("Dismiss");
+    dismiss->setAccessibleName("Dismiss the notice");
+    connect(dismiss, &QToolButton::clicked, Notice, &QWidget::hide);
+    noticeRow->addWidget(dismiss);
+    Notice->setVisible(false);
+    FUi->FormLayout->insertWidget(FUi->FormLayout->indexOf(FUi->Shadow) + 1, Notice);
 
     Progress = new QProgressBar(FUi->SearchBar);
     Progress->setVisible(false);
@@ -423,7 +447,23 @@ void TMainForm::SetVolume(int percent) {
     FVolume->setValue(percent);
 }
 
-void TMainForm::PlayStatusChanged(TPlayStatus) {
+void TMainForm::ShowNotice(const QString& text) {
+    NoticeText->setText(text);
+    Notice->setVisible(true);
+    // A screen reader says it at once, as it would a message box.
+    QAccessibleEvent alert(NoticeText, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
+}
+
+void TMainForm::PlayFailed(const TVdMedia& media, const std::string& reason) {
+    const TVdSong* song = media.Song();
+    const QString what = song ? QString("Song %1, recording #%2").arg(song->Number()).arg(media.MyIndex() + 1)
+                              : QString("The recording");
+    ShowNotice(what + " could not be played: " + QString::fromStdString(reason) + ".");
+}
+
+void TMainForm::PlayStatusChanged(TPlayStatus status) {
+    if (status == plPlaying) Notice->setVisible(false);
     if (FMpris) FMpris->PlayerChanged();
     LoadPlaylists();
     LoadSongPage(true, false);

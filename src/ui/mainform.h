@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+class QFrame;
 class QLabel;
 class QSlider;
 class QAction;
@@ -100,6 +101,7 @@ public:
     void DownloadEnded(const TVdMedia& media, bool stored) override;
     void TransferProgress(int64_t done, int64_t total, const std::string& what) override;
     void TransferEnded(const std::string& what) override;
+    void PlayFailed(const TVdMedia& media, const std::string& reason) override;
 
     // --- TControl: the window's saved position
     TKind Kind() const override { return ckForm; }
@@ -142,6 +144,11 @@ public:
     std::string AppTitle;
     // Shows transfer progress while a download or an update runs.
     QProgressBar* Progress = nullptr;
+    // A strip below the play bar that tells what went wrong without waiting for an answer; its
+    // "Dismiss" button (or the next recording that plays) hides it.
+    void ShowNotice(const QString& text);
+    QFrame* Notice = nullptr;
+    QLabel* NoticeText = nullptr;
 
 signals:
     // The window has been shown and filled (the end of FormShow).

@@ -68,6 +68,8 @@ void TMpris::PlayerChanged() {
     if (!FRegistered) return;
     const auto* player = findChild<TMprisPlayer*>();
     if (!player) return;
+    // What an open ends in is told once it is known.
+    if (FWindow.Admin().Playback().PlayStatus() == plOpening) return;
     QVariantMap changed;
     const QVariantMap now = player->Properties();
     for (auto it = now.begin(); it != now.end(); ++it)
@@ -101,8 +103,8 @@ TMprisPlayer::TMprisPlayer(TMpris& owner) : QDBusAbstractAdaptor(&owner), FOwner
 
 QString TMprisPlayer::PlaybackStatus() const {
     switch (FOwner.Admin().Playback().PlayStatus()) {
+    // Opening is not playing yet: a recording that cannot be opened never sounds.
     case plPlaying:
-    case plOpening:
         return "Playing";
     case plPaused:
         return "Paused";

@@ -109,29 +109,54 @@ TEST_F(UpdateTest, MergesPageByPageAndListsTheSongs) {
     EXPECT_EQ(EndNotes(), (std::vector<test::TNote>{{uiSongDataEnded, 0, 0}}));
 }
 
+// An update that received nothing and stopped on an error says so in its heading, with the
+// server and the cause; the error lines below stay.
 TEST_F(UpdateTest, ErrorLines) {
     struct Case {
         std::string page; // answer to rn=0; empty: no such page (404)
+        std::string cause;
         std::string error;
     } cases[] = {
-        {"<?xml version=\"1.0\"?>" + Page("", false), "Error: Did not receive update from server<br>"},
-        {" " + Page("", false), "Error: Did not receive update from server<br>"},
-        {"", "Error: There was a problem getting the latest versions. <p>Check your internet connection, try "
-             "again "
-             "later, or contact support@veladrin.example if it looks like the problem is on our side.<br>"},
-        {Page("", true), "Error: Internal error RN=0 LastRN=0<br>"}, // more, but nothing newer
+        {"<?xml version=\"1.0\"?>" + Page("", false), "its answer was not a song update",
+         "Error: Did not receive update from server<br>"},
+        {" " + Page("", false), "its answer was not a song update",
+         "Error: Did not receive update from server<br>"},
+        {"", "the server answered with status 404",
+         "Error: There was a problem getting the latest versions. <p>Check your internet connection, try "
+         "again "
+         "later, or contact support@veladrin.example if it looks like the problem is on our side.<br>"},
+        {Page("", true), "it offered more songs but sent none",
+         "Error: Internal error RN=0 LastRN=0<br>"}, // more, but nothing newer
     };
+    const std::string host = f.Paths.UpdateServer.substr(std::string("http://").size());
     for (const auto& c : cases) {
         pages.clear();
         if (!c.page.empty()) pages["0"] = c.page;
         f.Notes.clear();
         f.Admin->DoCmd("cmd:update=vd.xml");
         EXPECT_EQ(EndNotes(), (std::vector<test::TNote>{{uiSongDataEnded, 0, 1}})) << c.page;
-        EXPECT_EQ(LastPage(), "<h2>Update complete</h2>" + c.error +
+        EXPECT_EQ(LastPage(), "<h2>The update from " + host + " failed: " + c.cause + "</h2>" + c.error +
                                   "<h3><a href=\"cmd:reload_song\">Back to the program</a></h3>")
             << c.page;
         EXPECT_EQ(f.Admin->AppStatus(), asReady);
     }
+}
+
+TEST(UpdateFailure, AServerThatIsDownIsNamedInTheHeading) {
+    TAdminFixture down;
+    const std::string host = "127.0.0.1:" + std::to_string(test::FreeLoopbackPort());
+    down.Paths.UpdateServer = "http://" + host;
+    down.Start();
+    down.Admin->DoCmd("cmd:update=vd.xml");
+    std::string page;
+    for (const test::TNote& note : down.Notes)
+        if (note.Code == uiShowPage) page = note.Text;
+    EXPECT_EQ(page.rfind("<h2>The update from " + host + " failed: " + HttpFailureText(HttpClientError) +
+                             "</h2>Error: There was a problem getting the latest versions.",
+                         0),
+              0u)
+        << page;
+    EXPECT_EQ(page.find("Update complete"), std::string::npos);
 }
 
 // The server cuts pages of at most UpdatePageBytes of songs; ten times that is taken, more is
@@ -157,9 +182,10 @@ TEST_F(UpdateTest, APageUpToTenTimesTheServersCutIsTakenALargerOneRefused) {
     pages.clear();
     pages["1000"] = Page(Song("n0001", 1001, std::string(10 * UpdatePageBytes, 'b')), false);
     f.Admin->DoCmd("cmd:update=vd.xml");
-    EXPECT_EQ(LastPage(),
-              "<h2>Update complete</h2>Error: The server's answer was larger than an update page may "
-              "be.<br><h3><a href=\"cmd:reload_song\">Back to the program</a></h3>");
+    EXPECT_EQ(LastPage(), "<h2>The update from " + f.Paths.UpdateServer.substr(7) +
+                              " failed: the server&#39;s answer was larger than allowed</h2>Error: The "
+                              "server's answer was larger than an update page may "
+                              "be.<br><h3><a href=\"cmd:reload_song\">Back to the program</a></h3>");
     EXPECT_EQ(f.Admin->Data().GetRN(), 1000);
 }
 

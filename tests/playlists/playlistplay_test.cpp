@@ -169,7 +169,8 @@ TEST_F(PlaylistPlayTest, AnEntryThatCannotBePlayedIsMarkedAndPassedOver) {
 }
 
 // Entries that all fail end playlist play after one round, even with loop on; a sound device
-// that cannot be opened ends it at once, told once in the run.
+// that cannot be opened ends it at once. Every attempt says why, once nothing plays, without a
+// box that waits; the entry stays chosen, so the next Play tries it again.
 TEST_F(PlaylistPlayTest, FailuresEndPlaylistPlayInsteadOfSpinning) {
     SetLoop(true);
     for (TVdMedia* media : {Media(2), Media(3), Media(4)})
@@ -183,6 +184,12 @@ TEST_F(PlaylistPlayTest, FailuresEndPlaylistPlayInsteadOfSpinning) {
     F.Audio->FailingFiles.clear();
     F.Audio->OutputIndexResult = -1;
     F.Audio->ErrorText = "Invalid device";
+    std::vector<std::string> told;
+    F.View.OnNote = [&](const test::TNote& note) {
+        if (note.Code != uiPlayFailed) return;
+        EXPECT_FALSE(A->Playback().IsPlaying(true)) << "told while it still shows as playing";
+        told.push_back(note.Text);
+    };
     for (int round = 0; round < 2; ++round) {
         F.Audio->ClearCalls();
         Pl("playall", Fav());
@@ -191,8 +198,11 @@ TEST_F(PlaylistPlayTest, FailuresEndPlaylistPlayInsteadOfSpinning) {
         EXPECT_EQ(A->Playback().PlayingPlaylist(), nullptr);
         EXPECT_FALSE(A->Playback().IsPlaying(true));
     }
-    ASSERT_EQ(F.Platform.Messages.size(), 1u);
-    EXPECT_EQ(F.Platform.Messages[0], "No sound device could be opened: Invalid device.");
+    EXPECT_EQ(A->Playback().NextMedia(), Media(2));
+    A->Playback().Play();
+    EXPECT_EQ(F.Audio->CountOf("AddIntoDevOut"), 2);
+    EXPECT_EQ(told, std::vector<std::string>(3, "No sound device could be opened: Invalid device"));
+    EXPECT_TRUE(F.Platform.Messages.empty()) << F.Platform.Messages.front();
     EXPECT_EQ(A->Playback().PlayFailure(Media(2)), "No sound device could be opened: Invalid device");
 }
 

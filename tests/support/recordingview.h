@@ -25,6 +25,7 @@ enum TNoteKind {
     uiDownload,
     uiProgress,
     uiSongDataEnded,
+    uiPlayFailed,
 };
 
 // What a uiDownload note says (in A).
@@ -76,6 +77,10 @@ public:
     // A: the songs received, B: 1 when it failed.
     void SongDataUpdateEnded(int received, bool failed) override {
         Keep({uiSongDataEnded, received, failed ? 1 : 0});
+    }
+    // Text: the reason.
+    void PlayFailed(const TVdMedia& media, const std::string& reason) override {
+        Keep({uiPlayFailed, 0, 0, reason, &media});
     }
 
 private:

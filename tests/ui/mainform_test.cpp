@@ -752,6 +752,46 @@ TEST_F(MainFormTest, PlayerKeysAndTheTimeBesideTheButtons) {
                                    "InputSeek(0, 0, " + std::to_string(75500LL * 44100 / 1000) + ")"));
 }
 
+// Without a sound device nothing shows as playing: the recording's line and a notice that waits
+// for nobody say why, and every later attempt (Space included) tries again and says it again.
+TEST_F(MainFormTest, WithoutASoundDeviceNothingShowsAsPlayingAndEachAttemptSaysWhy) {
+    Open();
+    f.Audio->OutputIndexResult = -1;
+    f.Audio->ErrorText = "Invalid device";
+    auto* notice = window->findChild<QLabel*>("lblNotice");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_FALSE(notice->isVisible());
+    PlayRecording("n0002");
+    ClickListRow(1);
+    const Ui::MainForm& form = Form();
+    const auto expectStopped = [&](int attempt) {
+        SCOPED_TRACE(attempt);
+        EXPECT_FALSE(Admin().Playback().IsPlaying(true));
+        EXPECT_FALSE(form.BtnPause->isEnabled());
+        EXPECT_FALSE(form.btnStop->isEnabled());
+        window->Timer1Timer();
+        EXPECT_FALSE(form.PosBar->isVisible());
+        EXPECT_TRUE(notice->isVisible());
+        EXPECT_EQ(notice->text(),
+                  "Song 2, recording #1 could not be played: No sound device could be opened: "
+                  "Invalid device.");
+        EXPECT_TRUE(window->hvHead->DocumentText().contains("No sound device could be opened"));
+        EXPECT_EQ(f.Audio->CountOf("AddIntoDevOut"), attempt);
+    };
+    expectStopped(1);
+    QTest::mouseClick(window->findChild<QToolButton*>("btnDismissNotice"), Qt::LeftButton);
+    EXPECT_FALSE(notice->isVisible());
+    QTest::keyClick(form.LB, Qt::Key_Space);
+    expectStopped(2);
+    EXPECT_TRUE(f.Platform.Messages.empty()) << "no box that waits for OK";
+
+    // With a device again the same key plays it, and the notice goes.
+    f.Audio->OutputIndexResult = 0;
+    QTest::keyClick(form.LB, Qt::Key_Space);
+    EXPECT_EQ(Admin().Playback().PlayStatus(), plPlaying);
+    EXPECT_FALSE(notice->isVisible());
+}
+
 // The volume slider beside the time, Ctrl+Up and Ctrl+Down; the setting is kept for the next start.
 TEST_F(MainFormTest, TheVolumeFollowsTheSliderAndTheKeysAndIsKept) {
     Open();

@@ -49,20 +49,31 @@ std::string Property(const std::string& address, const char* name) {
                           QString("string:") + name});
 }
 
-TEST(Mpris, PlayPauseOverTheBusPlaysTheShownRecordingAndItsStateReadsBack) {
-    if (QStandardPaths::findExecutable("dbus-daemon").isEmpty() ||
-        QStandardPaths::findExecutable("dbus-send").isEmpty())
-        GTEST_SKIP() << "dbus-daemon and dbus-send are needed (scripts/setup.sh)";
+// A window on its own private session bus, its player offered there.
+struct MprisTest : ::testing::Test {
     TPrivateBus bus;
-    ASSERT_FALSE(bus.Address.empty());
-    setenv("DBUS_SESSION_BUS_ADDRESS", bus.Address.c_str(), 1);
-    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "another bus was taken first in this process";
-
     test::TAdminFixture f;
-    auto window =
-        std::make_unique<TMainForm>(f.Paths, std::make_unique<test::TFakeAudioLibrary>(f.Audio), 1.0);
-    window->show();
-    ASSERT_TRUE(window->Mpris().Registered());
+    std::unique_ptr<TMainForm> window;
+
+    void SetUp() override {
+        if (QStandardPaths::findExecutable("dbus-daemon").isEmpty() ||
+            QStandardPaths::findExecutable("dbus-send").isEmpty())
+            GTEST_SKIP() << "dbus-daemon and dbus-send are needed (scripts/setup.sh)";
+        ASSERT_FALSE(bus.Address.empty());
+        setenv("DBUS_SESSION_BUS_ADDRESS", bus.Address.c_str(), 1);
+        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected())
+            << "another bus was taken first in this process";
+        window =
+            std::make_unique<TMainForm>(f.Paths, std::make_unique<test::TFakeAudioLibrary>(f.Audio), 1.0);
+        window->show();
+        ASSERT_TRUE(window->Mpris().Registered());
+    }
+    void TearDown() override {
+        if (window) window->close();
+    }
+};
+
+TEST_F(MprisTest, PlayPauseOverTheBusPlaysTheShownRecordingAndItsStateReadsBack) {
     TVdAdmin& admin = window->Admin();
     TVdMedia* media = admin.FindSong("n0002")->GetMedia(0);
     f.PlaceRecording(media);
@@ -90,7 +101,27 @@ TEST(Mpris, PlayPauseOverTheBusPlaysTheShownRecordingAndItsStateReadsBack) {
     EXPECT_NE(Property(bus.Address, "PlaybackStatus").find("string \"Paused\""), std::string::npos);
     Send(bus.Address, {"org.mpris.MediaPlayer2.Player.Stop"});
     EXPECT_FALSE(f.Audio->IsPlaying());
-    window->close();
+}
+
+// Without a sound device the desktop never hears "Playing", not even while the recording opens,
+// and its play key tries again each time.
+TEST_F(MprisTest, WithoutASoundDeviceThePlayerNeverSaysPlaying) {
+    TVdAdmin& admin = window->Admin();
+    TVdMedia* media = admin.FindSong("n0002")->GetMedia(0);
+    f.PlaceRecording(media);
+    admin.ViewSong(media->Song());
+    f.Audio->OutputIndexResult = -1;
+    const auto* player = window->Mpris().findChild<TMprisPlayer*>();
+    ASSERT_NE(player, nullptr);
+    std::vector<std::string> whileOpening;
+    f.Audio->OnCall = [&](const test::TFakeAudioCall& call) {
+        if (call.Name == "AddIntoDevOut") whileOpening.push_back(player->PlaybackStatus().toStdString());
+    };
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        Send(bus.Address, {"org.mpris.MediaPlayer2.Player.PlayPause"});
+        EXPECT_NE(Property(bus.Address, "PlaybackStatus").find("string \"Stopped\""), std::string::npos);
+    }
+    EXPECT_EQ(whileOpening, (std::vector<std::string>{"Stopped", "Stopped"}));
 }
 
 } // namespace
