@@ -128,11 +128,14 @@ void TPlaybackSession::TrackClick(double fraction) {
 }
 
 void TPlaybackSession::SeekBy(int32_t deltaMs) {
+    SeekTo(int64_t(FPlayer->PositionMsec()) - 1 + deltaMs);
+}
+
+void TPlaybackSession::SeekTo(int64_t ms) {
     if (FPlayStatus != plPlaying && FPlayStatus != plPaused) return;
     const int64_t length = FPlayer->LengthMs;
     if (length <= 0) return;
-    const int64_t at = std::clamp<int64_t>(int64_t(FPlayer->PositionMsec()) - 1 + deltaMs, 0, length);
-    FPlayer->PlayFrom(double(at) / double(length));
+    FPlayer->PlayFrom(double(std::clamp<int64_t>(ms, 0, length)) / double(length));
 }
 
 std::string TPlaybackSession::TimeText() {

@@ -45,6 +45,8 @@ public:
     void TrackClick(double fraction);
     // Moves the recording that plays or is paused by `deltaMs` (clamped to the recording).
     void SeekBy(int32_t deltaMs);
+    // Moves the playing or paused recording to `ms` from its start (within its length).
+    void SeekTo(int64_t ms);
     // The loudness, 0 to 100, kept in the settings (saved with them).
     int32_t Volume() const { return FPlayer->Volume(); }
     void SetVolume(int32_t percent);

@@ -83,6 +83,8 @@ public:
             widths.append(width);
         }
         if (widths.size() != FSplitter->count()) return;
+        // The playlists pane was folded.
+        FSplitter->widget(2)->setVisible(widths[2] > 0);
         FSplitter->setSizes(widths);
         FRestored = true;
     }
@@ -187,6 +189,27 @@ TMainForm::TMainForm(const TVdPaths& paths, std::unique_ptr<TAudioLibrary> audio
     FTimeLabel->setObjectName("lblTime");
     FTimeLabel->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
     FTimeLabel->setToolTip("Elapsed / total time of the recording that plays");
+    // The position as a control of its own: dragged, moved with the arrow keys (5 s) and Page
+    // Up/Down (30 s), read by a screen reader in seconds.
+    FPosition = new QSlider(Qt::Horizontal, FUi->PlayBar);
+    FPosition->setObjectName("sldPosition");
+    FPosition->setRange(0, 0);
+    FPosition->setSingleStep(5);
+    FPosition->setPageStep(30);
+    FPosition->setToolTip("Position in the recording that plays");
+    connect(FPosition, &QSlider::valueChanged, this, [this](int seconds) {
+        if (!FPosition->isSliderDown()) FAdmin->Playback().SeekTo(int64_t(seconds) * 1000);
+    });
+    connect(FPosition, &QSlider::sliderReleased, this,
+            [this] { FAdmin->Playback().SeekTo(int64_t(FPosition->value()) * 1000); });
+    // While the play bar is too narrow for them, the player's controls have a row of their own
+    // at the window's foot (light, as the bar they come from).
+    FPlayerRow = new QWidget(this);
+    FPlayerRow->setObjectName("pnlPlayer");
+    FPlayerRow->setAutoFillBackground(true);
+    FPlayerRow->setFixedHeight(FUi->btnStop->height() + 8);
+    FPlayerRow->setVisible(false);
+    FUi->FormLayout->addWidget(FPlayerRow);
     FVolume = new QSlider(Qt::Horizontal, FUi->PlayBar);
     FVolume->setObjectName("sldVolume");
     FVolume->setRange(0, 100);
@@ -211,7 +234,8 @@ TMainForm::TMainForm(const TVdPaths& paths, std::unique_ptr<TAudioLibrary> audio
     FOverflow->setMenu(new QMenu(FOverflow));
     FOverflow->setVisible(false);
     // Below this nothing overlaps: the list, the song pane and the playlist pane keep their
-    // least widths, and the play bar's controls that do not fit go into the "»" menu.
+    // least widths, the player's controls have their own row, and the commands that do not fit
+    // go into the "»" menu.
     setMinimumSize(720, 480);
     ConnectControls();
     CreateMenus();
@@ -348,6 +372,7 @@ void TMainForm::FormShow() {
     LoadPlaylists();
     LoadList(true);
     if (!FPaneWidths->Restored()) DefaultPaneWidths();
+    FPlaylistsPaneAction->setChecked(hvPlaylists->isVisibleTo(this));
     CheckPageWidth();
     FAdmin->SessionRestore();
     FAdmin->Busy(false);
@@ -464,6 +489,7 @@ void TMainForm::PlayFailed(const TVdMedia& media, const std::string& reason) {
 
 void TMainForm::PlayStatusChanged(TPlayStatus status) {
     if (status == plPlaying) Notice->setVisible(false);
+    ShowPosition();
     if (FMpris) FMpris->PlayerChanged();
     LoadPlaylists();
     LoadSongPage(true, false);

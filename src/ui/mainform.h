@@ -8,6 +8,7 @@
 #include "songs/ranking.h"
 
 #include <QIcon>
+#include <QPalette>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -63,8 +64,13 @@ public:
 
     // --- placement
     void SpaceButtons();
-    // Hides the play bar's controls that pass its edge; the "»" button offers them.
+    // Places the commands and the player's controls on the play bar, the player's in a row of
+    // their own below the panes when the bar is too narrow; commands that still do not fit are
+    // hidden and offered by the "»" button, the least used first.
     void FitToolbar();
+    // The player's controls in their order: the playlist steps, pause, stop, the time, the
+    // position and the volume.
+    std::vector<QWidget*> PlayerControls() const;
     // Shows the song's texts one below another while the song pane is too narrow for columns.
     void CheckPageWidth();
     // Sets the song head's height to what it holds, within limits.
@@ -212,6 +218,9 @@ private:
     // Widths for a first start: the list as wide as its titles (within a third of the window),
     // the playlist pane as designed, the song pane the rest.
     void DefaultPaneWidths();
+    // Unfolds or folds the playlists pane (View menu, F9); the song pane gives or takes its width.
+    void ShowPlaylistsPane(bool shown);
+    QAction* FPlaylistsPaneAction = nullptr;
     std::unique_ptr<Ui::MainForm> FUi;
     std::unique_ptr<TSearchBox> FSearchBox;
     QSplitter* FPanes = nullptr;
@@ -220,6 +229,16 @@ private:
     QLabel* FTimeLabel = nullptr;
     // The player's loudness, 0 to 100; Ctrl+Up and Ctrl+Down move it too.
     QSlider* FVolume = nullptr;
+    // Where the recording plays, in seconds.
+    QSlider* FPosition = nullptr;
+    // Follows the recording that plays: its length as the range, where it is as the value.
+    void ShowPosition();
+    // Lays the player's controls out on `parent` from `x` (its left gap included) up to `right`.
+    void PlacePlayerControls(QWidget* parent, int x, int y, int right);
+    int PlayerControlsLeastWidth() const;
+    QWidget* FPlayerRow = nullptr;
+    // The colours of controls on the play bar's light picture.
+    QPalette FBarPalette;
     // Says what the list holds ("37 songs", "Song 12", no match).
     QLabel* FFound = nullptr;
     // The song and search whose first match the song pane was last taken to.

@@ -184,11 +184,31 @@ void TMainForm::DefaultPaneWidths() {
     for (int i = 0; i < list->count(); ++i)
         widest = std::max(widest, metrics.horizontalAdvance(list->item(i)->text()));
     const int total = std::max(FPanes->width(), width());
-    // A small window gives the song pane the most: the list takes at most 2/7, the playlists 1/5.
+    // The song's texts have at least half the width. Below 1,400 pixels the playlists pane starts
+    // folded (View menu, F9) and the list takes at most a quarter; above, the list at most 2/7
+    // and the playlists 1/5.
+    const bool narrow = total < 1400;
     const int fit = widest + list->verticalScrollBar()->sizeHint().width() + 12;
-    const int listWidth = std::max(160, std::min(std::max(fit, design), total * 2 / 7));
-    const int playlistsWidth = std::max(160, std::min(design, total / 5));
+    const int playlistsWidth = narrow ? 0 : std::max(160, std::min(design, total / 5));
+    const int listWidth = std::max(160, std::min({std::max(fit, design), narrow ? total / 4 : total * 2 / 7,
+                                                  total / 2 - playlistsWidth}));
+    hvPlaylists->setVisible(!narrow);
     FPanes->setSizes({listWidth, std::max(100, total - listWidth - playlistsWidth), playlistsWidth});
+}
+
+void TMainForm::ShowPlaylistsPane(bool shown) {
+    if (hvPlaylists->isVisibleTo(this) == shown) return;
+    QList<int> widths = FPanes->sizes();
+    const int pane = std::max(160, std::min(int(300 * FScale + 0.5), width() / 5));
+    hvPlaylists->setVisible(shown);
+    // The pane's width comes from the song pane and goes back to it.
+    if (widths.size() == 3) {
+        widths[1] = std::max(100, widths[1] + (shown ? -pane : widths[2]));
+        widths[2] = shown ? pane : 0;
+        FPanes->setSizes(widths);
+    }
+    FPlaylistsPaneAction->setChecked(shown);
+    CheckPageWidth();
 }
 
 void TMainForm::SpaceButtons() {
@@ -203,46 +223,121 @@ void TMainForm::SpaceButtons() {
         button->move(x + gap, button->y());
         x = button->x() + button->width();
     }
-    FTimeLabel->setGeometry(x + 8, f.btnStop->y(),
-                            FTimeLabel->fontMetrics().horizontalAdvance("00:00 / 00:00") + 8,
-                            f.btnStop->height());
-    FVolume->setGeometry(FTimeLabel->x() + FTimeLabel->width() + 4, f.btnStop->y(), 90, f.btnStop->height());
-    FitToolbar();
+    if (FShown) FitToolbar();
 }
 
-// The play bar's controls that would pass its right edge go into the "»" menu at the edge.
-void TMainForm::FitToolbar() {
+namespace {
+
+// The player's controls beyond its buttons, in pixels before scaling.
+constexpr int TimeGap = 8, VolumeWidth = 90, LeastPositionWidth = 120, MostPositionWidth = 420;
+
+} // namespace
+
+std::vector<QWidget*> TMainForm::PlayerControls() const {
     const Ui::MainForm& f = *FUi;
-    QWidget* const row[] = {f.btnSearch, f.btnShowAll, f.btnHelp,    f.btnOpenSong, f.btnAddPlaylist,
-                            f.btnBack,   f.btnFwrd,    f.btnPlStart, f.btnPlPrev,   f.btnPlNext,
-                            f.BtnPause,  f.btnStop,    FTimeLabel,   FVolume};
+    return {f.btnPlStart, f.btnPlPrev, f.btnPlNext, f.BtnPause, f.btnStop, FTimeLabel, FPosition, FVolume};
+}
+
+int TMainForm::PlayerControlsLeastWidth() const {
+    const Ui::MainForm& f = *FUi;
+    int width = 8 + 4 * 4;
+    for (QWidget* button : {f.btnPlStart, f.btnPlPrev, f.btnPlNext, f.BtnPause, f.btnStop})
+        width += button->width();
+    return width + 3 * TimeGap + FTimeLabel->width() + LeastPositionWidth + VolumeWidth;
+}
+
+void TMainForm::PlacePlayerControls(QWidget* parent, int x, int y, int right) {
+    const Ui::MainForm& f = *FUi;
+    const int height = f.btnStop->height();
+    FTimeLabel->resize(FTimeLabel->fontMetrics().horizontalAdvance("00:00 / 00:00") + 8, height);
+    const int position = std::clamp(right - x - (PlayerControlsLeastWidth() - LeastPositionWidth),
+                                    LeastPositionWidth, MostPositionWidth);
+    const std::pair<QWidget*, int> row[] = {
+        {f.btnPlStart, 8}, {f.btnPlPrev, 4},      {f.btnPlNext, 4},     {f.BtnPause, 4},
+        {f.btnStop, 4},    {FTimeLabel, TimeGap}, {FPosition, TimeGap}, {FVolume, TimeGap},
+    };
+    for (const auto& [control, gap] : row) {
+        if (control->parentWidget() != parent) control->setParent(parent);
+        const int width = control == FPosition ? position
+                          : control == FVolume ? VolumeWidth
+                                               : control->width();
+        control->setGeometry(x + gap, y, width, height);
+        control->setPalette(FBarPalette);
+        control->show();
+        x += gap + width;
+    }
+}
+
+// The commands after the search box, and the order in which they give way on a narrow bar: the
+// least used first; Back and Forward last (the Song menu and Alt+arrows have them too).
+void TMainForm::FitToolbar() {
+    Ui::MainForm& f = *FUi;
+    const std::pair<QWidget*, int> commands[] = {
+        {f.btnSearch, 8},      {f.btnShowAll, 4}, {f.btnHelp, 8}, {f.btnOpenSong, 8},
+        {f.btnAddPlaylist, 8}, {f.btnBack, 8},    {f.btnFwrd, 4},
+    };
+    QWidget* const giveWay[] = {f.btnHelp,        f.btnShowAll, f.btnSearch, f.btnOpenSong,
+                                f.btnAddPlaylist, f.btnFwrd,    f.btnBack};
     const int edge = f.PlayBar->width() - 4;
-    const int room = edge - FOverflow->sizeHint().width() - 4;
-    // Fits whole, or up to the first control that does not (with room for the "»" button).
-    const bool all = row[std::size(row) - 1]->x() + row[std::size(row) - 1]->width() <= edge;
+    const int start = f.edSearch->x() + f.edSearch->width();
+    std::vector<QWidget*> hidden;
+    const auto end = [&] {
+        int x = start;
+        for (const auto& [command, gap] : commands)
+            if (std::find(hidden.begin(), hidden.end(), command) == hidden.end()) x += gap + command->width();
+        return x;
+    };
+    // The player's controls stay whole: beside the commands when all fit, else in their own row.
+    const bool oneRow = end() + PlayerControlsLeastWidth() <= edge;
+    const int more = FOverflow->sizeHint().width() + 4;
+    for (QWidget* command : giveWay)
+        if (!oneRow && end() > (hidden.empty() ? edge : edge - more)) hidden.push_back(command);
+
     QMenu* menu = FOverflow->menu();
     menu->clear();
-    bool cut = false;
-    for (QWidget* control : row) {
-        cut = cut || (!all && control->x() + control->width() > room);
-        control->setVisible(!cut);
-        if (!cut) continue;
-        if (auto* button = qobject_cast<QToolButton*>(control)) {
-            QString text = button->text().isEmpty() ? button->toolTip()
-                                                    : button->toolTip() + " (" + button->text() + ")";
-            QAction* action = menu->addAction(button->icon(), text.replace('&', "&&"));
-            action->setEnabled(button->isEnabled());
-            action->setData(QVariant::fromValue<QObject*>(button));
-            connect(action, &QAction::triggered, button, &QToolButton::click);
-        } else if (control == FVolume) {
-            menu->addAction("Volume up", [this] { SetVolume(FVolume->value() + 10); });
-            menu->addAction("Volume down", [this] { SetVolume(FVolume->value() - 10); });
+    int x = start;
+    for (const auto& [command, gap] : commands) {
+        auto* button = qobject_cast<QToolButton*>(command);
+        const bool shown = std::find(hidden.begin(), hidden.end(), command) == hidden.end();
+        button->setVisible(shown);
+        if (shown) {
+            button->move(x + gap, button->y());
+            x = button->x() + button->width();
+            continue;
         }
+        QString text =
+            button->text().isEmpty() ? button->toolTip() : button->toolTip() + " (" + button->text() + ")";
+        QAction* action = menu->addAction(button->icon(), text.replace('&', "&&"));
+        action->setEnabled(button->isEnabled());
+        action->setData(QVariant::fromValue<QObject*>(button));
+        connect(action, &QAction::triggered, button, &QToolButton::click);
     }
-    FOverflow->setVisible(cut);
-    FOverflow->move(edge - FOverflow->sizeHint().width(), f.btnStop->y());
-    FOverflow->resize(FOverflow->sizeHint().width(), f.btnStop->height());
+    FOverflow->setVisible(!hidden.empty());
+    FOverflow->move(edge - FOverflow->sizeHint().width(), f.btnSearch->y());
+    FOverflow->resize(FOverflow->sizeHint().width(), f.btnSearch->height());
     FOverflow->raise();
+
+    FPlayerRow->setVisible(!oneRow);
+    if (oneRow)
+        PlacePlayerControls(f.PlayBar, x, f.btnSearch->y(), edge);
+    else
+        PlacePlayerControls(FPlayerRow, 0, (FPlayerRow->height() - f.btnStop->height()) / 2, width() - 8);
+    // Tab goes through the controls in the order they are seen.
+    std::vector<QWidget*> chain = {f.edSearch};
+    for (const auto& [command, gap] : commands)
+        if (command->isVisibleTo(this)) chain.push_back(command);
+    if (FOverflow->isVisibleTo(this)) chain.push_back(FOverflow);
+    if (oneRow)
+        for (QWidget* control : PlayerControls())
+            chain.push_back(control);
+    for (QWidget* control : {static_cast<QWidget*>(f.LB), static_cast<QWidget*>(hvHead),
+                             static_cast<QWidget*>(hvSong), static_cast<QWidget*>(hvPlaylists)})
+        chain.push_back(control);
+    if (!oneRow)
+        for (QWidget* control : PlayerControls())
+            chain.push_back(control);
+    for (size_t i = 1; i < chain.size(); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
 }
 
 QRect TMainForm::DefaultBounds(const QRect& workArea) {
@@ -275,10 +370,21 @@ void TMainForm::SetPlacement(const TFormPlacement& placement) {
 
 void TMainForm::Timer1Timer() {
     if (FAdmin->IsPlaying(true)) RepositionBar();
-    const QString time = QString::fromStdString(FAdmin->Playback().TimeText());
-    if (FTimeLabel->text() != time) FTimeLabel->setText(time);
+    ShowPosition();
     CheckPause();
     GraphicsManager->Tick(false);
+}
+
+void TMainForm::ShowPosition() {
+    TPlaybackSession& playback = FAdmin->Playback();
+    const QString time = QString::fromStdString(playback.TimeText());
+    if (FTimeLabel->text() != time) FTimeLabel->setText(time);
+    const bool loaded = playback.PlayStatus() == plPlaying || playback.PlayStatus() == plPaused;
+    FPosition->setEnabled(loaded);
+    if (FPosition->isSliderDown()) return;
+    const QSignalBlocker quiet(FPosition);
+    FPosition->setRange(0, loaded ? std::max(0, playback.SongLen() / 1000) : 0);
+    FPosition->setValue(loaded ? std::max(0, playback.GetPlayPos() - 1) / 1000 : 0);
 }
 
 void TMainForm::TimerDLTimer() {

@@ -90,6 +90,12 @@ void TMainForm::AddViewMenu() {
             ApplyTheme();
         });
     }
+    view->addSeparator();
+    FPlaylistsPaneAction = view->addAction("&Playlists pane");
+    FPlaylistsPaneAction->setCheckable(true);
+    FPlaylistsPaneAction->setShortcut(QKeySequence(Qt::Key_F9));
+    connect(FPlaylistsPaneAction, &QAction::triggered, this,
+            [this](bool shown) { ShowPlaylistsPane(shown); });
 }
 
 void TMainForm::ApplyTheme() {
@@ -117,11 +123,16 @@ void TMainForm::ApplyTheme() {
     for (const QPalette::ColorRole role : {QPalette::ButtonText, QPalette::WindowText, QPalette::Text})
         bar.setColor(QPalette::Disabled, role, QColor(0xa8, 0xa8, 0xa8));
     bar.setColor(QPalette::Base, Qt::white);
+    FBarPalette = bar;
     for (QWidget* control : OverlayControls())
         if (control != FUi->PosBar) control->setPalette(bar);
-    for (QWidget* control : {static_cast<QWidget*>(FTimeLabel), static_cast<QWidget*>(FVolume),
-                             static_cast<QWidget*>(FOverflow)})
-        if (control) control->setPalette(bar);
+    for (QWidget* control : PlayerControls())
+        control->setPalette(bar);
+    FOverflow->setPalette(bar);
+    // The player's own row is a strip of the bar: light too, a little darker than the page.
+    QPalette row = bar;
+    row.setColor(QPalette::Window, QColor(0xee, 0xee, 0xec));
+    FPlayerRow->setPalette(row);
     SetCommandIcons();
 }
 

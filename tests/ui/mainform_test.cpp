@@ -258,16 +258,28 @@ TEST_F(MainFormTest, WordsTypedOutOfOrderListTheirSongFirstAndAreMarked) {
         << "no Bengali lyrics here: nothing, not every song";
 }
 
+// A first start on a laptop-sized window (the offscreen screen is 800 x 600) gives the song's
+// texts at least half the width: the list a quarter at most, the playlists pane folded; F9
+// unfolds it. Dragged widths and the fold are kept for the next start.
 TEST_F(MainFormTest, PaneWidthsFollowTheSplitterAndAreKept) {
     Open();
-    window->resize(1400, 800);
-    QApplication::processEvents();
     QSplitter* panes = window->Panes();
     ASSERT_EQ(panes->count(), 3);
+    ASSERT_LT(window->width(), 1400);
+    const QList<int> first = panes->sizes();
+    EXPECT_GE(first[1], window->width() / 2);
+    EXPECT_LE(first[0], window->width() / 4);
+    EXPECT_EQ(first[2], 0);
+    EXPECT_FALSE(window->hvPlaylists->isVisible());
+
+    window->resize(1400, 800);
+    QApplication::processEvents();
+    QTest::keyClick(Form().LB, Qt::Key_F9);
+    EXPECT_TRUE(window->hvPlaylists->isVisible());
     const QList<int> before = panes->sizes();
     EXPECT_GE(before[0], 160);
     EXPECT_GE(before[2], 160);
-    EXPECT_GT(before[1], before[0]) << "the song pane has the most";
+    EXPECT_GT(before[1], before[0] + before[2]) << "the song pane has the most";
 
     // Dragging the handle between the list and the song pane widens the list.
     QSplitterHandle* handle = panes->handle(1);
@@ -279,13 +291,17 @@ TEST_F(MainFormTest, PaneWidthsFollowTheSplitterAndAreKept) {
     EXPECT_EQ(dragged[0], before[0] + 80);
     EXPECT_EQ(dragged[2], before[2]);
 
-    // The next start puts them back where they were left.
-    window->close();
-    window.reset();
-    Open();
-    window->resize(1400, 800);
-    QApplication::processEvents();
-    EXPECT_EQ(window->Panes()->sizes()[0], dragged[0]);
+    // The next start puts them back where they were left; folded, the pane stays folded.
+    for (const bool folded : {false, true}) {
+        window->close();
+        window.reset();
+        Open();
+        window->resize(1400, 800);
+        QApplication::processEvents();
+        EXPECT_EQ(window->Panes()->sizes()[0], dragged[0]);
+        EXPECT_EQ(window->hvPlaylists->isVisible(), !folded);
+        if (!folded) QTest::keyClick(Form().LB, Qt::Key_F9);
+    }
 }
 
 TEST_F(MainFormTest, TheMenusOfferTheCommandsWithTheirKeys) {
@@ -397,22 +413,39 @@ TEST_F(MainFormTest, SaveAsPdfWritesTheShownSongOrSaysWhyNot) {
     EXPECT_EQ(f.Platform.Messages.size(), 1u);
 }
 
-TEST_F(MainFormTest, AtAnySizeEveryToolbarCommandIsOnTheBarOrInItsMenu) {
+// From the least window up, while a recording plays, the player's controls (its buttons, the
+// time, the position and the volume) are all in sight, side by side and inside the window: on
+// the bar when there is room, else in a row of their own. The other commands are on the bar or
+// offered by the "»" menu, which never holds a player's control.
+TEST_F(MainFormTest, AtAnySizeThePlayerStaysWholeAndEveryCommandIsOnTheBarOrInItsMenu) {
     Open();
     auto* more = window->findChild<QToolButton*>("btnMore");
+    auto* row = window->findChild<QWidget*>("pnlPlayer");
     ASSERT_NE(more, nullptr);
-    const Ui::MainForm& f = Form();
-    const std::vector<QToolButton*> buttons = {f.btnSearch,      f.btnShowAll, f.btnHelp,  f.btnOpenSong,
-                                               f.btnAddPlaylist, f.btnBack,    f.btnFwrd,  f.btnPlStart,
-                                               f.btnPlPrev,      f.btnPlNext,  f.BtnPause, f.btnStop};
-    for (const QSize size : {QSize(100, 100), QSize(1024, 700), QSize(1600, 1000)}) {
+    ASSERT_NE(row, nullptr);
+    const Ui::MainForm& ui = Form();
+    const std::vector<QToolButton*> commands = {ui.btnSearch,      ui.btnShowAll, ui.btnHelp, ui.btnOpenSong,
+                                                ui.btnAddPlaylist, ui.btnBack,    ui.btnFwrd};
+    const std::vector<QWidget*> player = {ui.btnPlStart,
+                                          ui.btnPlPrev,
+                                          ui.btnPlNext,
+                                          ui.BtnPause,
+                                          ui.btnStop,
+                                          window->findChild<QLabel*>("lblTime"),
+                                          window->findChild<QSlider*>("sldPosition"),
+                                          window->findChild<QSlider*>("sldVolume")};
+    PlayRecording("n0002");
+    f.Audio->AdvanceSeconds(31);
+    for (const QSize size : {QSize(100, 100), QSize(800, 600), QSize(1024, 700), QSize(1280, 800),
+                             QSize(1366, 768), QSize(1728, 918)}) {
         SCOPED_TRACE(QString("%1 x %2").arg(size.width()).arg(size.height()).toStdString());
         window->resize(size);
         QApplication::processEvents();
+        window->Timer1Timer();
         EXPECT_GE(window->width(), window->minimumWidth());
-        const int edge = f.PlayBar->width();
+        const int edge = ui.PlayBar->width();
         int onBar = 0;
-        for (QToolButton* button : buttons) {
+        for (QToolButton* button : commands) {
             if (button->isVisible()) {
                 ++onBar;
                 EXPECT_LE(button->x() + button->width(), edge) << button->objectName().toStdString();
@@ -423,13 +456,29 @@ TEST_F(MainFormTest, AtAnySizeEveryToolbarCommandIsOnTheBarOrInItsMenu) {
                 offered = offered || action->text().startsWith(button->toolTip());
             EXPECT_TRUE(offered) << button->objectName().toStdString() << " is neither shown nor offered";
         }
-        EXPECT_EQ(more->isVisible(), onBar < int(buttons.size()));
+        EXPECT_EQ(more->isVisible(), onBar < int(commands.size()));
         if (more->isVisible()) {
             EXPECT_LE(more->x() + more->width(), edge);
         }
-        // Nothing drops below the least widths of the panes.
-        for (int width : window->Panes()->sizes())
-            EXPECT_GE(width, 100);
+        int left = -1;
+        for (QWidget* control : player) {
+            ASSERT_NE(control, nullptr);
+            const std::string name = control->objectName().toStdString();
+            EXPECT_TRUE(control->isVisible()) << name;
+            const QRect rect(control->mapTo(window.get(), QPoint(0, 0)), control->size());
+            EXPECT_TRUE(window->rect().contains(rect)) << name;
+            EXPECT_GE(rect.left(), left) << name << " overlaps the control before it";
+            left = rect.right();
+            for (QAction* action : more->menu()->actions())
+                EXPECT_FALSE(action->text().startsWith(control->toolTip())) << name;
+        }
+        EXPECT_EQ(player[5]->property("text").toString(), "0:31 / 3:00");
+        EXPECT_EQ(player[6]->property("value").toInt(), 31);
+        EXPECT_GE(player[6]->width(), 100);
+        // Below about 1,620 pixels (the design sizes) the player has a row of its own.
+        EXPECT_EQ(row->isVisible(), size.width() < 1700);
+        for (int i = 0; i < window->Panes()->count(); ++i)
+            if (window->Panes()->widget(i)->isVisible()) EXPECT_GE(window->Panes()->sizes()[i], 100);
     }
     // A command from the menu does what its button does.
     window->resize(720, 480);
@@ -438,12 +487,15 @@ TEST_F(MainFormTest, AtAnySizeEveryToolbarCommandIsOnTheBarOrInItsMenu) {
     ClickListRow(0);
     ClickListRow(1);
     for (QAction* action : more->menu()->actions())
-        if (action->text().startsWith(f.btnBack->toolTip())) action->trigger();
-    EXPECT_EQ(Admin().SelSongID(), "n0001");
+        if (action->text().startsWith(ui.btnHelp->toolTip())) action->trigger();
+    EXPECT_FALSE(Admin().SelSong()) << "the intro page shows";
 }
 
 TEST_F(MainFormTest, ANarrowSongPaneShowsTheTextsOneBelowAnother) {
     Open();
+    QApplication::processEvents();
+    QTest::keyClick(Form().LB, Qt::Key_F9); // the playlists pane takes its share too
+    ASSERT_TRUE(window->hvPlaylists->isVisible());
     Admin().Setup().SetLayoutH("re-on");
     window->resize(1600, 900);
     QApplication::processEvents();
@@ -750,6 +802,21 @@ TEST_F(MainFormTest, PlayerKeysAndTheTimeBesideTheButtons) {
     // 75.5 s + 10 s, then 10 s back from where the first seek went.
     EXPECT_THAT(seeks, ElementsAre("InputSeek(0, 0, " + std::to_string(85500LL * 44100 / 1000) + ")",
                                    "InputSeek(0, 0, " + std::to_string(75500LL * 44100 / 1000) + ")"));
+
+    // The position control follows, and the keys move it: 5 s a step, 30 s a page.
+    auto* position = window->findChild<QSlider*>("sldPosition");
+    ASSERT_NE(position, nullptr);
+    window->Timer1Timer();
+    EXPECT_EQ(position->maximum(), 180);
+    EXPECT_EQ(position->value(), 75);
+    f.Audio->ClearCalls();
+    QTest::keyClick(position, Qt::Key_Right);
+    QTest::keyClick(position, Qt::Key_PageUp);
+    seeks.clear();
+    for (const std::string& call : f.Audio->CallTexts())
+        if (call.starts_with("InputSeek")) seeks.push_back(call);
+    EXPECT_THAT(seeks, ElementsAre("InputSeek(0, 0, " + std::to_string(80LL * 44100) + ")",
+                                   "InputSeek(0, 0, " + std::to_string(110LL * 44100) + ")"));
 }
 
 // Without a sound device nothing shows as playing: the recording's line and a notice that waits
