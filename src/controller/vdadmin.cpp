@@ -13,6 +13,7 @@
 #include "util/strutil.h"
 #include "xmlstore/streams.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -230,7 +231,10 @@ bool TVdAdmin::CanPlaylistMediaSong() const {
 // ---------------------------------------------------------------- pages
 
 std::string TVdAdmin::SongHeadHTML() {
-    return FSelSong ? FSelSong->HTMLHead(FSetup->PageLayout(), *this) : std::string();
+    if (!FSelSong) return {};
+    TPageLayout page = FSetup->PageLayout();
+    page.HeadColumns = FHeadColumns;
+    return FSelSong->HTMLHead(page, *this);
 }
 
 std::string TVdAdmin::SongBodyHTML() {
@@ -239,6 +243,13 @@ std::string TVdAdmin::SongBodyHTML() {
     if (FNarrowPage) page.Style = lsVertical;
     return FSelSong->HTMLBody(page, FSearchHighlight.empty() ? std::vector<TSearchMatch>()
                                                              : SearchMatches(*FSelSong, FSearchHighlight));
+}
+
+bool TVdAdmin::SetHeadColumns(int columns) {
+    columns = std::max(0, columns);
+    if (columns == FHeadColumns) return false;
+    FHeadColumns = columns;
+    return true;
 }
 
 bool TVdAdmin::SetNarrowPage(bool narrow) {

@@ -141,6 +141,10 @@ public:
     // A pane too narrow for the texts side by side shows them one below another (the vertical
     // style with the side-by-side order). True when it changed.
     bool SetNarrowPage(bool narrow);
+    // A head too narrow for one row shows its recordings `columns` to a row (0: one row, as
+    // designed; see TPageLayout::HeadColumns). True when it changed.
+    bool SetHeadColumns(int columns);
+    int HeadColumns() const { return FHeadColumns; }
     // The search whose matches song pages mark (empty: none). True when it changed.
     bool SetSearchHighlight(const std::string& query);
     const std::string& SearchHighlight() const { return FSearchHighlight; }
@@ -181,6 +185,7 @@ private:
     TVdSong* FSelSong = nullptr;
     std::string FSearchHighlight;
     bool FNarrowPage = false;
+    int FHeadColumns = 0;
     TVdSong* FLastSong = nullptr;
 };
 

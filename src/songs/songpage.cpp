@@ -240,6 +240,29 @@ std::string FavLink(const TVdMedia& media) {
            "\"><img src=\"addfav.png\" noborder height=28 width=30 border=0 align=middle /> Fav</a>";
 }
 
+// The head in rows: date, place and notes across the top, then `columns` recordings a row. Only
+// a cell's first line (its number and links) is kept whole, a line of its own; what follows it
+// (singers, why a download failed) may wrap.
+void AddRecordingRows(const TVdSong& song, const TRecordingMarks& marks, int columns,
+                      std::vector<std::string>& lines) {
+    std::vector<std::string> cells;
+    const std::vector<TVdMedia*> recordings = Recordings(song.ChildByName("mm"));
+    for (TVdMedia* media : recordings) {
+        if (media->IsExtra()) continue;
+        const std::string cell = RecordingNumber(*media) + media->CmdHTML(marks);
+        const size_t lineEnd = std::min(cell.find("<br>"), cell.size());
+        cells.push_back("<td" + CellColour(*media, marks) + "><div style=\"white-space:nowrap\">" +
+                        cell.substr(0, lineEnd) + "</div>" + cell.substr(std::min(lineEnd + 4, cell.size())) +
+                        "</td>");
+    }
+    if (recordings.empty()) cells.push_back("<td>No audio available</td>");
+    for (size_t i = 0; i < cells.size(); ++i) {
+        if (i % size_t(columns) == 0) lines.push_back(i == 0 ? "<tr valign=top>" : "</tr><tr valign=top>");
+        lines.push_back(cells[i]);
+    }
+    if (!cells.empty()) lines.push_back("</tr>");
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- recordings
@@ -281,6 +304,19 @@ std::string TVdMedia::TableTD(const TRecordingMarks& marks) const {
 std::string TVdSong::HTMLHead(const TPageLayout& page, const TRecordingMarks& marks) {
     std::vector<std::string> lines;
     lines.push_back(FontDeltaTag(page.FontDelta));
+    if (page.HeadColumns > 0) {
+        const int columns = page.HeadColumns;
+        lines.push_back(
+            "<table cellspacing=0 cellpadding=8><tr valign=top><td colspan=" + std::to_string(columns) +
+            "><font size=+3><b>" + std::to_string(Number()) + "</b></font>&nbsp;&nbsp; <font size=2>" +
+            SongTextHtml(Date()) + (Place().empty() ? "" : " &middot; " + SongTextHtml(Place())));
+        const std::string info = Info();
+        if (!info.empty()) lines.push_back("<br>" + SongTextHtml(info));
+        lines.push_back("</font></td></tr>");
+        AddRecordingRows(*this, marks, columns, lines);
+        lines.push_back("</table>");
+        return JoinLines(lines);
+    }
     lines.push_back("<table cellspacing=0 cellpadding=14><tr valign=top>");
     lines.push_back("<td><font size=2>" + SongTextHtml(Date()) + "<br>" + SongTextHtml(Place()));
     const std::string info = Info();

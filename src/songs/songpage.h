@@ -33,6 +33,10 @@ struct TPageLayout {
     std::string Layout;
     int FontDelta = 0;
     int LineH = 0;
+    // A head too narrow for one row: the song's number, date, place and notes in a row of their
+    // own, then the recordings this many to a row, their notes free to wrap. 0: one row, as
+    // designed (the window shows the number beside it).
+    int HeadColumns = 0;
     // The layout editor's lines at the foot of the body.
     std::vector<std::string> Editor;
 };

@@ -73,8 +73,10 @@ public:
     std::vector<QWidget*> PlayerControls() const;
     // Shows the song's texts one below another while the song pane is too narrow for columns.
     void CheckPageWidth();
-    // Sets the song head's height to what it holds, within limits.
+    // Arranges the song head for its width and sets its height to what it holds, within limits.
     void FitSongHead();
+    // The head's width when its arrangement was last chosen.
+    int FHeadFitWidth = 0;
     void DefaultFormPos();
     // A twentieth of the work area free on each side, one more twentieth at the bottom.
     static QRect DefaultBounds(const QRect& workArea);

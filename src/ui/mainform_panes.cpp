@@ -138,17 +138,42 @@ void TMainForm::LoadSongHead() {
     FitSongHead();
 }
 
-// The song's head grows with what it holds (a long note, many recordings) up to about three
-// times its designed height, and scrolls beyond that.
+// The song's head never scrolls sideways: its recordings stand in one row beside the date while
+// they fit, else in rows under the date and the song's number (its panel then gives the head its
+// width). It grows with what it holds (a long note, many recordings) up to about three times its
+// designed height, and scrolls beyond that.
 void TMainForm::FitSongHead() {
     QTextDocument* document = hvHead->document();
-    document->setTextWidth(hvHead->viewport()->width());
+    QLabel* number = FUi->pnlSongNumber;
+    // The head's width beside the number's panel, and without it.
+    const int beside = hvHead->viewport()->width() - (number->isVisibleTo(this) ? 0 : number->maximumWidth());
+    const auto fits = [&](int columns) {
+        const int width = columns > 0 ? beside + number->maximumWidth() : beside;
+        document->setTextWidth(width);
+        return document->idealWidth() <= width;
+    };
+    TVdSong* song = FAdmin->SelSong();
+    if (song && (!fits(FAdmin->HeadColumns()) || beside != FHeadFitWidth)) {
+        // Of the arrangements that fit the width (one row, or n recordings a row), the lowest:
+        // a row too crowded squeezes the date's cell into a tall column.
+        int best = -1;
+        double lowest = 0;
+        for (int columns = 0;; columns = columns == 0 ? std::max(1, song->MediaCount()) : columns - 1) {
+            if (FAdmin->SetHeadColumns(columns)) HVLoadFromString(hvHead, FAdmin->SongHeadHTML());
+            if (fits(columns) && (best < 0 || document->size().height() < lowest)) {
+                best = columns;
+                lowest = document->size().height();
+            }
+            if (columns == 1) break;
+        }
+        if (FAdmin->SetHeadColumns(best < 0 ? 1 : best)) HVLoadFromString(hvHead, FAdmin->SongHeadHTML());
+        FHeadFitWidth = beside;
+    }
+    number->setVisible(FAdmin->HeadColumns() == 0);
+    fits(FAdmin->HeadColumns());
     const int margins = FUi->SongTopLayout->contentsMargins().top() +
                         FUi->SongTopLayout->contentsMargins().bottom() + 2 * hvHead->frameWidth();
-    // Cells never break inside, so a head narrower than its table scrolls sideways: room for that bar.
-    const bool sideways = document->idealWidth() > hvHead->viewport()->width();
-    const int wanted = int(std::ceil(document->size().height())) + margins +
-                       (sideways ? hvHead->horizontalScrollBar()->sizeHint().height() : 0);
+    const int wanted = int(std::ceil(document->size().height())) + margins;
     const int least = int(88 * FScale + 0.5);
     FUi->pnlSongTop->setFixedHeight(std::clamp(wanted, least, 3 * least));
 }

@@ -117,6 +117,39 @@ TEST_F(SongPage, HeadSeparatesSeveralCells) {
                                        "</tr></table>\n");
 }
 
+// A head in rows (a narrow window): the number, date and place across the top, then the
+// recordings two a row; each cell's first line is kept whole, why a download failed may wrap.
+TEST_F(SongPage, HeadInRowsKeepsOnlyTheLinksLineWhole) {
+    TVdSong& song = Song("n0001");
+    song.AddNewNode("d", "12 March 1977");
+    TVdMedia* first = Media("n0001", 0);
+    TVdMedia* second = Media("n0001", 1);
+    Marks.Failed.insert(second);
+    Marks.Reason = "no connection";
+    TPageLayout page = A.Setup().PageLayout();
+    page.HeadColumns = 2;
+    const std::string nowrap = "<div style=\"white-space:nowrap\">";
+    EXPECT_EQ(song.HTMLHead(page, Marks),
+              "<font size=\"+1\">\n"
+              "<table cellspacing=0 cellpadding=8><tr valign=top><td colspan=2><font "
+              "size=+3><b>1</b></font>&nbsp;&nbsp; "
+              "<font size=2>12 March 1977\n"
+              "</font></td></tr>\n"
+              "<tr valign=top>\n"
+              "<td>" +
+                  nowrap + "#1 " + DownloadLink(first) + "</div><font size=-1>Marovian</font></td>\n<td>" +
+                  nowrap + "#2 " + DownloadLink(second) +
+                  " <font color=red>(!)</font></div><font size=-1>Marovian</font><br><font size=-1 "
+                  "color=red>Download failed: no connection &middot; <a href=\"cmd:Download=" +
+                  second->MyInstance() +
+                  "\">Try again</a></font></td>\n"
+                  "</tr>\n"
+                  "</table>\n");
+    page.HeadColumns = 1;
+    const std::string oneARow = song.HTMLHead(page, Marks);
+    EXPECT_NE(oneARow.find("</td>\n</tr><tr valign=top>\n<td>"), std::string::npos) << oneARow;
+}
+
 TEST_F(SongPage, HeadOfOneDownloadedRecordingHasNoNumber) {
     TVdMedia* only = Media("n0002", 0);
     F.PlaceRecording(only);

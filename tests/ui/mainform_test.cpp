@@ -13,6 +13,7 @@
 #include "ui_mainform.h"
 
 #include <algorithm>
+#include <set>
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -515,6 +516,42 @@ TEST_F(MainFormTest, ANarrowSongPaneShowsTheTextsOneBelowAnother) {
     window->resize(1600, 900);
     QApplication::processEvents();
     EXPECT_TRUE(window->hvSong->DocumentText().contains(sideBySide));
+}
+
+// The song head never scrolls sideways and cuts nothing: at the least window and at a laptop's
+// width every link of a song with four recordings (one failed with a long reason, one on disk)
+// lies inside the head's visible area, and a note wraps across the head's width.
+TEST_F(MainFormTest, TheSongHeadReflowsSoNoLinkIsCutAtAnyWidth) {
+    std::vector<TAdminFixture::TSongSpec> songs = TAdminFixture::DefaultSongs();
+    for (int i = 0; i < 2; ++i)
+        songs[0].Urls.push_back("http://127.0.0.1:8080/audio/0001/More" + std::to_string(i) + ".mp3");
+    f.ShipSongs(songs);
+    Open();
+    QApplication::processEvents();
+    TVdSong* song = Admin().FindSong("n0001");
+    song->AddNewNode("i", "Sung at the river festival each autumn, first printed in the village songbook");
+    f.PlaceRecording(song->GetMedia(1));
+    Admin().Downloads().MarkFailed(
+        song->GetMedia(2), "no connection to the server (the network is down or the address is wrong)");
+    using test::LinkRects;
+    for (const QSize size : {QSize(720, 480), QSize(1280, 800), QSize(1920, 1000)}) {
+        SCOPED_TRACE(QString("%1 x %2").arg(size.width()).arg(size.height()).toStdString());
+        window->resize(size);
+        QApplication::processEvents();
+        ClickListRow(0);
+        QApplication::processEvents();
+        const auto links = LinkRects(*window->hvHead);
+        std::set<QString> downloads;
+        for (const auto& [href, rect] : links) {
+            if (href.startsWith("cmd:Download=")) downloads.insert(href);
+            EXPECT_TRUE(window->hvHead->viewport()->rect().contains(rect))
+                << href.toStdString() << " lies outside the head's visible area";
+        }
+        EXPECT_EQ(downloads.size(), 3u) << "two Download links and a Try again";
+        EXPECT_EQ(window->hvHead->horizontalScrollBar()->maximum(), 0);
+        EXPECT_EQ(window->hvHead->verticalScrollBar()->maximum(), 0);
+        EXPECT_TRUE(window->hvHead->DocumentText().contains("the network is down"));
+    }
 }
 
 TEST_F(MainFormTest, TheSongHeadGrowsWithItsNoteUpToALimit) {

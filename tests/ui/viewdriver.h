@@ -11,6 +11,8 @@
 #include <QTimer>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace vdp::test {
 
@@ -26,6 +28,23 @@ inline QPoint LinkPoint(THtmlView& view, const QString& href) {
             return view.cursorRect(cursor).center();
         }
     return {-1, -1};
+}
+
+// Each link of the page (its href) with the rectangle it takes, in viewport coordinates.
+inline std::vector<std::pair<QString, QRect>> LinkRects(THtmlView& view) {
+    std::vector<std::pair<QString, QRect>> links;
+    QTextDocument* doc = view.document();
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.charFormat().isAnchor()) continue;
+            QTextCursor from(doc), to(doc);
+            from.setPosition(fragment.position());
+            to.setPosition(fragment.position() + fragment.length());
+            links.emplace_back(fragment.charFormat().anchorHref(),
+                               view.cursorRect(from).united(view.cursorRect(to)));
+        }
+    return links;
 }
 
 // A left click (press and release) on the link; false when the page has no such link.
