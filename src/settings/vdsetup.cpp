@@ -258,6 +258,15 @@ void TVdSetup::SetVolume(int32_t percent) {
     Put("volume", std::to_string(std::clamp(percent, 0, 100)));
 }
 
+int TVdSetup::GetTextSize() const {
+    return std::clamp(int(IVal("text_size", DefaultTextSize)), LeastTextSize, MostTextSize);
+}
+
+void TVdSetup::SetTextSize(int points) {
+    Put("text_size", std::to_string(std::clamp(points, LeastTextSize, MostTextSize)));
+    SaveQuiet();
+}
+
 std::string TVdSetup::GetTheme() const {
     const std::string theme = Val("theme", "");
     return theme == "light" || theme == "dark" ? theme : std::string();

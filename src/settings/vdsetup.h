@@ -63,6 +63,11 @@ public:
     int32_t GetVolume() const;
     void SetVolume(int32_t percent);
     bool GetLoopPlaylist() const;
+    // The pages' text size in points (Ctrl++ and Ctrl+-), from LeastTextSize to MostTextSize;
+    // DefaultTextSize when never set.
+    static constexpr int LeastTextSize = 7, DefaultTextSize = 10, MostTextSize = 28;
+    int GetTextSize() const;
+    void SetTextSize(int points);
     // The window's colours: "light", "dark", or anything else (stored empty) to follow the desktop.
     std::string GetTheme() const;
     void SetTheme(const std::string& theme);

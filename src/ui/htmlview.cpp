@@ -323,6 +323,13 @@ int THtmlView::DefaultFontSize() const {
     return points > 0 ? points : DefaultFontPoints;
 }
 
+void THtmlView::SetDefaultFontSize(int points) {
+    if (points <= 0 || points == DefaultFontSize()) return;
+    QFont larger = font();
+    larger.setPointSize(points);
+    setFont(larger);
+}
+
 // Every load builds a new root frame, so its margins are set again after each one.
 void THtmlView::ApplyMargins() {
     QTextFrame* root = document()->rootFrame();

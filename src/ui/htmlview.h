@@ -59,8 +59,9 @@ public:
     int MarginHeight() const { return FMarginHeight; }
     void SetMarginHeight(int height);
 
-    // The default font's size in points.
+    // The default font's size in points; the pages' own sizes (<font size=+1>) are relative to it.
     int DefaultFontSize() const;
+    void SetDefaultFontSize(int points);
 
     // Whether pages are shown dark: their colours (backgrounds, the playing highlight, text and
     // links) mapped to a dark set, and pictures drawn for a light page given light strokes. New

@@ -33,6 +33,7 @@
 #include <QSplitter>
 #include <QToolButton>
 #include <QToolTip>
+#include <QWheelEvent>
 
 namespace vdp {
 
@@ -183,6 +184,7 @@ TMainForm::TMainForm(const TVdPaths& paths, std::unique_ptr<TAudioLibrary> audio
     hvHead = CreateHV(FUi->pnlSongTop, false);
     hvSong = CreateHV(FUi->pnlSong, false);
     hvSong->SetSelectable(true);
+    SetTextSize(FAdmin->Setup().GetTextSize());
 
     ScaleDesign();
     FTimeLabel = new QLabel(FUi->PlayBar);
@@ -566,6 +568,20 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
             PlayBarMouseDown(mouse->position().toPoint().x(), mouse->position().toPoint().y());
         }
         return false;
+    }
+    // Ctrl+wheel over a page makes its text larger or smaller, as the keys do, and is kept.
+    if (event->type() == QEvent::Wheel &&
+        static_cast<QWheelEvent*>(event)->modifiers() & Qt::ControlModifier) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (auto* view = widget ? qobject_cast<THtmlView*>(widget->parentWidget()) : nullptr;
+            view && view->window() == this) {
+            // A wheel's notch is 120; a touchpad's small moves add up to one.
+            FWheelZoom += static_cast<QWheelEvent*>(event)->angleDelta().y();
+            const int steps = FWheelZoom / 120;
+            FWheelZoom -= steps * 120;
+            if (steps != 0) SetTextSize(FAdmin->Setup().GetTextSize() + steps);
+            return true;
+        }
     }
     if (event->type() == QEvent::KeyPress) {
         auto* widget = qobject_cast<QWidget*>(watched);

@@ -191,6 +191,10 @@ private:
     bool DarkTheme() const;
     void ApplyTheme();
     void ShowPagesDark(bool dark);
+    // The pages' text size in points, kept in the settings (View menu, Ctrl++, Ctrl+-, Ctrl+0,
+    // Ctrl+wheel over a page).
+    void SetTextSize(int points);
+    int FWheelZoom = 0;
     void SetCommandIcons();
     void ShowPauseCaption();
     void EnableMenus();

@@ -91,6 +91,16 @@ void TMainForm::AddViewMenu() {
         });
     }
     view->addSeparator();
+    QAction* larger =
+        view->addAction("&Larger text", [this] { SetTextSize(FAdmin->Setup().GetTextSize() + 1); });
+    larger->setShortcuts({QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    QAction* smaller =
+        view->addAction("&Smaller text", [this] { SetTextSize(FAdmin->Setup().GetTextSize() - 1); });
+    smaller->setShortcut(QKeySequence::ZoomOut);
+    QAction* normal =
+        view->addAction("&Normal text size", [this] { SetTextSize(TVdSetup::DefaultTextSize); });
+    normal->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    view->addSeparator();
     FPlaylistsPaneAction = view->addAction("&Playlists pane");
     FPlaylistsPaneAction->setCheckable(true);
     FPlaylistsPaneAction->setShortcut(QKeySequence(Qt::Key_F9));
@@ -192,6 +202,19 @@ void TMainForm::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ApplicationPaletteChange && !FApplyingTheme &&
         FAdmin->Setup().GetTheme().empty() && THtmlView::DarkPages() != IsDark(QApplication::palette())) {
         ShowPagesDark(IsDark(QApplication::palette()));
+    }
+}
+
+void TMainForm::SetTextSize(int points) {
+    if (points != FAdmin->Setup().GetTextSize()) FAdmin->Setup().SetTextSize(points);
+    const int size = FAdmin->Setup().GetTextSize();
+    for (THtmlView* view : findChildren<THtmlView*>())
+        view->SetDefaultFontSize(size);
+    if (!FShown) return;
+    CheckPageWidth();
+    if (FAdmin->SelSong()) {
+        FHeadFitWidth = 0; // the head's arrangement is chosen again for the new size
+        FitSongHead();
     }
 }
 

@@ -27,6 +27,7 @@
 #include <QSplitter>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -303,6 +304,43 @@ TEST_F(MainFormTest, PaneWidthsFollowTheSplitterAndAreKept) {
         EXPECT_EQ(window->hvPlaylists->isVisible(), !folded);
         if (!folded) QTest::keyClick(Form().LB, Qt::Key_F9);
     }
+}
+
+// Ctrl++, Ctrl+- and Ctrl+0, and Ctrl+wheel over a page, set the pages' text size; the next
+// start keeps it, and the layout editor's size stays relative to it.
+TEST_F(MainFormTest, TheTextSizeFollowsTheKeysAndTheWheelAndIsKept) {
+    Open();
+    QApplication::processEvents();
+    ClickListRow(0);
+    const auto sizes = [this] {
+        std::set<int> points;
+        for (THtmlView* view : {window->hvSong, window->hvHead, window->hvPlaylists})
+            points.insert(view->DefaultFontSize());
+        return points;
+    };
+    EXPECT_EQ(sizes(), std::set<int>{10});
+    QTest::keyClick(Form().LB, Qt::Key_Plus, Qt::ControlModifier);
+    QTest::keyClick(Form().LB, Qt::Key_Equal, Qt::ControlModifier);
+    EXPECT_EQ(sizes(), std::set<int>{12});
+    QTest::keyClick(Form().LB, Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_EQ(sizes(), std::set<int>{11});
+    EXPECT_TRUE(window->hvSong->DocumentText().contains("<font size=\"+1\">")) << "the layout's step stays";
+
+    QWidget* page = window->hvSong->viewport();
+    const QPointF at = page->rect().center();
+    QWheelEvent up(at, page->mapToGlobal(at), QPoint(), QPoint(0, 240), Qt::NoButton, Qt::ControlModifier,
+                   Qt::NoScrollPhase, false);
+    QApplication::sendEvent(page, &up);
+    EXPECT_EQ(sizes(), std::set<int>{13});
+    EXPECT_EQ(Admin().Setup().GetTextSize(), 13);
+
+    window->close();
+    window.reset();
+    Open();
+    EXPECT_EQ(sizes(), std::set<int>{13});
+    QApplication::processEvents();
+    QTest::keyClick(Form().LB, Qt::Key_0, Qt::ControlModifier);
+    EXPECT_EQ(sizes(), std::set<int>{10});
 }
 
 TEST_F(MainFormTest, TheMenusOfferTheCommandsWithTheirKeys) {
