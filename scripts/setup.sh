@@ -13,6 +13,8 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev libcpp-httplib-dev
   nginx xvfb imagemagick sox lame mpg123 xauth dbus poppler-utils time
+  # the screen reader's view of the window (tests/a11y): the AT-SPI bus and its Python client
+  at-spi2-core python3-pyatspi
   # the format check (scripts/check_format.sh)
   clang-format
   # the install check and the package (scripts/check_install.sh, scripts/package.sh); the

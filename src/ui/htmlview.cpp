@@ -1,11 +1,14 @@
 #include "ui/htmlview.h"
 
 #include "controller/resources.h"
+#include "ui/htmlaccessible.h"
 #include "util/strutil.h"
 #include "xmlstore/streams.h"
 
+#include <QAccessible>
 #include <QColor>
 #include <QImage>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextCursor>
@@ -163,6 +166,7 @@ THtmlView::THtmlView(QWidget* parent) : QTextBrowser(parent), OnImageRequest(Res
     setTextInteractionFlags(KLinksOnly);
     connect(this, &QTextBrowser::anchorClicked, this, &THtmlView::AnchorClicked);
     ApplyMargins();
+    InstallHtmlAccessibility();
 }
 
 // Browsers accept a few named entities without their ";" (the pages write "&middot Open");
@@ -275,10 +279,39 @@ void THtmlView::FollowDarkPages() {
 
 void THtmlView::LoadHtml(const QString& html) {
     FDocumentText = html;
+    ++FLoads;
     const QString shown = KeepNobrCells(CompleteEntities(html));
     setHtml(FDark ? DarkPageColours(shown) : shown);
     ApplyMargins();
     viewport()->update();
+    // A screen reader reads the new page's links.
+    if (QAccessible::isActive())
+        if (auto* reader = dynamic_cast<TAccessibleHtmlView*>(QAccessible::queryAccessibleInterface(this)))
+            reader->PageChanged();
+}
+
+void THtmlView::paintEvent(QPaintEvent* event) {
+    QTextBrowser::paintEvent(event);
+    if (!hasFocus()) return;
+    QPainter painter(viewport());
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    painter.drawRect(viewport()->rect().adjusted(1, 1, -1, -1));
+}
+
+void THtmlView::focusInEvent(QFocusEvent* event) {
+    QTextBrowser::focusInEvent(event);
+    viewport()->update();
+}
+
+void THtmlView::focusOutEvent(QFocusEvent* event) {
+    QTextBrowser::focusOutEvent(event);
+    viewport()->update();
+}
+
+void THtmlView::ActivateLink(const QString& href) {
+    if (!OnHotSpotClick) return;
+    bool handled = false;
+    OnHotSpotClick(*this, href.toStdString(), handled);
 }
 
 int THtmlView::VScrollPos() const {

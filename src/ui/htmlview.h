@@ -42,8 +42,12 @@ public:
 
     // Loads `html` as it stands; HVLoadFromString prepares the text and skips unchanged pages.
     void LoadHtml(const QString& html);
+    // Acts on the link as a click on it does (a screen reader pressing it, for one).
+    void ActivateLink(const QString& href);
     // The exact text of the last load.
     const QString& DocumentText() const { return FDocumentText; }
+    // How many pages the view has loaded: what was read of an earlier one is out of date.
+    int Loads() const { return FLoads; }
 
     int VScrollPos() const;
     void SetVScrollPos(int pos);
@@ -74,6 +78,10 @@ public:
 
 protected:
     QVariant loadResource(int type, const QUrl& name) override;
+    // A view with the keyboard's focus shows it: a line of the highlight colour around the page.
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void AnchorClicked(const QUrl& url);
@@ -85,6 +93,7 @@ private:
     bool FDark = false;
 
     QString FDocumentText;
+    int FLoads = 0;
     int FMarginWidth = DefaultMargin;
     int FMarginHeight = DefaultMargin;
 };

@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSlider>
 #include <QSplitter>
 #include <QToolButton>
@@ -240,6 +241,7 @@ TMainForm::TMainForm(const TVdPaths& paths, std::unique_ptr<TAudioLibrary> audio
     // go into the "»" menu.
     setMinimumSize(720, 480);
     ConnectControls();
+    NameControls();
     CreateMenus();
     ApplyTheme();
     Timer1.setInterval(150);
@@ -303,6 +305,50 @@ void TMainForm::ScaleDesign() {
     QFont numberFont = FUi->pnlSongNumber->font();
     numberFont.setPixelSize(scaled(40));
     FUi->pnlSongNumber->setFont(numberFont);
+}
+
+// What a screen reader says of each control: a name in words (its action, for a button) and, from
+// the tooltip, a description.
+void TMainForm::NameControls() {
+    Ui::MainForm& f = *FUi;
+    const std::pair<QWidget*, const char*> names[] = {
+        {f.edSearch, "Search songs"},
+        {f.LB, "Songs"},
+        {f.LB->verticalScrollBar(), "Scroll the songs"},
+        {f.LB->horizontalScrollBar(), "Scroll the songs sideways"},
+        {f.btnSearch, "Search"},
+        {f.btnShowAll, "Show all songs"},
+        {f.btnHelp, "About VDP"},
+        {f.btnOpenSong, "Open the playing song"},
+        {f.btnAddPlaylist, "Add the playing recording to a playlist"},
+        {f.btnBack, "Back"},
+        {f.btnFwrd, "Forward"},
+        {f.btnPlStart, "First in playlist"},
+        {f.btnPlPrev, "Previous in playlist"},
+        {f.btnPlNext, "Next in playlist"},
+        {f.BtnPause, "Pause"},
+        {f.btnStop, "Stop"},
+        {f.PosBar, "Playing song"},
+        {FTimeLabel, "Time"},
+        {FPosition, "Position"},
+        {FVolume, "Volume"},
+        {FOverflow, "More commands"},
+        {Progress, "Transfer progress"},
+        {hvHead, "Song details and recordings"},
+        {hvSong, "Song page"},
+        {hvPlaylists, "Playlists"},
+        {FPanes, "Panes"},
+    };
+    for (const auto& [control, name] : names)
+        control->setAccessibleName(name);
+    f.edSearch->setAccessibleDescription(f.edSearch->toolTip());
+    FVolume->setAccessibleDescription("Ctrl+Up and Ctrl+Down change it too");
+    FPosition->setAccessibleDescription(
+        "Seconds from the start; the arrow keys move 5 s, Page Up and Down 30 s");
+    // The splitter's handles move the panes' widths.
+    for (int i = 1; i < FPanes->count(); ++i)
+        FPanes->handle(i)->setAccessibleName(i == 1 ? "Width of the song list"
+                                                    : "Width of the playlists pane");
 }
 
 void TMainForm::ConnectControls() {

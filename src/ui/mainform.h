@@ -177,6 +177,7 @@ private:
     void ScaleDesign();
     std::vector<QWidget*> OverlayControls() const;
     void ConnectControls();
+    void NameControls();
     THtmlView* CreateHV(QWidget* parent, bool playlistPane);
     bool FormShortCut(QKeyEvent* event, QWidget* target);
     // The line above the list: how many songs the list holds, or that none matched.
@@ -205,6 +206,7 @@ private:
     void SaveSongAsPdf();
     QAction* AddCommand(QMenu* menu, const QString& text, const QKeySequence& keys,
                         const std::function<void()>& run);
+    void ShowKeys(QAction* action, const QKeySequence& keys);
     QMenuBar* FMenuBar = nullptr;
     QToolButton* FOverflow = nullptr;
     QMenu* FRecordingsMenu = nullptr;

@@ -50,6 +50,14 @@ QAction* TMainForm::AddCommand(QMenu* menu, const QString& text, const QKeySeque
     return action;
 }
 
+// Keys the window handles itself, where a focused field may want them first (Space, Esc, the
+// arrows): the menu shows them beside the command, but they act only while the menu has the
+// focus, so the item's name stays the command's words alone.
+void TMainForm::ShowKeys(QAction* action, const QKeySequence& keys) {
+    action->setShortcut(keys);
+    action->setShortcutContext(Qt::WidgetShortcut);
+}
+
 void TMainForm::CreateMenus() {
     FMenuBar = new QMenuBar(this);
     FMenuBar->setObjectName("menuBar");
@@ -98,14 +106,16 @@ void TMainForm::CreateMenus() {
     AddCommand(song, "&Quit", QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); });
 
     QMenu* playback = FMenuBar->addMenu("&Playback");
-    AddCommand(playback, "&Play / Pause\tSpace", {}, [this, admin] {
+    QAction* playPause = AddCommand(playback, "&Play / Pause", {}, [this, admin] {
         if (admin->IsPlaying(true))
             admin->TogglePause();
         else if (admin->Playback().NextMedia())
             admin->Playback().Play();
         EnableButtons();
     });
-    FStopAction = AddCommand(playback, "&Stop\tEsc", {}, [admin] { admin->Stop(true); });
+    ShowKeys(playPause, Qt::Key_Space);
+    FStopAction = AddCommand(playback, "&Stop", {}, [admin] { admin->Stop(true); });
+    ShowKeys(FStopAction, Qt::Key_Escape);
     playback->addSeparator();
     FPlaylistActions[0] = AddCommand(playback, "&First in playlist", {}, [admin] { admin->PlaylistNext(0); });
     FPlaylistActions[1] =
@@ -113,11 +123,15 @@ void TMainForm::CreateMenus() {
     FPlaylistActions[2] = AddCommand(playback, "&Next in playlist", {}, [admin] { admin->PlaylistNext(1); });
     playback->addSeparator();
     FSeekActions[0] =
-        AddCommand(playback, "Back 10 seconds\tCtrl+Left", {}, [admin] { admin->Playback().SeekBy(-10000); });
-    FSeekActions[1] = AddCommand(playback, "Forward 10 seconds\tCtrl+Right", {},
-                                 [admin] { admin->Playback().SeekBy(10000); });
-    AddCommand(playback, "Volume up\tCtrl+Up", {}, [this] { SetVolume(FVolume->value() + 10); });
-    AddCommand(playback, "Volume down\tCtrl+Down", {}, [this] { SetVolume(FVolume->value() - 10); });
+        AddCommand(playback, "Back 10 seconds", {}, [admin] { admin->Playback().SeekBy(-10000); });
+    ShowKeys(FSeekActions[0], Qt::CTRL | Qt::Key_Left);
+    FSeekActions[1] =
+        AddCommand(playback, "Forward 10 seconds", {}, [admin] { admin->Playback().SeekBy(10000); });
+    ShowKeys(FSeekActions[1], Qt::CTRL | Qt::Key_Right);
+    ShowKeys(AddCommand(playback, "Volume up", {}, [this] { SetVolume(FVolume->value() + 10); }),
+             Qt::CTRL | Qt::Key_Up);
+    ShowKeys(AddCommand(playback, "Volume down", {}, [this] { SetVolume(FVolume->value() - 10); }),
+             Qt::CTRL | Qt::Key_Down);
 
     FPlaylistsMenu = FMenuBar->addMenu("P&laylists");
     connect(FPlaylistsMenu, &QMenu::aboutToShow, this, &TMainForm::FillPlaylistsMenu);

@@ -403,7 +403,10 @@ void TMainForm::Timer1Timer() {
 void TMainForm::ShowPosition() {
     TPlaybackSession& playback = FAdmin->Playback();
     const QString time = QString::fromStdString(playback.TimeText());
-    if (FTimeLabel->text() != time) FTimeLabel->setText(time);
+    if (FTimeLabel->text() != time) {
+        FTimeLabel->setText(time);
+        FTimeLabel->setAccessibleName(time.isEmpty() ? QString("Time") : "Time " + time);
+    }
     const bool loaded = playback.PlayStatus() == plPlaying || playback.PlayStatus() == plPaused;
     FPosition->setEnabled(loaded);
     if (FPosition->isSliderDown()) return;

@@ -194,6 +194,7 @@ void TMainForm::ShowPauseCaption() {
     QToolButton* pause = FUi->BtnPause;
     const QString caption = pause->text();
     pause->setIcon(caption.isEmpty() ? QIcon() : caption == "| |" ? FPauseIcon : FResumeIcon);
+    pause->setAccessibleName(caption == "| |" ? "Pause" : "Resume");
 }
 
 void TMainForm::changeEvent(QEvent* event) {

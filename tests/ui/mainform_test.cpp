@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <set>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -341,6 +342,37 @@ TEST_F(MainFormTest, TheTextSizeFollowsTheKeysAndTheWheelAndIsKept) {
     QApplication::processEvents();
     QTest::keyClick(Form().LB, Qt::Key_0, Qt::ControlModifier);
     EXPECT_EQ(sizes(), std::set<int>{10});
+}
+
+// A screen reader finds each page as a document of plain words whose links it can press: the
+// head's Download does what a click does, and the links follow the page as it changes.
+TEST_F(MainFormTest, APagesLinksCanBePressedThroughItsAccessibleDocument) {
+    Open();
+    QApplication::processEvents();
+    ClickListRow(1);
+    QAccessibleInterface* head = QAccessible::queryAccessibleInterface(window->hvHead);
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(head->role(), QAccessible::Document);
+    EXPECT_EQ(head->text(QAccessible::Name), "Song details and recordings");
+    QAccessibleTextInterface* text = head->textInterface();
+    ASSERT_NE(text, nullptr);
+    const QString words = text->text(0, text->characterCount());
+    EXPECT_TRUE(words.contains("Download")) << words.toStdString();
+    EXPECT_FALSE(words.contains(QChar::ObjectReplacementCharacter));
+    ASSERT_EQ(head->childCount(), 1);
+    QAccessibleInterface* link = head->child(0);
+    EXPECT_EQ(link->role(), QAccessible::Link);
+    EXPECT_EQ(link->text(QAccessible::Name), "Download");
+    EXPECT_EQ(link->parent(), head);
+    EXPECT_TRUE(window->hvHead->viewport()->rect().contains(
+        window->hvHead->viewport()->mapFromGlobal(link->rect().center())));
+    ASSERT_NE(link->actionInterface(), nullptr);
+    link->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QApplication::processEvents();
+    EXPECT_EQ(Admin().Downloads().Status(*Admin().FindSong("n0002")->GetMedia(0)), dsNext);
+    // The page now says it is queued and offers no link.
+    EXPECT_TRUE(head->textInterface()->text(0, -1).contains("Queued"));
+    EXPECT_EQ(head->childCount(), 0);
 }
 
 TEST_F(MainFormTest, TheMenusOfferTheCommandsWithTheirKeys) {
