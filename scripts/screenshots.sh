@@ -5,7 +5,9 @@
 # started on 127.0.0.1:8080 (the demo recordings' address) unless something listens there.
 # Usage: scripts/screenshots.sh [OUTPUT_DIR [SCREEN [THEME]]]   (defaults build/dev/screenshots,
 # 1600x1000, both; the window takes the screen's default place, so a smaller screen shows a smaller
-# window; THEME is light, dark or both: the dark pictures go into OUTPUT_DIR/dark)
+# window; SCREEN "sizes" takes the screens people have, 800x600, 1280x800, 1366x768 and 1920x1080,
+# each into OUTPUT_DIR/WIDTHxHEIGHT; THEME is light, dark or both: the dark pictures go into
+# OUTPUT_DIR/dark)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out="$(realpath -m "${1:-build/dev/screenshots}")"
@@ -34,13 +36,23 @@ pcm.!default { type null }
 ctl.!default { type null }
 ALSA
 
-# tour THEME DIR: the walk through the program in a fresh data folder of its own.
+# tour THEME DIR SCREEN: the walk through the program in a fresh data folder of its own.
 tour() {
   mkdir -p "$2"
   rm -rf "$home/data"
   XDG_DATA_HOME="$home/data" ALSA_CONFIG_PATH="$home/asound.conf" \
-    xvfb-run -a -s "-screen 0 ${screen}x24" "$bin/vdp-screenshots" "$2" "$1"
+    xvfb-run -a -s "-screen 0 ${3}x24" "$bin/vdp-screenshots" "$2" "$1"
 }
-[ "$theme" = dark ] || tour light "$out"
-[ "$theme" = light ] || tour dark "$out/dark"
+# tours DIR SCREEN: the walk in the chosen themes.
+tours() {
+  [ "$theme" = dark ] || tour light "$1" "$2"
+  [ "$theme" = light ] || tour dark "$1/dark" "$2"
+}
+if [ "$screen" = sizes ]; then
+  for size in 800x600 1280x800 1366x768 1920x1080; do
+    tours "$out/$size" "$size"
+  done
+else
+  tours "$out" "$screen"
+fi
 echo "Screenshots in $out"

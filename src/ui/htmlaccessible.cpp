@@ -26,7 +26,9 @@ std::vector<TPageLink> PageLinks(const THtmlView& view) {
                 links.back().End = end;
                 continue;
             }
-            links.push_back({format.anchorHref(), text, start, end});
+            QString line = block.text();
+            line.remove(QChar::ObjectReplacementCharacter);
+            links.push_back({format.anchorHref(), text, line.simplified(), start, end});
         }
     for (TPageLink& link : links)
         link.Text = link.Text.simplified();
@@ -58,7 +60,9 @@ public:
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QString text(QAccessible::Text t) const override {
-        return t == QAccessible::Name ? FLink.Text : QString();
+        if (t == QAccessible::Name) return FLink.Text;
+        if (t == QAccessible::Description && FLink.Line != FLink.Text) return FLink.Line;
+        return {};
     }
     void setText(QAccessible::Text, const QString&) override {}
     QAccessible::Role role() const override { return QAccessible::Link; }

@@ -16,6 +16,8 @@ class THtmlView;
 struct TPageLink {
     QString Href;
     QString Text;
+    // The line the link stands in ("Loop playlist: NO"), for a link whose words say little alone.
+    QString Line;
     int Start = 0, End = 0;
 };
 

@@ -107,6 +107,7 @@ void TMainForm::LoadSongPage(bool head, bool body) {
     }
     if (body) {
         FSongInPane = true;
+        hvSong->setAccessibleName("Song page");
         FUi->pnlSongNumber->setText(QString::number(FAdmin->SelSong()->Number()));
         FUi->pnlSongTop->setVisible(true);
         HVLoadFromString(hvSong, FAdmin->SongBodyHTML());
@@ -124,6 +125,7 @@ void TMainForm::LoadSongPage(bool head, bool body) {
 
 void TMainForm::LoadHelp(const std::string& text) {
     FSongInPane = false;
+    hvSong->setAccessibleName("Page");
     FUi->pnlSongTop->setVisible(false);
     HVLoadFromString(hvSong, text);
 }
