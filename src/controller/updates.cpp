@@ -16,8 +16,12 @@ void TVdAdmin::DoUpdate(const std::string& what) {
         Platform().ShowMessage("Please wait until the download in progress has finished, then try again.");
         return;
     }
-    // Common start.
-    ForgetRecordings();
+    // Common start. Only a song-data merge replaces recordings: it drops every reference to them
+    // (the queue, the failed downloads); the program's update leaves them be.
+    if (what == "vd.xml")
+        ForgetRecordings();
+    else
+        Stop(true);
     Busy(true);
     SetAppStatus(asUpdating);
 

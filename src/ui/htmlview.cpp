@@ -8,6 +8,8 @@
 #include <QAccessible>
 #include <QColor>
 #include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -308,8 +310,24 @@ void THtmlView::focusOutEvent(QFocusEvent* event) {
     viewport()->update();
 }
 
+void THtmlView::mousePressEvent(QMouseEvent* event) {
+    FClickModifiers = event->modifiers();
+    QTextBrowser::mousePressEvent(event);
+}
+
+void THtmlView::mouseReleaseEvent(QMouseEvent* event) {
+    FClickModifiers = event->modifiers();
+    QTextBrowser::mouseReleaseEvent(event);
+}
+
+void THtmlView::keyPressEvent(QKeyEvent* event) {
+    FClickModifiers = event->modifiers();
+    QTextBrowser::keyPressEvent(event);
+}
+
 void THtmlView::ActivateLink(const QString& href) {
     if (!OnHotSpotClick) return;
+    FClickModifiers = {};
     bool handled = false;
     OnHotSpotClick(*this, href.toStdString(), handled);
 }

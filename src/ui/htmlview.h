@@ -44,6 +44,8 @@ public:
     void LoadHtml(const QString& html);
     // Acts on the link as a click on it does (a screen reader pressing it, for one).
     void ActivateLink(const QString& href);
+    // The modifier keys held at the click (or key) that activated the link being handled.
+    Qt::KeyboardModifiers ClickModifiers() const { return FClickModifiers; }
     // The exact text of the last load.
     const QString& DocumentText() const { return FDocumentText; }
     // How many pages the view has loaded: what was read of an earlier one is out of date.
@@ -82,6 +84,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void AnchorClicked(const QUrl& url);
@@ -94,6 +99,7 @@ private:
 
     QString FDocumentText;
     int FLoads = 0;
+    Qt::KeyboardModifiers FClickModifiers;
     int FMarginWidth = DefaultMargin;
     int FMarginHeight = DefaultMargin;
 };

@@ -451,9 +451,10 @@ bool TMainForm::FormCloseQuery() {
 void TMainForm::HVClick(THtmlView& sender, const std::string& link, bool& handled) {
     if (FAdmin->IsBusy() && link != "cmd:stop_update") return;
     handled = true;
+    // Ctrl and Shift as they were held at the click itself.
     std::string prefix;
-    if (CtrlPressed()) prefix += "CTRL+";
-    if (ShiftPressed()) prefix += "SHIFT+";
+    if (sender.ClickModifiers() & Qt::ControlModifier) prefix += "CTRL+";
+    if (sender.ClickModifiers() & Qt::ShiftModifier) prefix += "SHIFT+";
     // The panes that show song data offer only their own commands.
     TLinkPage page = lpProgram;
     if (&sender == hvHead)
@@ -728,7 +729,7 @@ bool TMainForm::FormShortCut(QKeyEvent* event, QWidget* target) {
         return true;
     }
     if (key == Qt::Key_Escape) return FAdmin->OnEsc();
-    if (event->key() == Qt::Key_C && CtrlPressed()) {
+    if (event->key() == Qt::Key_C && (event->modifiers() & Qt::ControlModifier)) {
         const std::string selected = hvSong->SelText();
         if (!selected.empty()) Platform().SetClipboardText(selected);
     }

@@ -342,5 +342,21 @@ TEST_F(ProgramUpdateTest, WithoutACheckTheDownloadGoesToTheServerItselfAndFails)
     EXPECT_FALSE(fs::exists(Lib()));
 }
 
+// Checking for a newer program and downloading it leave the recordings alone: the download
+// queue and the failed downloads stay (only a song-data merge replaces recordings).
+TEST_F(ProgramUpdateTest, TheProgramUpdateKeepsTheDownloadQueueAndTheFailures) {
+    TVdMedia* queued = f.Song("n0001")->GetMedia(0);
+    TVdMedia* failed = f.Song("n0001")->GetMedia(1);
+    f.Admin->Downloads().Add(queued);
+    f.Admin->Downloads().MarkFailed(failed, "no connection");
+    for (const char* what : {"check_latest", "download_latest"}) {
+        SCOPED_TRACE(what);
+        Run(what);
+        EXPECT_EQ(f.Admin->Downloads().Status(*queued), dsNext);
+        EXPECT_TRUE(f.Admin->Downloads().HasFailed(failed));
+        EXPECT_EQ(f.Admin->Downloads().FailureReason(failed), "no connection");
+    }
+}
+
 } // namespace
 } // namespace vdp

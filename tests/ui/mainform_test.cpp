@@ -375,6 +375,21 @@ TEST_F(MainFormTest, APagesLinksCanBePressedThroughItsAccessibleDocument) {
     EXPECT_EQ(head->childCount(), 0);
 }
 
+// The modifier keys held at a click reach the command: Ctrl+click on Download opens the
+// recording in the browser instead of queueing it.
+TEST_F(MainFormTest, CtrlClickOnDownloadOpensTheRecordingInTheBrowser) {
+    Open();
+    QApplication::processEvents();
+    ClickListRow(1);
+    TVdMedia* media = Admin().FindSong("n0002")->GetMedia(0);
+    const QString link = QString::fromStdString("cmd:Download=" + media->MyInstance());
+    ASSERT_TRUE(test::ClickLink(*window->hvHead, link, Qt::ControlModifier));
+    EXPECT_EQ(f.Platform.OpenedURLs, std::vector<std::string>{media->URL()});
+    EXPECT_FALSE(Admin().Downloads().IsPending());
+    ASSERT_TRUE(test::ClickLink(*window->hvHead, link));
+    EXPECT_EQ(Admin().Downloads().Status(*media), dsNext);
+}
+
 TEST_F(MainFormTest, TheMenusOfferTheCommandsWithTheirKeys) {
     Open();
     window->activateWindow();
