@@ -5,6 +5,7 @@
 #include "controller/vdadmin.h"
 
 #include "util/appversion.h"
+#include "util/buildconfig.h"
 #include "util/numbers.h"
 #include "util/strutil.h"
 
@@ -124,6 +125,8 @@ std::string TVdAdmin::Intro() const {
     InsertBefore(text, "<song_count>", GroupThousands(songs));
     InsertBefore(text, "<version>", AppVersion());
     InsertBefore(text, "<media_path>", Utf16ToUtf8(DirMedia()));
+    // The address the "email" link copies: the deployment's own.
+    InsertBefore(text, "<support_email>", HtmlEscape(config::SupportEmail));
     return text;
 }
 

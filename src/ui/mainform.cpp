@@ -423,6 +423,9 @@ void TMainForm::FormShow() {
     FPlaylistsPaneAction->setChecked(hvPlaylists->isVisibleTo(this));
     CheckPageWidth();
     FAdmin->SessionRestore();
+    // The last search is back in the box: the list shows what it finds, so box and list agree
+    // (the song on screen stays the one restored).
+    if (!FUi->edSearch->text().trimmed().isEmpty()) LoadList(false, false);
     FAdmin->Busy(false);
     FUi->PlayBar->repaint();
     FAdmin->SetAppStatus(asReady);

@@ -55,7 +55,8 @@ public:
     ~TMainForm() override;
 
     // --- the panes
-    void LoadList(bool showAll);
+    // `openLone`: a search that finds one song alone opens it.
+    void LoadList(bool showAll, bool openLone = true);
     void LoadSongPage(bool head, bool body);
     void LoadHelp(const std::string& text);
     void LoadPlaylists();

@@ -224,8 +224,12 @@ void TMainForm::FillPlaylistsMenu() {
         const std::string token = playlist->MyInstance();
         QMenu* sub = FPlaylistsMenu->addMenu(ToQ(playlist->GetTitleW()).replace('&', "&&"));
         AddCommand(sub, "&Open", {}, [admin, token] { admin->DoCmd("cmd:pl=open@" + token); });
-        AddCommand(sub, "&Play all", {}, [admin, token] { admin->DoCmd("cmd:pl=playall@" + token); });
+        // Play all of an empty playlist would only stop what plays.
+        AddCommand(sub, "&Play all", {}, [admin, token] { admin->DoCmd("cmd:pl=playall@" + token); })
+            ->setEnabled(playlist->ChildByName("songs") && playlist->ChildByName("songs")->Count() > 0);
         AddCommand(sub, "Add a &random song", {}, [admin, token] { admin->DoCmd("cmd:pl=random@" + token); });
+        // As in the pane, the first playlist is always kept: no rename or delete.
+        if (i == 0) continue;
         AddCommand(sub, "Re&name...", {}, [admin, token] { admin->DoCmd("cmd:pl=rename@" + token); });
         AddCommand(sub, "&Delete...", {}, [admin, token] { admin->DoCmd("cmd:pl=delete@" + token); });
     }

@@ -44,7 +44,7 @@ TRect ToRect(const QRect& r) {
 
 // ------------------------------------------------------------------ panes
 
-void TMainForm::LoadList(bool showAll) {
+void TMainForm::LoadList(bool showAll, bool openLone) {
     const std::string selected = FAdmin->SelSongID();
     FAdmin->Busy(true);
     const std::string query = showAll ? std::string() : FUi->edSearch->text().toStdString();
@@ -76,7 +76,7 @@ void TMainForm::LoadList(bool showAll) {
     // The song page marks where this search matched, or no longer marks the last one's.
     const bool highlightChanged = FAdmin->SetSearchHighlight(showAll ? std::string() : query);
     // A search that finds one song alone opens it.
-    if (!showAll && ListedSongs.size() == 1 && ListedSongs.front() != selected) {
+    if (openLone && !showAll && ListedSongs.size() == 1 && ListedSongs.front() != selected) {
         const QSignalBlocker quiet(list);
         list->setCurrentRow(0);
         FAdmin->ViewSong(FAdmin->FindSong(ListedSongs.front()));

@@ -417,6 +417,25 @@ TEST_F(MainFormTest, TheMenusOfferTheCommandsWithTheirKeys) {
     loop->trigger();
     EXPECT_NE(Admin().Setup().GetLoopPlaylist(), looped);
 
+    // The first playlist is kept as in the pane (no rename, no delete); an empty playlist's
+    // Play all is offered disabled, as it would only stop what plays.
+    Admin().Setup().Playlists()->CreatePlaylist(u"Road");
+    emit playlists->aboutToShow();
+    std::vector<QStringList> commands;
+    std::vector<bool> playAll;
+    for (QAction* entry : playlists->actions())
+        if (QMenu* sub = entry->menu()) {
+            commands.emplace_back();
+            for (QAction* command : sub->actions()) {
+                commands.back() << command->text();
+                if (command->text() == "&Play all") playAll.push_back(command->isEnabled());
+            }
+        }
+    EXPECT_EQ(commands, (std::vector<QStringList>{{"&Open", "&Play all", "Add a &random song"},
+                                                  {"&Open", "&Play all", "Add a &random song", "Re&name...",
+                                                   "&Delete..."}}));
+    EXPECT_EQ(playAll, (std::vector<bool>{false, false}));
+
     // F1 shows the intro page; Ctrl+Q closes the window.
     ClickListRow(1);
     ASSERT_EQ(Admin().SelSongID(), "n0002");
@@ -776,20 +795,26 @@ TEST_F(MainFormTest, TheKeyboardMovesThroughTheListAndShowsEachSong) {
     EXPECT_EQ(f.Platform.BusyCursorChanges, 2);
 }
 
+// The next start puts back the search text and the song on screen, and the list shows what the
+// search finds (box and list agree; Show all is offered), without opening its song over the one
+// restored.
 TEST_F(MainFormTest, ASecondStartOnTheSameHomeKeepsTheSearchTextAndTheSong) {
     Open();
-    ClickListRow(1);
+    ClickListRow(2);
     PressEnterInSearch("2");
     ASSERT_EQ(ListTexts(), std::vector<std::string>{"0002 Ogo tumi kotha"});
+    ClickListRow(0);
+    Admin().ViewSong(Admin().FindSong("n0003"));
     window->close();
     window.reset();
 
     Open();
     EXPECT_EQ(Form().edSearch->text().toStdString(), "2");
-    EXPECT_EQ(Admin().SelSongID(), "n0002");
-    EXPECT_EQ(Form().pnlSongNumber->text(), "2");
+    EXPECT_EQ(Admin().SelSongID(), "n0003");
+    EXPECT_EQ(Form().pnlSongNumber->text(), "3");
     EXPECT_TRUE(Form().btnSearch->isEnabled());
-    EXPECT_EQ(ListTexts().size(), 3u) << "the list starts with every song, as before";
+    EXPECT_EQ(ListTexts(), std::vector<std::string>{"0002 Ogo tumi kotha"});
+    EXPECT_TRUE(Form().btnShowAll->isEnabled());
 }
 
 TEST_F(MainFormTest, NotificationReactions) {
