@@ -105,9 +105,16 @@ void OpAdd(TVdAdmin& admin, TXMLNode* node) {
     if (TVdMedia* media = AsMedia(node)) admin.AddToPlaylist(media);
 }
 
+// Says why when nothing could be added: silence would look like a broken link.
 void OpRandom(TVdAdmin& admin, TXMLNode* node) {
-    if (TVdPlaylist* playlist = AsPlaylist(admin, node))
-        playlist->AddRandomSong(admin.Data().GetLocalMediaList());
+    TVdPlaylist* playlist = AsPlaylist(admin, node);
+    if (!playlist) return;
+    TXMLNodeList downloaded = admin.Data().GetLocalMediaList();
+    const bool none = downloaded.Count() == 0;
+    if (playlist->AddRandomSong(std::move(downloaded))) return;
+    admin.Notice(none ? "No song was added: a random song is taken from the downloaded recordings, and none is "
+                      "downloaded yet."
+                    : "No song was added: the song of every downloaded recording is in this playlist already.");
 }
 
 void OpRemove(TVdAdmin& admin, TXMLNode* node) {

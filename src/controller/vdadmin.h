@@ -99,6 +99,8 @@ public:
     // Escape: stops playback; false when nothing played.
     bool OnEsc();
     bool Confirm(const std::string& message);
+    // Tells the user something in a notice that waits for nothing (TVdView::Notice).
+    void Notice(const std::string& text) { FView.Notice(text); }
     void DownloadSong(TVdMedia* media, bool openInBrowser);
     void DoPlaylistOperation(const std::string& op);
     // Shows the add-to-playlist window for `media` (or the recording that plays).

@@ -58,4 +58,8 @@ void TViewRelay::PlayFailed(const TVdMedia& media, const std::string& reason) {
     Each([&](TVdView& v) { v.PlayFailed(media, reason); });
 }
 
+void TViewRelay::Notice(const std::string& text) {
+    Each([&](TVdView& v) { v.Notice(text); });
+}
+
 } // namespace vdp

@@ -54,6 +54,9 @@ public:
     // A recording could not be played (`reason` says why, e.g. no sound device); the status is
     // already back to not playing. Told at every failed attempt, without waiting for the user.
     virtual void PlayFailed(const TVdMedia& media, const std::string& reason) {}
+    // Something the user asked for could not be done, and why, in a sentence; nothing waits for
+    // an answer.
+    virtual void Notice(const std::string& text) {}
 };
 
 // Hears nothing: for programs without a window, which override what they need.
@@ -104,6 +107,7 @@ public:
     void TransferEnded(const std::string& what) override;
     void SongDataUpdateEnded(int received, bool failed) override;
     void PlayFailed(const TVdMedia& media, const std::string& reason) override;
+    void Notice(const std::string& text) override;
 
 private:
     // Calls `call` on the window, then on the listener, unless muted.

@@ -158,7 +158,7 @@ void TVdPlaylist::AddSong(TVdMedia* media) {
     if (auto* host = dynamic_cast<TPlaylistsHost*>(Root())) host->PlaylistsChanged();
 }
 
-void TVdPlaylist::AddRandomSong(TXMLNodeList candidates) {
+bool TVdPlaylist::AddRandomSong(TXMLNodeList candidates) {
     while (candidates.Count() > 0) {
         const int pick = candidates.Count() == 1 ? 0 : Platform().Random(candidates.Count());
         auto* media = dynamic_cast<TVdMedia*>(candidates.Get(pick));
@@ -169,8 +169,9 @@ void TVdPlaylist::AddRandomSong(TXMLNodeList candidates) {
             continue;
         }
         AddSong(media);
-        return;
+        return true;
     }
+    return false;
 }
 
 void TVdPlaylist::LoadList(TXMLNodeList& list) {

@@ -79,7 +79,8 @@ public:
     // An entry of any recording of the song named `songName`.
     bool ContainsSong(const std::string& songName) const;
     void AddSong(TVdMedia* media);
-    void AddRandomSong(TXMLNodeList candidates);
+    // False when no candidate's song could be added (none given, or all in the playlist already).
+    bool AddRandomSong(TXMLNodeList candidates);
     void LoadList(TXMLNodeList& list);
     int FindMediaIndex(const TVdMedia* media);
     bool Rename();

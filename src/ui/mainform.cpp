@@ -149,27 +149,27 @@ TMainForm::TMainForm(const TVdPaths& paths, std::unique_ptr<TAudioLibrary> audio
         if (FAdmin->SelSong()) FitSongHead();
     });
 
-    Notice = new QFrame(this);
-    Notice->setObjectName("pnlNotice");
-    Notice->setAutoFillBackground(true);
-    Notice->setBackgroundRole(QPalette::ToolTipBase);
-    auto* noticeRow = new QHBoxLayout(Notice);
+    NoticeBar = new QFrame(this);
+    NoticeBar->setObjectName("pnlNotice");
+    NoticeBar->setAutoFillBackground(true);
+    NoticeBar->setBackgroundRole(QPalette::ToolTipBase);
+    auto* noticeRow = new QHBoxLayout(NoticeBar);
     noticeRow->setContentsMargins(10, 4, 6, 4);
-    NoticeText = new QLabel(Notice);
+    NoticeText = new QLabel(NoticeBar);
     NoticeText->setObjectName("lblNotice");
     NoticeText->setForegroundRole(QPalette::ToolTipText);
     NoticeText->setWordWrap(true);
     NoticeText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     NoticeText->setAccessibleName("Notice");
     noticeRow->addWidget(NoticeText, 1);
-    auto* dismiss = new QToolButton(Notice);
+    auto* dismiss = new QToolButton(NoticeBar);
     dismiss->setObjectName("btnDismissNotice");
     dismiss->setText("Dismiss");
     dismiss->setAccessibleName("Dismiss the notice");
-    connect(dismiss, &QToolButton::clicked, Notice, &QWidget::hide);
+    connect(dismiss, &QToolButton::clicked, NoticeBar, &QWidget::hide);
     noticeRow->addWidget(dismiss);
-    Notice->setVisible(false);
-    FUi->FormLayout->insertWidget(FUi->FormLayout->indexOf(FUi->Shadow) + 1, Notice);
+    NoticeBar->setVisible(false);
+    FUi->FormLayout->insertWidget(FUi->FormLayout->indexOf(FUi->Shadow) + 1, NoticeBar);
 
     Progress = new QProgressBar(FUi->SearchBar);
     Progress->setVisible(false);
@@ -526,10 +526,14 @@ void TMainForm::SetVolume(int percent) {
 
 void TMainForm::ShowNotice(const QString& text) {
     NoticeText->setText(text);
-    Notice->setVisible(true);
+    NoticeBar->setVisible(true);
     // A screen reader says it at once, as it would a message box.
     QAccessibleEvent alert(NoticeText, QAccessible::Alert);
     QAccessible::updateAccessibility(&alert);
+}
+
+void TMainForm::Notice(const std::string& text) {
+    ShowNotice(QString::fromStdString(text));
 }
 
 void TMainForm::PlayFailed(const TVdMedia& media, const std::string& reason) {
@@ -540,7 +544,7 @@ void TMainForm::PlayFailed(const TVdMedia& media, const std::string& reason) {
 }
 
 void TMainForm::PlayStatusChanged(TPlayStatus status) {
-    if (status == plPlaying) Notice->setVisible(false);
+    if (status == plPlaying) NoticeBar->setVisible(false);
     ShowPosition();
     if (FMpris) FMpris->PlayerChanged();
     LoadPlaylists();

@@ -111,6 +111,7 @@ public:
     void TransferProgress(int64_t done, int64_t total, const std::string& what) override;
     void TransferEnded(const std::string& what) override;
     void PlayFailed(const TVdMedia& media, const std::string& reason) override;
+    void Notice(const std::string& text) override;
 
     // --- TControl: the window's saved position
     TKind Kind() const override { return ckForm; }
@@ -156,7 +157,7 @@ public:
     // A strip below the play bar that tells what went wrong without waiting for an answer; its
     // "Dismiss" button (or the next recording that plays) hides it.
     void ShowNotice(const QString& text);
-    QFrame* Notice = nullptr;
+    QFrame* NoticeBar = nullptr;
     QLabel* NoticeText = nullptr;
 
 signals:

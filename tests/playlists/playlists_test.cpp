@@ -276,14 +276,24 @@ TEST_F(PlaylistTest, RandomNeverAddsASecondRecordingOfASongAlreadyThere) {
 
     for (int pick : {0, 1, 2}) {
         F.Platform.RandomAnswers = {pick, pick, pick};
+        F.Notes.clear();
         Pl("random", Fav());
         EXPECT_THAT(Names(Fav()), ElementsAre("n0001", "n0002")) << pick;
+        ASSERT_FALSE(F.Notes.empty());
+        EXPECT_EQ(F.Notes.front().Code, uiNotice) << "adding nothing, it says why";
+        EXPECT_EQ(F.Notes.front().Text,
+                  "No song was added: the song of every downloaded recording is in this playlist already.");
     }
 }
 
-TEST_F(PlaylistTest, RandomAddsNothingWhenNothingIsDownloaded) {
+TEST_F(PlaylistTest, RandomAddsNothingWhenNothingIsDownloadedAndSaysWhy) {
+    F.Notes.clear();
     Pl("random", Fav());
     EXPECT_EQ(Fav()->EntryCount(), 0);
+    ASSERT_FALSE(F.Notes.empty());
+    EXPECT_EQ(F.Notes.front().Code, uiNotice);
+    EXPECT_EQ(F.Notes.front().Text,
+              "No song was added: a random song is taken from the downloaded recordings, and none is downloaded yet.");
 }
 
 TEST_F(PlaylistTest, RandomPicksAmongTheCandidates) {

@@ -26,6 +26,7 @@ enum TNoteKind {
     uiProgress,
     uiSongDataEnded,
     uiPlayFailed,
+    uiNotice,
 };
 
 // What a uiDownload note says (in A).
@@ -82,6 +83,7 @@ public:
     void PlayFailed(const TVdMedia& media, const std::string& reason) override {
         Keep({uiPlayFailed, 0, 0, reason, &media});
     }
+    void Notice(const std::string& text) override { Keep({uiNotice, 0, 0, text}); }
 
 private:
     void Keep(const TNote& note) {
