@@ -112,9 +112,10 @@ void OpRandom(TVdAdmin& admin, TXMLNode* node) {
     TXMLNodeList downloaded = admin.Data().GetLocalMediaList();
     const bool none = downloaded.Count() == 0;
     if (playlist->AddRandomSong(std::move(downloaded))) return;
-    admin.Notice(none ? "No song was added: a random song is taken from the downloaded recordings, and none is "
-                      "downloaded yet."
-                    : "No song was added: the song of every downloaded recording is in this playlist already.");
+    admin.Notice(
+        none ? "No song was added: a random song is taken from the downloaded recordings, and none is "
+               "downloaded yet."
+             : "No song was added: the song of every downloaded recording is in this playlist already.");
 }
 
 void OpRemove(TVdAdmin& admin, TXMLNode* node) {

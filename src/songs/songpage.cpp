@@ -305,7 +305,10 @@ std::string TVdSong::HTMLHead(const TPageLayout& page, const TRecordingMarks& ma
     std::vector<std::string> lines;
     lines.push_back(FontDeltaTag(page.FontDelta));
     if (page.HeadColumns > 0) {
-        const int columns = page.HeadColumns;
+        int cells = 0;
+        for (const TVdMedia* media : Recordings(ChildByName("mm")))
+            cells += media->IsExtra() ? 0 : 1;
+        const int columns = std::clamp(cells, 1, page.HeadColumns);
         lines.push_back(
             "<table cellspacing=0 cellpadding=8><tr valign=top><td colspan=" + std::to_string(columns) +
             "><font size=+3><b>" + std::to_string(Number()) + "</b></font>&nbsp;&nbsp; <font size=2>" +

@@ -120,8 +120,10 @@ QAccessibleInterface* HtmlViewFactory(const QString&, QObject* object) {
 
 TAccessibleHtmlView::TAccessibleHtmlView(THtmlView* view) : QAccessibleWidget(view, QAccessible::Document) {}
 
+// The view is going (Qt drops its interface as the widget is destroyed): its links go silently,
+// as nothing may ask them about the view any more.
 TAccessibleHtmlView::~TAccessibleHtmlView() {
-    DropLinks();
+    DropLinks(false);
 }
 
 THtmlView* TAccessibleHtmlView::View() const {
@@ -130,17 +132,17 @@ THtmlView* TAccessibleHtmlView::View() const {
 
 void TAccessibleHtmlView::ReadLinks() const {
     if (FRead && FReadPage == View()->Loads()) return;
-    if (FRead) const_cast<TAccessibleHtmlView*>(this)->DropLinks();
+    if (FRead) const_cast<TAccessibleHtmlView*>(this)->DropLinks(true);
     FRead = true;
     FReadPage = View()->Loads();
     FLinks = PageLinks(*View());
     FChildren.assign(FLinks.size(), 0);
 }
 
-void TAccessibleHtmlView::DropLinks() {
+void TAccessibleHtmlView::DropLinks(bool tell) {
     for (QAccessible::Id id : FChildren) {
         if (id == 0) continue;
-        if (QAccessibleInterface* link = QAccessible::accessibleInterface(id)) {
+        if (QAccessibleInterface* link = tell ? QAccessible::accessibleInterface(id) : nullptr) {
             QAccessibleEvent gone(link, QAccessible::ObjectDestroyed);
             QAccessible::updateAccessibility(&gone);
         }
@@ -152,7 +154,7 @@ void TAccessibleHtmlView::DropLinks() {
 }
 
 void TAccessibleHtmlView::PageChanged() {
-    DropLinks();
+    DropLinks(true);
     QAccessibleEvent reorder(View(), QAccessible::ObjectReorder);
     QAccessible::updateAccessibility(&reorder);
 }

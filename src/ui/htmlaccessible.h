@@ -66,7 +66,8 @@ public:
 
 private:
     void ReadLinks() const;
-    void DropLinks();
+    // `tell`: screen readers hear that each link is gone.
+    void DropLinks(bool tell);
 
     mutable bool FRead = false;
     // The view's page (THtmlView::Loads) the links were read from.

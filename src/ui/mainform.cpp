@@ -151,6 +151,7 @@ TMainForm::TMainForm(const TVdPaths& paths, std::unique_ptr<TAudioLibrary> audio
 
     NoticeBar = new QFrame(this);
     NoticeBar->setObjectName("pnlNotice");
+    NoticeBar->setAccessibleName("Notice");
     NoticeBar->setAutoFillBackground(true);
     NoticeBar->setBackgroundRole(QPalette::ToolTipBase);
     auto* noticeRow = new QHBoxLayout(NoticeBar);
@@ -160,7 +161,6 @@ TMainForm::TMainForm(const TVdPaths& paths, std::unique_ptr<TAudioLibrary> audio
     NoticeText->setForegroundRole(QPalette::ToolTipText);
     NoticeText->setWordWrap(true);
     NoticeText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    NoticeText->setAccessibleName("Notice");
     noticeRow->addWidget(NoticeText, 1);
     auto* dismiss = new QToolButton(NoticeBar);
     dismiss->setObjectName("btnDismissNotice");
@@ -192,6 +192,8 @@ TMainForm::TMainForm(const TVdPaths& paths, std::unique_ptr<TAudioLibrary> audio
     FTimeLabel->setObjectName("lblTime");
     FTimeLabel->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
     FTimeLabel->setToolTip("Elapsed / total time of the recording that plays");
+    FTimeLabel->resize(FTimeLabel->fontMetrics().horizontalAdvance("00:00 / 00:00") + 8,
+                       FUi->btnStop->height());
     // The position as a control of its own: dragged, moved with the arrow keys (5 s) and Page
     // Up/Down (30 s), read by a screen reader in seconds.
     FPosition = new QSlider(Qt::Horizontal, FUi->PlayBar);
@@ -239,7 +241,7 @@ TMainForm::TMainForm(const TVdPaths& paths, std::unique_ptr<TAudioLibrary> audio
     // Below this nothing overlaps: the list, the song pane and the playlist pane keep their
     // least widths, the player's controls have their own row, and the commands that do not fit
     // go into the "»" menu.
-    setMinimumSize(720, 480);
+    setMinimumSize(std::max(720, Px(720)), 480);
     ConnectControls();
     NameControls();
     CreateMenus();

@@ -76,8 +76,9 @@ public:
     void CheckPageWidth();
     // Arranges the song head for its width and sets its height to what it holds, within limits.
     void FitSongHead();
-    // The head's width when its arrangement was last chosen.
+    // The head's width and song when its arrangement was last chosen.
     int FHeadFitWidth = 0;
+    std::string FHeadFitSong;
     void DefaultFormPos();
     // A twentieth of the work area free on each side, one more twentieth at the bottom.
     static QRect DefaultBounds(const QRect& workArea);
@@ -246,6 +247,8 @@ private:
     // Lays the player's controls out on `parent` from `x` (its left gap included) up to `right`.
     void PlacePlayerControls(QWidget* parent, int x, int y, int right);
     int PlayerControlsLeastWidth() const;
+    // A design size (120 pixels per inch) in this screen's pixels.
+    int Px(int design) const { return int(design * FScale + 0.5); }
     QWidget* FPlayerRow = nullptr;
     // The colours of controls on the play bar's light picture.
     QPalette FBarPalette;

@@ -50,8 +50,8 @@ QAction* TMainForm::AddCommand(QMenu* menu, const QString& text, const QKeySeque
     return action;
 }
 
-// Keys the window handles itself, where a focused field may want them first (Space, Esc, the
-// arrows): the menu shows them beside the command, but they act only while the menu has the
+// Keys the window handles itself, where a focused field may want them first (Esc, the arrows):
+// the menu shows them beside the command, but they act only while the menu has the
 // focus, so the item's name stays the command's words alone.
 void TMainForm::ShowKeys(QAction* action, const QKeySequence& keys) {
     action->setShortcut(keys);
@@ -113,7 +113,8 @@ void TMainForm::CreateMenus() {
             admin->Playback().Play();
         EnableButtons();
     });
-    ShowKeys(playPause, Qt::Key_Space);
+    // Space itself stays the window's (a menu may want it); the keyboard's media key is shown.
+    playPause->setShortcut(Qt::Key_MediaTogglePlayPause);
     FStopAction = AddCommand(playback, "&Stop", {}, [admin] { admin->Stop(true); });
     ShowKeys(FStopAction, Qt::Key_Escape);
     playback->addSeparator();
@@ -225,8 +226,9 @@ void TMainForm::FillPlaylistsMenu() {
         QMenu* sub = FPlaylistsMenu->addMenu(ToQ(playlist->GetTitleW()).replace('&', "&&"));
         AddCommand(sub, "&Open", {}, [admin, token] { admin->DoCmd("cmd:pl=open@" + token); });
         // Play all of an empty playlist would only stop what plays.
-        AddCommand(sub, "&Play all", {}, [admin, token] { admin->DoCmd("cmd:pl=playall@" + token); })
-            ->setEnabled(playlist->ChildByName("songs") && playlist->ChildByName("songs")->Count() > 0);
+        AddCommand(sub, "&Play all", {}, [admin, token] {
+            admin->DoCmd("cmd:pl=playall@" + token);
+        })->setEnabled(playlist->ChildByName("songs") && playlist->ChildByName("songs")->Count() > 0);
         AddCommand(sub, "Add a &random song", {}, [admin, token] { admin->DoCmd("cmd:pl=random@" + token); });
         // As in the pane, the first playlist is always kept: no rename or delete.
         if (i == 0) continue;

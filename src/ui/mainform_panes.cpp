@@ -155,12 +155,15 @@ void TMainForm::FitSongHead() {
         return document->idealWidth() <= width;
     };
     TVdSong* song = FAdmin->SelSong();
-    if (song && (!fits(FAdmin->HeadColumns()) || beside != FHeadFitWidth)) {
+    if (song && (!fits(FAdmin->HeadColumns()) || beside != FHeadFitWidth || song->Name != FHeadFitSong)) {
         // Of the arrangements that fit the width (one row, or n recordings a row), the lowest:
         // a row too crowded squeezes the date's cell into a tall column.
+        int cells = 0;
+        for (int i = 0; i < song->MediaCount(); ++i)
+            cells += song->GetMedia(i) && !song->GetMedia(i)->IsExtra() ? 1 : 0;
         int best = -1;
         double lowest = 0;
-        for (int columns = 0;; columns = columns == 0 ? std::max(1, song->MediaCount()) : columns - 1) {
+        for (int columns = 0;; columns = columns == 0 ? std::max(1, cells) : columns - 1) {
             if (FAdmin->SetHeadColumns(columns)) HVLoadFromString(hvHead, FAdmin->SongHeadHTML());
             if (fits(columns) && (best < 0 || document->size().height() < lowest)) {
                 best = columns;
@@ -170,6 +173,7 @@ void TMainForm::FitSongHead() {
         }
         if (FAdmin->SetHeadColumns(best < 0 ? 1 : best)) HVLoadFromString(hvHead, FAdmin->SongHeadHTML());
         FHeadFitWidth = beside;
+        FHeadFitSong = song->Name;
     }
     number->setVisible(FAdmin->HeadColumns() == 0);
     fits(FAdmin->HeadColumns());
@@ -236,6 +240,7 @@ void TMainForm::ShowPlaylistsPane(bool shown) {
     }
     FPlaylistsPaneAction->setChecked(shown);
     CheckPageWidth();
+    if (FAdmin->SelSong()) FitSongHead();
 }
 
 void TMainForm::SpaceButtons() {
@@ -270,23 +275,24 @@ int TMainForm::PlayerControlsLeastWidth() const {
     int width = 8 + 4 * 4;
     for (QWidget* button : {f.btnPlStart, f.btnPlPrev, f.btnPlNext, f.BtnPause, f.btnStop})
         width += button->width();
-    return width + 3 * TimeGap + FTimeLabel->width() + LeastPositionWidth + VolumeWidth;
+    return width + 3 * Px(TimeGap) + FTimeLabel->width() + Px(LeastPositionWidth) + Px(VolumeWidth);
 }
 
 void TMainForm::PlacePlayerControls(QWidget* parent, int x, int y, int right) {
     const Ui::MainForm& f = *FUi;
     const int height = f.btnStop->height();
-    FTimeLabel->resize(FTimeLabel->fontMetrics().horizontalAdvance("00:00 / 00:00") + 8, height);
-    const int position = std::clamp(right - x - (PlayerControlsLeastWidth() - LeastPositionWidth),
-                                    LeastPositionWidth, MostPositionWidth);
+    // The position takes what is left, within limits; on a row too short even for its least
+    // width it shrinks further rather than push the volume past the edge.
+    const int room = right - x - (PlayerControlsLeastWidth() - Px(LeastPositionWidth));
+    const int position = std::max(Px(40), std::min(room, Px(MostPositionWidth)));
     const std::pair<QWidget*, int> row[] = {
-        {f.btnPlStart, 8}, {f.btnPlPrev, 4},      {f.btnPlNext, 4},     {f.BtnPause, 4},
-        {f.btnStop, 4},    {FTimeLabel, TimeGap}, {FPosition, TimeGap}, {FVolume, TimeGap},
+        {f.btnPlStart, 8}, {f.btnPlPrev, 4},          {f.btnPlNext, 4},         {f.BtnPause, 4},
+        {f.btnStop, 4},    {FTimeLabel, Px(TimeGap)}, {FPosition, Px(TimeGap)}, {FVolume, Px(TimeGap)},
     };
     for (const auto& [control, gap] : row) {
         if (control->parentWidget() != parent) control->setParent(parent);
         const int width = control == FPosition ? position
-                          : control == FVolume ? VolumeWidth
+                          : control == FVolume ? Px(VolumeWidth)
                                                : control->width();
         control->setGeometry(x + gap, y, width, height);
         control->setPalette(FBarPalette);

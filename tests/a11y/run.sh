@@ -5,7 +5,7 @@
 set -euo pipefail
 vdp="$(realpath "$1")"
 here="$(cd "$(dirname "$0")" && pwd)"
-for tool in xvfb-run dbus-run-session /usr/libexec/at-spi-bus-launcher; do
+for tool in xvfb-run dbus-run-session timeout; do
   command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
 done
 /usr/bin/python3 -c "import pyatspi" || { echo "python3-pyatspi is missing (scripts/setup.sh)" >&2; exit 1; }
@@ -19,9 +19,12 @@ export HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XD
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb
 "$vdp" 1 >"$home/vdp.log" 2>&1 &
 pid=\$!
-/usr/bin/python3 "$here/screen_reader_view.py" "Veladrin Player"
+timeout 200 /usr/bin/python3 "$here/screen_reader_view.py" "Veladrin Player"
 status=\$?
+# The window closes as a user's close would; one that does not is ended.
 kill \$pid 2>/dev/null
+for _ in \$(seq 100); do kill -0 \$pid 2>/dev/null || break; sleep 0.2; done
+kill -9 \$pid 2>/dev/null
 wait \$pid 2>/dev/null
 [ \$status -eq 0 ] || { echo "--- the program's output:"; cat "$home/vdp.log"; }
 exit \$status

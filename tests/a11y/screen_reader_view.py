@@ -21,8 +21,9 @@ INTERACTIVE = {
 }
 # The song list has thousands of rows: the first ones stand for the rest.
 ROWS_LOOKED_AT = 30
-# Only a failure waits this long; a working program answers as soon as it can.
-GIVE_UP_SECONDS = 120
+# Only a failure waits this long; a working program answers as soon as it can. (The caller's
+# overall limit is above three of these.)
+GIVE_UP_SECONDS = 50
 
 faults = []
 
@@ -30,7 +31,10 @@ faults = []
 def wait_for(what, check):
     deadline = time.monotonic() + GIVE_UP_SECONDS
     while True:
-        found = check()
+        try:
+            found = check()
+        except Exception:  # an object that went away while the program changed its pages
+            found = None
         if found:
             return found
         if time.monotonic() > deadline:
@@ -51,7 +55,10 @@ def walk(node, visit, path=""):
     if node.getRole() == pyatspi.ROLE_LIST:
         count = min(count, ROWS_LOOKED_AT)
     for i in range(count):
-        child = node.getChildAtIndex(i)
+        try:
+            child = node.getChildAtIndex(i)
+        except Exception:  # gone since the count was taken: a page reloaded
+            continue
         if child is not None:
             walk(child, visit, path + "/" + (node.name or node.getRoleName()))
 

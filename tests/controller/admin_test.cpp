@@ -341,8 +341,9 @@ TEST(Admin, CommandWords) {
     // The intro page shows the address the link copies, the build's own (set where it is built,
     // so the page's text holds no other).
     const std::string intro = admin.Intro();
-    EXPECT_NE(intro.find("<a href=\"cmd:email\">" + std::string(config::SupportEmail) + "<support_email></a>"),
-              std::string::npos);
+    EXPECT_NE(
+        intro.find("<a href=\"cmd:email\">" + std::string(config::SupportEmail) + "<support_email></a>"),
+        std::string::npos);
     EXPECT_EQ(GetRes("INTRO_HTML").find("@"), std::string::npos) << "an address written into the page";
     EXPECT_EQ(f.Platform.Messages.back(), "For your convenience, I have put the email address:\n\n"
                                           "support@veladrin.example\n\nin the clipboard");

@@ -292,8 +292,8 @@ TEST_F(PlaylistTest, RandomAddsNothingWhenNothingIsDownloadedAndSaysWhy) {
     EXPECT_EQ(Fav()->EntryCount(), 0);
     ASSERT_FALSE(F.Notes.empty());
     EXPECT_EQ(F.Notes.front().Code, uiNotice);
-    EXPECT_EQ(F.Notes.front().Text,
-              "No song was added: a random song is taken from the downloaded recordings, and none is downloaded yet.");
+    EXPECT_EQ(F.Notes.front().Text, "No song was added: a random song is taken from the downloaded "
+                                    "recordings, and none is downloaded yet.");
 }
 
 TEST_F(PlaylistTest, RandomPicksAmongTheCandidates) {

@@ -431,9 +431,9 @@ TEST_F(MainFormTest, TheMenusOfferTheCommandsWithTheirKeys) {
                 if (command->text() == "&Play all") playAll.push_back(command->isEnabled());
             }
         }
-    EXPECT_EQ(commands, (std::vector<QStringList>{{"&Open", "&Play all", "Add a &random song"},
-                                                  {"&Open", "&Play all", "Add a &random song", "Re&name...",
-                                                   "&Delete..."}}));
+    EXPECT_EQ(commands, (std::vector<QStringList>{
+                            {"&Open", "&Play all", "Add a &random song"},
+                            {"&Open", "&Play all", "Add a &random song", "Re&name...", "&Delete..."}}));
     EXPECT_EQ(playAll, (std::vector<bool>{false, false}));
 
     // F1 shows the intro page; Ctrl+Q closes the window.
@@ -656,6 +656,14 @@ TEST_F(MainFormTest, TheSongHeadReflowsSoNoLinkIsCutAtAnyWidth) {
         EXPECT_EQ(window->hvHead->verticalScrollBar()->maximum(), 0);
         EXPECT_TRUE(window->hvHead->DocumentText().contains("the network is down"));
     }
+    // A song with one recording at the same narrow width stands in one row again, beside its number.
+    window->resize(720, 480);
+    QApplication::processEvents();
+    ClickListRow(0);
+    ASSERT_GT(Admin().HeadColumns(), 0);
+    ClickListRow(1);
+    EXPECT_EQ(Admin().HeadColumns(), 0);
+    EXPECT_TRUE(Form().pnlSongNumber->isVisible());
 }
 
 TEST_F(MainFormTest, TheSongHeadGrowsWithItsNoteUpToALimit) {

@@ -48,13 +48,16 @@ inline std::vector<std::pair<QString, QRect>> LinkRects(THtmlView& view) {
 }
 
 // A left click (press and release) on the link; false when the page has no such link.
-inline bool ClickLink(THtmlView& view, const QString& href, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+inline bool ClickLink(THtmlView& view, const QString& href,
+                      Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     const QPoint at = LinkPoint(view, href);
     if (at.x() < 0) return false;
     QWidget* target = view.viewport();
     const QPointF global = target->mapToGlobal(QPointF(at));
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), global, Qt::LeftButton, Qt::LeftButton, modifiers);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), global, Qt::LeftButton, Qt::NoButton, modifiers);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), global, Qt::LeftButton, Qt::LeftButton,
+                      modifiers);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), global, Qt::LeftButton, Qt::NoButton,
+                        modifiers);
     QApplication::sendEvent(target, &press);
     QApplication::sendEvent(target, &release);
     return true;
