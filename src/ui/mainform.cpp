@@ -119,6 +119,7 @@ TMainForm::TMainForm(const TVdPaths& paths, std::unique_ptr<TAudioLibrary> audio
     numberFont.setPixelSize(40);
     FUi->pnlSongNumber->setFont(numberFont);
     FUi->edSearch->setPlaceholderText(FUi->edSearch->toolTip());
+    FUi->edSearch->setClearButtonEnabled(true);
     QPalette posPalette = FUi->PosBar->palette();
     posPalette.setColor(QPalette::Window, Qt::white);
     posPalette.setColor(QPalette::WindowText, QColor(0x40, 0x40, 0x40));
@@ -344,6 +345,9 @@ void TMainForm::NameControls() {
     for (const auto& [control, name] : names)
         control->setAccessibleName(name);
     f.edSearch->setAccessibleDescription(f.edSearch->toolTip());
+    // The box's own clear button.
+    for (QToolButton* clear : f.edSearch->findChildren<QToolButton*>())
+        clear->setAccessibleName("Clear the search");
     FVolume->setAccessibleDescription("Ctrl+Up and Ctrl+Down change it too");
     FPosition->setAccessibleDescription(
         "Seconds from the start; the arrow keys move 5 s, Page Up and Down 30 s");
@@ -735,6 +739,17 @@ bool TMainForm::FormShortCut(QKeyEvent* event, QWidget* target) {
     // Enter in the list opens the selected row's song (again, when another is shown now).
     if (target == list && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
         ShowListRow(list->currentRow());
+        return true;
+    }
+    // Esc in a search box that holds text empties it, and the list shows every song again.
+    if (key == Qt::Key_Escape && target == box && mods == Qt::NoModifier && !box->text().isEmpty()) {
+        SearchDelay.stop();
+        {
+            const QSignalBlocker quiet(box);
+            box->clear();
+        }
+        LoadList(true);
+        EnableButtons();
         return true;
     }
     if (key == Qt::Key_Escape) return FAdmin->OnEsc();

@@ -207,6 +207,7 @@ private:
     std::string SongPrintHTML() const;
     void PrintSong();
     void SaveSongAsPdf();
+    void PreviewSong();
     QAction* AddCommand(QMenu* menu, const QString& text, const QKeySequence& keys,
                         const std::function<void()>& run);
     void ShowKeys(QAction* action, const QKeySequence& keys);
@@ -220,7 +221,7 @@ private:
     QAction* FStopAction = nullptr;
     QAction* FPlaylistActions[3] = {};
     QAction* FSeekActions[2] = {};
-    QAction* FPrintActions[2] = {}; // Print..., Save as PDF...
+    QAction* FPrintActions[3] = {}; // Print..., Save as PDF..., Print Preview...
     QIcon FPauseIcon, FResumeIcon;
     bool FApplyingTheme = false;
 

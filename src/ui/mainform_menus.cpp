@@ -24,7 +24,9 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QSlider>
 #include <QStandardPaths>
 #include <QToolButton>
@@ -93,13 +95,14 @@ void TMainForm::CreateMenus() {
     FPrintActions[0] = AddCommand(song, "&Print...", QKeySequence::Print, [this] { PrintSong(); });
     FPrintActions[1] = AddCommand(song, "Save as P&DF...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
                                   [this] { SaveSongAsPdf(); });
+    FPrintActions[2] = AddCommand(song, "Print Pre&view...", {}, [this] { PreviewSong(); });
     // The song pane's own menu offers them too, below the view's Copy and Select All.
     hvSong->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(hvSong, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         std::unique_ptr<QMenu> menu(hvSong->createStandardContextMenu(at));
         menu->addSeparator();
-        menu->addAction(FPrintActions[0]);
-        menu->addAction(FPrintActions[1]);
+        for (QAction* print : FPrintActions)
+            menu->addAction(print);
         menu->exec(hvSong->viewport()->mapToGlobal(at));
     });
     song->addSeparator();
@@ -124,14 +127,14 @@ void TMainForm::CreateMenus() {
     FPlaylistActions[2] = AddCommand(playback, "&Next in playlist", {}, [admin] { admin->PlaylistNext(1); });
     playback->addSeparator();
     FSeekActions[0] =
-        AddCommand(playback, "Back 10 seconds", {}, [admin] { admin->Playback().SeekBy(-10000); });
+        AddCommand(playback, "&Back 10 seconds", {}, [admin] { admin->Playback().SeekBy(-10000); });
     ShowKeys(FSeekActions[0], Qt::CTRL | Qt::Key_Left);
     FSeekActions[1] =
-        AddCommand(playback, "Forward 10 seconds", {}, [admin] { admin->Playback().SeekBy(10000); });
+        AddCommand(playback, "For&ward 10 seconds", {}, [admin] { admin->Playback().SeekBy(10000); });
     ShowKeys(FSeekActions[1], Qt::CTRL | Qt::Key_Right);
-    ShowKeys(AddCommand(playback, "Volume up", {}, [this] { SetVolume(FVolume->value() + 10); }),
+    ShowKeys(AddCommand(playback, "Volume &up", {}, [this] { SetVolume(FVolume->value() + 10); }),
              Qt::CTRL | Qt::Key_Up);
-    ShowKeys(AddCommand(playback, "Volume down", {}, [this] { SetVolume(FVolume->value() - 10); }),
+    ShowKeys(AddCommand(playback, "Volume &down", {}, [this] { SetVolume(FVolume->value() - 10); }),
              Qt::CTRL | Qt::Key_Down);
 
     FPlaylistsMenu = FMenuBar->addMenu("P&laylists");
@@ -169,14 +172,31 @@ void TMainForm::PrintSong() {
     if (dialog.exec() == QDialog::Accepted) PrintSongPage(html, printer);
 }
 
+// The pages as they will print, with the printer's own settings at hand.
+void TMainForm::PreviewSong() {
+    const std::string html = SongPrintHTML();
+    if (html.empty()) return;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(QString::number(FAdmin->SelSong()->Number()));
+    QPrintPreviewDialog preview(&printer, this);
+    preview.setWindowTitle("Print preview");
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+            [&html](QPrinter* target) { PrintSongPage(html, *target); });
+    preview.exec();
+}
+
 void TMainForm::SaveSongAsPdf() {
     TVdSong* song = FAdmin->SelSong();
     if (!song) return;
     const std::string html = SongPrintHTML();
-    std::string fileName =
-        (QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath("song-%1.pdf"))
-            .arg(song->Number())
-            .toStdString();
+    // "12 Ogo jaanala agun-dukkha.pdf" in the documents folder: the number and the first line,
+    // without the characters file names may not hold.
+    QString name = QString::number(song->Number()) + " " + ToQ(song->TitleW());
+    name.remove(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|\\x00-\\x1f]")));
+    name = name.simplified().left(80).trimmed();
+    std::string fileName = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                               .filePath(name + ".pdf")
+                               .toStdString();
     if (!Platform().AskSaveFile("Save song as PDF", "PDF files (*.pdf)", fileName)) return;
     if (!QString::fromStdString(fileName).endsWith(".pdf", Qt::CaseInsensitive)) fileName += ".pdf";
     std::string error;

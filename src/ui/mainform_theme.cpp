@@ -67,7 +67,7 @@ struct TThemeChoice {
     const char* Value; // as the settings keep it
 };
 
-const TThemeChoice ThemeChoices[] = {{"&Light", "light"}, {"&Dark", "dark"}, {"Follow the &desktop", ""}};
+const TThemeChoice ThemeChoices[] = {{"&Light", "light"}, {"&Dark", "dark"}, {"Follow the des&ktop", ""}};
 
 } // namespace
 
@@ -92,7 +92,7 @@ void TMainForm::AddViewMenu() {
     }
     view->addSeparator();
     QAction* larger =
-        view->addAction("&Larger text", [this] { SetTextSize(FAdmin->Setup().GetTextSize() + 1); });
+        view->addAction("Lar&ger text", [this] { SetTextSize(FAdmin->Setup().GetTextSize() + 1); });
     larger->setShortcuts({QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)});
     QAction* smaller =
         view->addAction("&Smaller text", [this] { SetTextSize(FAdmin->Setup().GetTextSize() - 1); });

@@ -13,6 +13,8 @@
 #include "ui_mainform.h"
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <set>
 
 #include <QAccessible>
@@ -479,7 +481,7 @@ TEST_F(MainFormTest, TheViewMenuTurnsThePagesDarkAndKeepsTheChoice) {
     // The page is shown again with the dark set, and what it was loaded with is kept as written.
     EXPECT_TRUE(window->hvSong->DocumentText().contains("line-height"));
 
-    choose("Follow the &desktop");
+    choose("Follow the des&ktop");
     EXPECT_EQ(Admin().Setup().GetTheme(), "");
     EXPECT_FALSE(THtmlView::DarkPages());
     EXPECT_GT(lightness(window->hvSong, QPalette::Base), 0.9);
@@ -506,7 +508,8 @@ TEST_F(MainFormTest, SaveAsPdfWritesTheShownSongOrSaysWhyNot) {
     f.Platform.SaveFileAnswers = {dir.File("song two")};
     QTest::keyClick(Form().LB, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_EQ(f.Platform.SaveFileSuggestions.size(), 1u);
-    EXPECT_THAT(f.Platform.SaveFileSuggestions[0], testing::EndsWith("song-2.pdf"));
+    // In the documents folder, named by the number and the first line.
+    EXPECT_THAT(f.Platform.SaveFileSuggestions[0], testing::EndsWith("/2 Ogo tumi kotha.pdf"));
     EXPECT_EQ(test::ReadAll(dir.File("song two.pdf")).substr(0, 5), "%PDF-"); // ".pdf" added
     EXPECT_TRUE(f.Platform.Messages.empty());
 
@@ -516,6 +519,59 @@ TEST_F(MainFormTest, SaveAsPdfWritesTheShownSongOrSaysWhyNot) {
     EXPECT_THAT(f.Platform.Messages[0], testing::StartsWith("The PDF could not be saved."));
     saveAsPdf->trigger(); // cancelled: nothing written, nothing said
     EXPECT_EQ(f.Platform.Messages.size(), 1u);
+
+    // The preview shows the song's pages before they print.
+    QAction* preview = nullptr;
+    for (QAction* entry : bar->actions()[0]->menu()->actions())
+        if (entry->text() == "Print Pre&view...") preview = entry;
+    ASSERT_NE(preview, nullptr);
+    QString shown;
+    test::TWhenModal close([&](QWidget* dialog) {
+        shown = dialog->windowTitle();
+        dialog->close();
+    });
+    preview->trigger();
+    EXPECT_TRUE(close.Acted());
+    EXPECT_EQ(shown, "Print preview");
+}
+
+// Every menu's items have letters of their own to reach them by (Alt and the letter).
+TEST_F(MainFormTest, EachMenusMnemonicsAreUnique) {
+    Open();
+    Admin().Setup().Playlists()->CreatePlaylist(u"Road");
+    ClickListRow(0);
+    std::function<void(QMenu*)> check = [&](QMenu* menu) {
+        emit menu->aboutToShow();
+        std::map<QChar, QString> taken;
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator()) continue;
+            const QString text = QString(action->text()).replace("&&", "");
+            const qsizetype at = text.indexOf('&');
+            if (at >= 0 && at + 1 < text.size()) {
+                const QChar letter = text[at + 1].toLower();
+                EXPECT_FALSE(taken.count(letter))
+                    << menu->title().toStdString() << ": " << action->text().toStdString() << " and "
+                    << taken[letter].toStdString();
+                taken[letter] = action->text();
+            }
+            if (action->menu()) check(action->menu());
+        }
+    };
+    for (QAction* menu : window->findChild<QMenuBar*>("menuBar")->actions())
+        check(menu->menu());
+}
+
+// Esc in the search box empties it and lists every song; with the box empty it stops the player.
+TEST_F(MainFormTest, EscapeInTheSearchBoxEmptiesIt) {
+    Open();
+    PressEnterInSearch("2");
+    ASSERT_EQ(ListTexts().size(), 1u);
+    QTest::keyClick(Form().edSearch, Qt::Key_Escape);
+    EXPECT_EQ(Form().edSearch->text(), "");
+    EXPECT_EQ(ListTexts().size(), 3u);
+    PlayRecording("n0002");
+    QTest::keyClick(Form().edSearch, Qt::Key_Escape);
+    EXPECT_FALSE(Admin().Playback().IsPlaying(true));
 }
 
 // From the least window up, while a recording plays, the player's controls (its buttons, the
