@@ -533,7 +533,7 @@ void TMainForm::SetVolume(int percent) {
 void TMainForm::ShowNotice(const QString& text) {
     NoticeText->setText(text);
     NoticeBar->setVisible(true);
-    // A screen reader says it at once, as it would a message box.
+    // An alert for the screen readers that listen for one; the others find it in the strip.
     QAccessibleEvent alert(NoticeText, QAccessible::Alert);
     QAccessible::updateAccessibility(&alert);
 }

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,6 +80,8 @@ public:
     // The head's width and song when its arrangement was last chosen.
     int FHeadFitWidth = 0;
     std::string FHeadFitSong;
+    // The arrangement chosen by (recordings, width), tried first for the next song.
+    std::map<std::pair<int, int>, int> FHeadChoices;
     void DefaultFormPos();
     // A twentieth of the work area free on each side, one more twentieth at the bottom.
     static QRect DefaultBounds(const QRect& workArea);

@@ -154,13 +154,24 @@ void TMainForm::FitSongHead() {
         document->setTextWidth(width);
         return document->idealWidth() <= width;
     };
+    const int margins = FUi->SongTopLayout->contentsMargins().top() +
+                        FUi->SongTopLayout->contentsMargins().bottom() + 2 * hvHead->frameWidth();
+    const int least = int(88 * FScale + 0.5);
+    // No arrangement is lower than the head's least height: one that fits within it is taken.
+    const auto low = [&] { return document->size().height() + margins <= least; };
     TVdSong* song = FAdmin->SelSong();
-    if (song && (!fits(FAdmin->HeadColumns()) || beside != FHeadFitWidth || song->Name != FHeadFitSong)) {
+    int cells = 0;
+    for (int i = 0; song && i < song->MediaCount(); ++i)
+        cells += song->GetMedia(i) && !song->GetMedia(i)->IsExtra() ? 1 : 0;
+    // Another song at the same width first tries what was chosen for as many recordings.
+    const bool sameSong = song && beside == FHeadFitWidth && song->Name == FHeadFitSong;
+    if (const auto known = FHeadChoices.find({cells, beside}); song && !sameSong && known != FHeadChoices.end())
+        if (FAdmin->SetHeadColumns(known->second)) HVLoadFromString(hvHead, FAdmin->SongHeadHTML());
+    const bool settled = fits(FAdmin->HeadColumns()) &&
+                         (low() || sameSong || FHeadChoices.count({cells, beside}) > 0);
+    if (song && !settled) {
         // Of the arrangements that fit the width (one row, or n recordings a row), the lowest:
         // a row too crowded squeezes the date's cell into a tall column.
-        int cells = 0;
-        for (int i = 0; i < song->MediaCount(); ++i)
-            cells += song->GetMedia(i) && !song->GetMedia(i)->IsExtra() ? 1 : 0;
         int best = -1;
         double lowest = 0;
         for (int columns = 0;; columns = columns == 0 ? std::max(1, cells) : columns - 1) {
@@ -168,19 +179,20 @@ void TMainForm::FitSongHead() {
             if (fits(columns) && (best < 0 || document->size().height() < lowest)) {
                 best = columns;
                 lowest = document->size().height();
+                if (low()) break;
             }
             if (columns == 1) break;
         }
         if (FAdmin->SetHeadColumns(best < 0 ? 1 : best)) HVLoadFromString(hvHead, FAdmin->SongHeadHTML());
+        FHeadChoices[{cells, beside}] = FAdmin->HeadColumns();
+    }
+    if (song) {
         FHeadFitWidth = beside;
         FHeadFitSong = song->Name;
     }
     number->setVisible(FAdmin->HeadColumns() == 0);
     fits(FAdmin->HeadColumns());
-    const int margins = FUi->SongTopLayout->contentsMargins().top() +
-                        FUi->SongTopLayout->contentsMargins().bottom() + 2 * hvHead->frameWidth();
     const int wanted = int(std::ceil(document->size().height())) + margins;
-    const int least = int(88 * FScale + 0.5);
     FUi->pnlSongTop->setFixedHeight(std::clamp(wanted, least, 3 * least));
 }
 

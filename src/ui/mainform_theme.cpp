@@ -214,7 +214,9 @@ void TMainForm::SetTextSize(int points) {
     if (!FShown) return;
     CheckPageWidth();
     if (FAdmin->SelSong()) {
-        FHeadFitWidth = 0; // the head's arrangement is chosen again for the new size
+        // The head's arrangement is chosen again for the new size.
+        FHeadFitWidth = 0;
+        FHeadChoices.clear();
         FitSongHead();
     }
 }
