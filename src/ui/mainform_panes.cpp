@@ -165,10 +165,11 @@ void TMainForm::FitSongHead() {
         cells += song->GetMedia(i) && !song->GetMedia(i)->IsExtra() ? 1 : 0;
     // Another song at the same width first tries what was chosen for as many recordings.
     const bool sameSong = song && beside == FHeadFitWidth && song->Name == FHeadFitSong;
-    if (const auto known = FHeadChoices.find({cells, beside}); song && !sameSong && known != FHeadChoices.end())
+    if (const auto known = FHeadChoices.find({cells, beside});
+        song && !sameSong && known != FHeadChoices.end())
         if (FAdmin->SetHeadColumns(known->second)) HVLoadFromString(hvHead, FAdmin->SongHeadHTML());
-    const bool settled = fits(FAdmin->HeadColumns()) &&
-                         (low() || sameSong || FHeadChoices.count({cells, beside}) > 0);
+    const bool settled =
+        fits(FAdmin->HeadColumns()) && (low() || sameSong || FHeadChoices.count({cells, beside}) > 0);
     if (song && !settled) {
         // Of the arrangements that fit the width (one row, or n recordings a row), the lowest:
         // a row too crowded squeezes the date's cell into a tall column.
