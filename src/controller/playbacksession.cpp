@@ -62,8 +62,10 @@ void TPlaybackSession::Play() {
         // The file could not be opened (damaged, not an MP3, no sound device): nothing plays, and
         // the page and a notice say why, instead of showing a recording that plays in silence.
         const std::string reason = OpenFailed();
+        TVdMedia* failed = FPlayingMedia;
         SetPlayStatus(plFinished);
-        FView.PlayFailed(*FPlayingMedia, reason);
+        // The window handles events while it shows the new status: a Stop meanwhile ends the matter.
+        if (FPlayingMedia == failed) FView.PlayFailed(*failed, reason);
         if (OnCaption) OnCaption();
         return;
     }
