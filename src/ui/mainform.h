@@ -221,6 +221,7 @@ private:
     QAction* FBackAction = nullptr;
     QAction* FForwardAction = nullptr;
     QAction* FOpenPlayingAction = nullptr;
+    QAction* FNewPlaylistAction = nullptr;
     QAction* FStopAction = nullptr;
     QAction* FPlaylistActions[3] = {};
     QAction* FSeekActions[2] = {};

@@ -139,6 +139,11 @@ void TMainForm::CreateMenus() {
 
     FPlaylistsMenu = FMenuBar->addMenu("P&laylists");
     connect(FPlaylistsMenu, &QMenu::aboutToShow, this, &TMainForm::FillPlaylistsMenu);
+    // The menu is built as it opens; its Ctrl+N works before that too: the window holds it.
+    FNewPlaylistAction = AddCommand(FPlaylistsMenu, "&New playlist...", QKeySequence(Qt::CTRL | Qt::Key_N),
+                                    [admin] { admin->DoCmd("cmd:pl=create"); });
+    FNewPlaylistAction->setParent(this);
+    addAction(FNewPlaylistAction);
 
     AddViewMenu();
 
@@ -232,8 +237,7 @@ void TMainForm::FillRecordingsMenu() {
 void TMainForm::FillPlaylistsMenu() {
     FPlaylistsMenu->clear();
     TVdAdmin* admin = FAdmin.get();
-    AddCommand(FPlaylistsMenu, "&New playlist...", QKeySequence(Qt::CTRL | Qt::Key_N),
-               [admin] { admin->DoCmd("cmd:pl=create"); });
+    FPlaylistsMenu->addAction(FNewPlaylistAction);
     QAction* addPlaying = AddCommand(FPlaylistsMenu, "&Add the playing recording...", {},
                                      [admin] { admin->AddToPlaylist(nullptr); });
     addPlaying->setEnabled(FUi->btnAddPlaylist->isEnabled());

@@ -419,9 +419,20 @@ TEST_F(MainFormTest, TheMenusOfferTheCommandsWithTheirKeys) {
     loop->trigger();
     EXPECT_NE(Admin().Setup().GetLoopPlaylist(), looped);
 
+    // Ctrl+N makes a playlist whether or not the menu was opened before.
+    window->close();
+    window.reset();
+    Open();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    f.Platform.InputAnswers = {{true, "Evening"}};
+    QTest::keyClick(Form().LB, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(Admin().Setup().Playlists()->Count(), 2);
+    bar = window->findChild<QMenuBar*>("menuBar");
+    playlists = bar->actions()[2]->menu();
+
     // The first playlist is kept as in the pane (no rename, no delete); an empty playlist's
     // Play all is offered disabled, as it would only stop what plays.
-    Admin().Setup().Playlists()->CreatePlaylist(u"Road");
     emit playlists->aboutToShow();
     std::vector<QStringList> commands;
     std::vector<bool> playAll;
