@@ -1,5 +1,7 @@
 #include "controller/songdataupdate.h"
 
+#include "songs/songmarkup.h"
+
 #include "controller/server.h"
 #include "controller/updatepages.h"
 #include "controller/view.h"
@@ -48,13 +50,6 @@ struct TUpdateRun {
         if (Cause.empty()) Cause = cause;
     }
 };
-
-// The server as a reader knows it: its host and port, without the scheme and path.
-std::string ServerName(const std::string& url) {
-    size_t from = url.find("://");
-    from = from == std::string::npos ? 0 : from + 3;
-    return url.substr(from, url.find('/', from) - from);
-}
 
 // The page as the reader sees it: once `stop` is set, the next read raises, which ends the read.
 class TStoppableRead : public TStream {
@@ -177,9 +172,10 @@ void TSongDataUpdate::Run() {
                              " new or updated translations:<br>" +
                              SongLinks(FData.GetUpdateList(run.StartRN, true)) + "<p>" + run.ResultHTML;
         // Nothing came and an error stopped it: the heading says so, naming the server and why.
+        const std::string host = WebHost(FServer.UpdateServer());
         const std::string heading = run.Received == 0 && run.Errors > 0
                                         ? "<h2>The update from " +
-                                              HtmlEscape(ServerName(FServer.UpdateServer())) +
+                                              HtmlEscape(host.empty() ? FServer.UpdateServer() : host) +
                                               " failed: " + HtmlEscape(run.Cause) + "</h2>"
                                         : "<h2>Update complete</h2>";
         run.ResultHTML =

@@ -74,6 +74,8 @@ std::string AttributeValue(std::string_view attributes, std::string_view name) {
     return {};
 }
 
+} // namespace
+
 // The host of a web address (http or https), or empty for any other address.
 std::string WebHost(const std::string& url) {
     const std::string lower = LowerCase(Trim(url));
@@ -96,8 +98,6 @@ std::string WebHost(const std::string& url) {
     });
     return plain ? host : std::string();
 }
-
-} // namespace
 
 bool InSongMarkup(std::string_view text, size_t at) {
     if (at == 0) return false;

@@ -17,4 +17,8 @@ std::string SongTextHtml(std::string_view text);
 // True when the place before byte `at` of `text` lies inside a tag of its markup ("[i]", "<b>").
 bool InSongMarkup(std::string_view text, size_t at);
 
+// The host (and port) of an http or https address, lower-cased; empty for any other address or
+// one whose host holds anything but letters, digits, dots, hyphens, a port or brackets.
+std::string WebHost(const std::string& url);
+
 } // namespace vdp

@@ -202,15 +202,23 @@ QAccessibleInterface* TAccessibleHtmlView::childAt(int x, int y) const {
     return nullptr;
 }
 
+const QString& TAccessibleHtmlView::PlainText() const {
+    if (FTextPage != View()->Loads() || FText.isNull()) {
+        FText = PagePlainText(*View());
+        FTextPage = View()->Loads();
+    }
+    return FText;
+}
+
 QString TAccessibleHtmlView::text(int startOffset, int endOffset) const {
-    const QString all = PagePlainText(*View());
+    const QString& all = PlainText();
     startOffset = std::clamp(startOffset, 0, int(all.size()));
     endOffset = endOffset < 0 ? int(all.size()) : std::clamp(endOffset, startOffset, int(all.size()));
     return all.mid(startOffset, endOffset - startOffset);
 }
 
 int TAccessibleHtmlView::characterCount() const {
-    return int(PagePlainText(*View()).size());
+    return int(PlainText().size());
 }
 
 QString TAccessibleHtmlView::attributes(int offset, int* startOffset, int* endOffset) const {

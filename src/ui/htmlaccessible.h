@@ -72,6 +72,10 @@ private:
     mutable bool FRead = false;
     // The view's page (THtmlView::Loads) the links were read from.
     mutable int FReadPage = 0;
+    // The page's plain text, made once per page: a screen reader asks for it piece by piece.
+    const QString& PlainText() const;
+    mutable QString FText;
+    mutable int FTextPage = -1;
     mutable std::vector<TPageLink> FLinks;
     // The links' interfaces (owned by Qt's cache once registered), made when first asked for.
     mutable std::vector<QAccessible::Id> FChildren;

@@ -208,9 +208,8 @@ private:
     void FillRecordingsMenu();
     void FillPlaylistsMenu();
     std::string SongPrintHTML() const;
-    void PrintSong();
+    void PrintSong(bool preview);
     void SaveSongAsPdf();
-    void PreviewSong();
     QAction* AddCommand(QMenu* menu, const QString& text, const QKeySequence& keys,
                         const std::function<void()>& run);
     void ShowKeys(QAction* action, const QKeySequence& keys);

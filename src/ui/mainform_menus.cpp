@@ -92,10 +92,10 @@ void TMainForm::CreateMenus() {
         }
         hvSong->copy();
     });
-    FPrintActions[0] = AddCommand(song, "&Print...", QKeySequence::Print, [this] { PrintSong(); });
+    FPrintActions[0] = AddCommand(song, "&Print...", QKeySequence::Print, [this] { PrintSong(false); });
     FPrintActions[1] = AddCommand(song, "Save as P&DF...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
                                   [this] { SaveSongAsPdf(); });
-    FPrintActions[2] = AddCommand(song, "Print Pre&view...", {}, [this] { PreviewSong(); });
+    FPrintActions[2] = AddCommand(song, "Print Pre&view...", {}, [this] { PrintSong(true); });
     // The song pane's own menu offers them too, below the view's Copy and Select All.
     hvSong->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(hvSong, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -167,27 +167,23 @@ std::string TMainForm::SongPrintHTML() const {
     return song ? song->HTMLPrint(FAdmin->Setup().PageLayout()) : std::string();
 }
 
-void TMainForm::PrintSong() {
+// The printer's dialog, or the pages as they will print with the printer's settings at hand.
+void TMainForm::PrintSong(bool preview) {
     const std::string html = SongPrintHTML();
     if (html.empty()) return;
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(QString::number(FAdmin->SelSong()->Number()));
+    if (preview) {
+        QPrintPreviewDialog dialog(&printer, this);
+        dialog.setWindowTitle("Print preview");
+        connect(&dialog, &QPrintPreviewDialog::paintRequested, this,
+                [&html](QPrinter* target) { PrintSongPage(html, *target); });
+        dialog.exec();
+        return;
+    }
     QPrintDialog dialog(&printer, this);
     dialog.setWindowTitle("Print song");
     if (dialog.exec() == QDialog::Accepted) PrintSongPage(html, printer);
-}
-
-// The pages as they will print, with the printer's own settings at hand.
-void TMainForm::PreviewSong() {
-    const std::string html = SongPrintHTML();
-    if (html.empty()) return;
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(QString::number(FAdmin->SelSong()->Number()));
-    QPrintPreviewDialog preview(&printer, this);
-    preview.setWindowTitle("Print preview");
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
-            [&html](QPrinter* target) { PrintSongPage(html, *target); });
-    preview.exec();
 }
 
 void TMainForm::SaveSongAsPdf() {
