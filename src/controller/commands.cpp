@@ -4,9 +4,12 @@
 
 #include "platform/delay.h"
 #include "platform/platform.h"
+#include "songs/vddata.h"
 #include "util/buildconfig.h"
 #include "util/numbers.h"
 #include "util/strutil.h"
+
+#include <filesystem>
 
 namespace vdp {
 
@@ -108,6 +111,25 @@ void TVdAdmin::DownloadSong(TVdMedia* media, bool openInBrowser) {
         OpenURL(media->URL());
     else
         FDownloads->Add(media);
+}
+
+void TVdAdmin::CancelDownload(TVdMedia* media) {
+    if (media) FDownloads->Cancel(media);
+}
+
+std::string TVdAdmin::DeleteRecording(TVdMedia* media) {
+    if (!media) return {};
+    // Nothing may play from a file that goes.
+    if (FPlayback->MediaIsPlaying(media, true)) Stop(true);
+    // The copy under the older folder scheme first: the current name would be filled from it again.
+    for (const bool legacy : {true, false}) {
+        const std::string file = Utf16ToUtf8(media->FileNameW(legacy));
+        std::error_code error;
+        std::filesystem::remove(file, error);
+        if (error) return file + ": " + error.message();
+    }
+    FView.PlaylistsChanged();
+    return {};
 }
 
 } // namespace vdp

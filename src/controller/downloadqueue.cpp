@@ -91,6 +91,18 @@ void TDownloadQueue::Clear() {
     FView.DownloadQueueChanged(0);
 }
 
+bool TDownloadQueue::Cancel(const TVdMedia* media) {
+    if (media && media == FDownloading) {
+        FCancelDownloading = true;
+        return true;
+    }
+    const int at = FQueue.IndexOf(media);
+    if (at < 0) return false;
+    FQueue.Delete(at);
+    FView.DownloadQueueChanged(FQueue.Count());
+    return true;
+}
+
 bool TDownloadQueue::HasFailed(const TVdMedia* media) const {
     return FFailed.count(media) > 0;
 }
@@ -119,8 +131,15 @@ void TDownloadQueue::DownloadNext() {
         // Taken before the transfer: events run meanwhile.
         const std::string url = FServer.AbsoluteURL(media->URL());
         const std::u16string fileName = media->FileNameW(false);
-        const std::string reason = StoreRecording(url, fileName, FErrorFile, FServer.Control(tkRecording));
-        if (!reason.empty()) MarkFailed(media, reason);
+        TTransferControl control = FServer.Control(tkRecording);
+        FCancelDownloading = false;
+        control.Cancelled = [this, closing = control.Cancelled] {
+            return FCancelDownloading || (closing && closing());
+        };
+        const std::string reason = StoreRecording(url, fileName, FErrorFile, control);
+        // A transfer the user ended is no failure: the recording is as if never queued.
+        if (!reason.empty() && !FCancelDownloading) MarkFailed(media, reason);
+        FCancelDownloading = false;
         FDownloading = nullptr;
         FView.DownloadEnded(*media, reason.empty());
     } catch (const std::exception& e) {

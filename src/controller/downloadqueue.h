@@ -28,10 +28,17 @@ public:
     TDownloadStatus Status(const TVdMedia& media) const;
     // Empties the queue (not the transfer in progress).
     void Clear();
+    // The queued recordings in the order they come (the one being fetched is not among them).
+    const TXMLNodeList& Queued() const { return FQueue; }
+    // Takes `media` off the queue, or ends its transfer when it is the one being fetched (the
+    // part received is dropped, nothing counts as failed). False when it was neither.
+    bool Cancel(const TVdMedia* media);
 
     // Recordings whose last download failed, each with the reason (shown on the song page).
     bool HasFailed(const TVdMedia* media) const;
     std::string FailureReason(const TVdMedia* media) const;
+    // Every recording that failed, with its reason.
+    const std::map<const TVdMedia*, std::string>& Failed() const { return FFailed; }
     void MarkFailed(const TVdMedia* media, const std::string& reason);
     void ForgetFailure(const TVdMedia* media);
     void ForgetFailures() { FFailed.clear(); }
@@ -47,6 +54,7 @@ private:
     TXMLNodeList FQueue;
     std::map<const TVdMedia*, std::string> FFailed;
     TVdMedia* FDownloading = nullptr;
+    bool FCancelDownloading = false;
 };
 
 } // namespace vdp

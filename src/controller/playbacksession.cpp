@@ -188,6 +188,12 @@ void TPlaybackSession::UOSOnStatus(TUos& sender) {
         return;
     }
     if (IsAvailableStatus(sender.Status)) {
+        // Repeat one: the recording that ended starts again, its song page left as it is.
+        if (FPlayStatus == plPlaying && FSetup.GetRepeatOne() && FPlayingMedia && FPlayingMedia->HasFile()) {
+            TLoading loading(*this);
+            Play();
+            if (FPlayStatus == plPlaying) return;
+        }
         if (FPlayingPlaylist)
             PlaylistNext(1);
         else
@@ -222,11 +228,57 @@ int TPlaybackSession::FindNextPlaylistIndex(int direction) {
     FPlayingPlaylist->LoadList(FPlaylistItems);
     const int count = FPlaylistItems.Count();
     if (count == 0) return -1;
-    if (direction == 0 || count == 1 || !FPlaylistMedia) return 0;
+    if (FSetup.GetShufflePlaylist())
+        KeepShuffleOrder();
+    else
+        FShuffleOrder.clear();
+    if (direction == 0 || count == 1 || !FPlaylistMedia)
+        return FShuffleOrder.empty() ? 0 : FPlaylistItems.IndexOf(FShuffleOrder.front());
+    if (FSetup.GetShufflePlaylist()) return ShuffledIndex(direction);
     const int at = FPlaylistItems.IndexOf(FPlaylistMedia);
     const bool loop = FSetup.GetLoopPlaylist();
     if (direction > 0) return at < count - 1 ? at + 1 : (loop ? 0 : -1);
     return at > 0 ? at - 1 : (loop ? count - 1 : -1);
+}
+
+void TPlaybackSession::KeepShuffleOrder() {
+    const int count = FPlaylistItems.Count();
+    bool same = int(FShuffleOrder.size()) == count;
+    for (size_t i = 0; same && i < FShuffleOrder.size(); ++i)
+        same = FPlaylistItems.IndexOf(FShuffleOrder[i]) >= 0;
+    if (!same) Reshuffle(FPlaylistMedia, nullptr);
+}
+
+// A new random order of the playable recordings, `first` in front when it is one of them; else
+// anything but `notFirst` (a new round does not begin with the recording that ended the last).
+void TPlaybackSession::Reshuffle(const TXMLNode* first, const TXMLNode* notFirst) {
+    FShuffleOrder.clear();
+    for (int i = 0; i < FPlaylistItems.Count(); ++i)
+        if (auto* media = dynamic_cast<TVdMedia*>(FPlaylistItems.Get(i))) FShuffleOrder.push_back(media);
+    const int n = int(FShuffleOrder.size());
+    for (int i = n - 1; i > 0; --i)
+        std::swap(FShuffleOrder[size_t(i)], FShuffleOrder[size_t(Platform().Random(i + 1))]);
+    auto front = std::find(FShuffleOrder.begin(), FShuffleOrder.end(), first);
+    if (front != FShuffleOrder.end())
+        std::iter_swap(FShuffleOrder.begin(), front);
+    else if (n > 1 && FShuffleOrder.front() == notFirst)
+        std::iter_swap(FShuffleOrder.begin(), FShuffleOrder.begin() + 1 + Platform().Random(n - 1));
+}
+
+// Next and previous in the shuffled order; at its end a loop goes on with a new round.
+int TPlaybackSession::ShuffledIndex(int direction) {
+    const int count = int(FShuffleOrder.size());
+    const auto it = std::find(FShuffleOrder.begin(), FShuffleOrder.end(), FPlaylistMedia);
+    const int at = it == FShuffleOrder.end() ? -1 : int(it - FShuffleOrder.begin());
+    const bool loop = FSetup.GetLoopPlaylist();
+    int next = -1;
+    if (at < 0)
+        next = 0;
+    else if (direction > 0)
+        next = at < count - 1 ? at + 1 : (loop ? 0 : -1);
+    else
+        next = at > 0 ? at - 1 : (loop ? count - 1 : -1);
+    return next < 0 ? -1 : FPlaylistItems.IndexOf(FShuffleOrder[size_t(next)]);
 }
 
 TVdMedia* TPlaybackSession::FindNextPlaylistMedia(int direction) {
@@ -239,6 +291,18 @@ TVdMedia* TPlaybackSession::FindNextPlaylistMedia(int direction) {
 bool TPlaybackSession::PlaylistNext(int direction) {
     TLoading loading(*this);
     TVdMedia* next = nullptr;
+    if (FSetup.GetShufflePlaylist() && FPlayingPlaylist) {
+        // Every start of the playlist, and every new round of a loop, plays in a new order.
+        FPlayingPlaylist->LoadList(FPlaylistItems);
+        KeepShuffleOrder();
+        const bool newRound = direction > 0 && FSetup.GetLoopPlaylist() && !FShuffleOrder.empty() &&
+                              FShuffleOrder.back() == FPlaylistMedia;
+        if (direction == 0 || !FPlayingMedia || newRound) {
+            Reshuffle(nullptr, newRound ? FPlaylistMedia : nullptr);
+            // The new order is taken from its start.
+            FPlaylistMedia = nullptr;
+        }
+    }
     for (int failed = 0;;) {
         next = FindNextPlaylistMedia(direction);
         FNextMedia = next;
@@ -271,6 +335,7 @@ bool TPlaybackSession::CanNaviPlaylist(int direction) {
 
 void TPlaybackSession::ClearMediaList() {
     FPlaylistItems.Clear();
+    FShuffleOrder.clear();
     FPlaylistMedia = nullptr;
     FPlayingPlaylist = nullptr;
 }

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vdp {
 
@@ -93,6 +94,8 @@ public:
     bool CanNaviPlaylist(int direction);
     // Ends playlist play; the recording that plays goes on alone.
     void ClearMediaList();
+    // The order a shuffled playlist plays in (its playable recordings); empty while not shuffled.
+    const std::vector<TVdMedia*>& ShuffleOrder() const { return FShuffleOrder; }
 
 private:
     friend class TLoading;
@@ -100,6 +103,11 @@ private:
     void UOSOnStatus(TUos& sender);
     // Loading has ended: a report that came meanwhile is acted on now.
     void AfterLoading();
+    // With shuffle on: the order holds exactly the playlist's playable recordings; a change of
+    // them makes a new order that starts with the entry that plays.
+    void KeepShuffleOrder();
+    void Reshuffle(const TXMLNode* first, const TXMLNode* notFirst);
+    int ShuffledIndex(int direction);
     // Marks the recording that failed to open (a missing sound device keeps it chosen, so the
     // next Play tries again) and gives the reason.
     std::string OpenFailed();
@@ -114,6 +122,7 @@ private:
     TVdPlaylist* FPlayingPlaylist = nullptr;
     TXMLNode* FPlaylistMedia = nullptr;
     TXMLNodeList FPlaylistItems;
+    std::vector<TVdMedia*> FShuffleOrder;
     // A player report arrived while loading; acted on once loading ends.
     bool FReportWhileLoading = false;
     std::map<const TVdMedia*, std::string> FPlayFailures;

@@ -96,6 +96,16 @@ void OpLoop(TVdAdmin& admin, TXMLNode*) {
     admin.Setup().PlaylistsChanged();
 }
 
+void OpShuffle(TVdAdmin& admin, TXMLNode*) {
+    admin.Setup().SetShufflePlaylist(!admin.Setup().GetShufflePlaylist());
+    admin.Setup().PlaylistsChanged();
+}
+
+void OpRepeatOne(TVdAdmin& admin, TXMLNode*) {
+    admin.Setup().SetRepeatOne(!admin.Setup().GetRepeatOne());
+    admin.Setup().PlaylistsChanged();
+}
+
 void OpFocus(TVdAdmin& admin, TXMLNode*) {
     admin.Setup().SetFocusPlaylist(!admin.Setup().GetFocusPlaylist());
     admin.Setup().PlaylistsChanged();
@@ -103,6 +113,10 @@ void OpFocus(TVdAdmin& admin, TXMLNode*) {
 
 void OpAdd(TVdAdmin& admin, TXMLNode* node) {
     if (TVdMedia* media = AsMedia(node)) admin.AddToPlaylist(media);
+}
+
+void OpAddOpen(TVdAdmin& admin, TXMLNode* node) {
+    if (TVdMedia* media = AsMedia(node)) admin.AddToOpenPlaylist(media);
 }
 
 // Says why when nothing could be added: silence would look like a broken link.
@@ -157,11 +171,13 @@ using TPlaylistOp = void (*)(TVdAdmin&, TXMLNode*);
 
 const std::map<std::string, TPlaylistOp, std::less<>>& PlaylistOps() {
     static const std::map<std::string, TPlaylistOp, std::less<>> ops = {
-        {"create", OpCreate}, {"open", OpOpen},     {"new", OpOpen},      {"close", OpClose},
-        {"view", OpView},     {"play", OpPlay},     {"play_n", OpPlayN},  {"playall", OpPlayAll},
-        {"loop", OpLoop},     {"focus", OpFocus},   {"add", OpAdd},       {"random", OpRandom},
-        {"remove", OpRemove}, {"delete", OpDelete}, {"rename", OpRename}, {"up", OpUp},
-        {"down", OpDown},     {"dn", OpDown},
+        {"create", OpCreate}, {"open", OpOpen},       {"new", OpOpen},
+        {"close", OpClose},   {"view", OpView},       {"play", OpPlay},
+        {"play_n", OpPlayN},  {"playall", OpPlayAll}, {"loop", OpLoop},
+        {"focus", OpFocus},   {"add", OpAdd},         {"addopen", OpAddOpen},
+        {"random", OpRandom}, {"remove", OpRemove},   {"delete", OpDelete},
+        {"rename", OpRename}, {"up", OpUp},           {"down", OpDown},
+        {"dn", OpDown},       {"shuffle", OpShuffle}, {"repeat1", OpRepeatOne},
     };
     return ops;
 }
@@ -176,6 +192,29 @@ void TVdAdmin::AddToPlaylist(TVdMedia* media) {
     window.Load(media, FSetup->Playlists());
     Platform().ShowAddToPlaylist(window);
     FView.PlaylistsChanged();
+}
+
+// One step, no window: to the open playlist, else to the first (Favorites), saying what was done.
+void TVdAdmin::AddToOpenPlaylist(TVdMedia* media) {
+    if (IsBusy()) return;
+    if (!media) media = FPlayback->PlayingMedia();
+    const TVdSong* song = media ? media->Song() : nullptr;
+    if (!song) return;
+    TVdPlaylists& playlists = *FSetup->Playlists();
+    TVdPlaylist* playlist = playlists.GetOpenPlaylist();
+    if (!playlist) playlist = playlists.GetPlaylist(0);
+    if (!playlist) return;
+    const std::string what =
+        "Song " + std::to_string(song->Number()) + ", recording #" + std::to_string(media->MyIndex() + 1);
+    const std::string title = "\u201C" + playlist->Titles() + "\u201D";
+    if (playlist->ContainsMedia(media))
+        Notice(what + " is in " + title + " already.");
+    else if (!media->HasFile())
+        Notice(what + " is not downloaded: playlists hold downloaded recordings. Download it first.");
+    else {
+        playlist->AddSong(media);
+        Notice(what + " was added to " + title + ".");
+    }
 }
 
 void TVdAdmin::DoPlaylistOperation(const std::string& op) {

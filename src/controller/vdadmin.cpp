@@ -271,6 +271,8 @@ std::string TVdAdmin::PlaylistHTMLA() {
     state.PlayingMedia = FPlayback->PlayingMedia();
     state.Playing = FPlayback->IsPlaying(true);
     state.Loop = FSetup->GetLoopPlaylist();
+    state.Shuffle = FSetup->GetShufflePlaylist();
+    state.RepeatOne = FSetup->GetRepeatOne();
     state.Focus = FSetup->GetFocusPlaylist();
     state.PlayFailure = [this](const TVdMedia* media) { return FPlayback->PlayFailure(media); };
     std::vector<std::string> lines;

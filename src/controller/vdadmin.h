@@ -102,9 +102,17 @@ public:
     // Tells the user something in a notice that waits for nothing (TVdView::Notice).
     void Notice(const std::string& text) { FView.Notice(text); }
     void DownloadSong(TVdMedia* media, bool openInBrowser);
+    // Takes `media` off the download queue, or ends its transfer.
+    void CancelDownload(TVdMedia* media);
+    // Deletes the downloaded file of `media` (the recording stops first when it plays); its
+    // playlist entries wait for the next download. Empty when done, else why not.
+    std::string DeleteRecording(TVdMedia* media);
     void DoPlaylistOperation(const std::string& op);
     // Shows the add-to-playlist window for `media` (or the recording that plays).
     void AddToPlaylist(TVdMedia* media);
+    // Adds `media` (or the recording that plays) to the open playlist, else to the first, at once,
+    // and says so in a notice (or why not).
+    void AddToOpenPlaylist(TVdMedia* media);
     // The "update" command: the song-data update or a step of the program update.
     void DoUpdate(const std::string& what);
     void ExportToFile(const std::string& name);

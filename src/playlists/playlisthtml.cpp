@@ -73,6 +73,10 @@ void TVdPlaylists::AddSwitchesHTML(std::vector<std::string>& lines, const TPlayl
     lines.push_back("<a href=\"cmd:pl=focus\">" + YesNo(state.Focus) + "</a>");
     lines.push_back("<p><li>Loop playlist: ");
     lines.push_back("<a href=\"cmd:pl=loop\">" + YesNo(state.Loop) + "</a>");
+    lines.push_back("<p><li>Shuffle: ");
+    lines.push_back("<a href=\"cmd:pl=shuffle\">" + YesNo(state.Shuffle) + "</a>");
+    lines.push_back("<p><li>Repeat one song: ");
+    lines.push_back("<a href=\"cmd:pl=repeat1\">" + YesNo(state.RepeatOne) + "</a>");
 }
 
 // ---------------------------------------------------------------- the open playlist

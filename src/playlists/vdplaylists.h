@@ -34,6 +34,8 @@ struct TPlaylistPaneState {
     // The playing recording plays or is paused.
     bool Playing = false;
     bool Loop = false;
+    bool Shuffle = false;
+    bool RepeatOne = false;
     bool Focus = true;
     // Why a recording could not be played the last time it was tried (empty: it could).
     std::function<std::string(const TVdMedia*)> PlayFailure;

@@ -286,6 +286,24 @@ void TVdSetup::SetLoopPlaylist(bool on) {
     SaveQuiet();
 }
 
+bool TVdSetup::GetShufflePlaylist() const {
+    return BVal("ShufflePL", false);
+}
+
+void TVdSetup::SetShufflePlaylist(bool on) {
+    Put("ShufflePL", on ? "1" : "0");
+    SaveQuiet();
+}
+
+bool TVdSetup::GetRepeatOne() const {
+    return BVal("RepeatOne", false);
+}
+
+void TVdSetup::SetRepeatOne(bool on) {
+    Put("RepeatOne", on ? "1" : "0");
+    SaveQuiet();
+}
+
 bool TVdSetup::GetFocusPlaylist() const {
     return BVal("FocusPL", true);
 }

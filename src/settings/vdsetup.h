@@ -72,6 +72,12 @@ public:
     std::string GetTheme() const;
     void SetTheme(const std::string& theme);
     void SetLoopPlaylist(bool on);
+    // A playing playlist goes through its entries in a random order (a new one each round).
+    bool GetShufflePlaylist() const;
+    void SetShufflePlaylist(bool on);
+    // A recording that plays to its end starts again (in a playlist too, until Next or Stop).
+    bool GetRepeatOne() const;
+    void SetRepeatOne(bool on);
     bool GetFocusPlaylist() const;
     void SetFocusPlaylist(bool on);
 

@@ -496,6 +496,7 @@ void TMainForm::AppStatusChanged(TAppStatus status) {
 }
 
 void TMainForm::SongsChanged() {
+    RefreshDownloads();
     LoadPlaylists();
     LoadList(true);
     if (FShown) SearchPrep.start(0);
@@ -516,9 +517,12 @@ void TMainForm::BusyChanged(bool busy) {
 }
 
 void TMainForm::PlaylistsChanged() {
+    RefreshDownloads();
     LoadPlaylists();
     LoadSongPage(true, false);
     EnableButtons();
+    // Shuffle and the loop are the desktop's too.
+    if (FMpris) FMpris->PlayerChanged();
 }
 
 void TMainForm::SongPageChanged() {
@@ -567,6 +571,7 @@ void TMainForm::ButtonsChanged() {
 }
 
 void TMainForm::DownloadQueueChanged(int length) {
+    RefreshDownloads();
     if (length > 0)
         TimerDL.start();
     else
@@ -578,11 +583,13 @@ void TMainForm::DownloadQueued(const TVdMedia&) {
 }
 
 void TMainForm::DownloadStarted(const TVdMedia&) {
+    RefreshDownloads();
     TimerDL.stop();
     LoadSongPage(true, false);
 }
 
 void TMainForm::DownloadEnded(const TVdMedia&, bool) {
+    RefreshDownloads();
     LoadSongPage(true, false);
 }
 

@@ -38,6 +38,7 @@ class MainForm;
 
 namespace vdp {
 
+class TDownloadsDialog;
 class TMpris;
 
 class TAudioLibrary;
@@ -210,6 +211,8 @@ private:
     std::string SongPrintHTML() const;
     void PrintSong(bool preview);
     void SaveSongAsPdf();
+    void ShowDownloads();
+    void RefreshDownloads();
     QAction* AddCommand(QMenu* menu, const QString& text, const QKeySequence& keys,
                         const std::function<void()>& run);
     void ShowKeys(QAction* action, const QKeySequence& keys);
@@ -221,6 +224,9 @@ private:
     QAction* FForwardAction = nullptr;
     QAction* FOpenPlayingAction = nullptr;
     QAction* FNewPlaylistAction = nullptr;
+    QAction* FAddToOpenAction = nullptr;
+    // The Downloads window, made when first asked for.
+    TDownloadsDialog* FDownloadsDialog = nullptr;
     QAction* FStopAction = nullptr;
     QAction* FPlaylistActions[3] = {};
     QAction* FSeekActions[2] = {};

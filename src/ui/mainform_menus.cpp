@@ -9,6 +9,7 @@
 #include "playlists/vdplaylists.h"
 #include "settings/vdsetup.h"
 #include "songs/vddata.h"
+#include "ui/downloadsdialog.h"
 #include "ui/htmlview.h"
 #include "ui/songprint.h"
 #include "util/appversion.h"
@@ -82,6 +83,7 @@ void TMainForm::CreateMenus() {
     FOpenPlayingAction = AddCommand(song, "&Open playing song", QKeySequence(Qt::CTRL | Qt::Key_O),
                                     [admin] { admin->ViewPlayingSong(); });
     FRecordingsMenu = song->addMenu("&Recordings");
+    AddCommand(song, "Do&wnloads...", QKeySequence(Qt::CTRL | Qt::Key_J), [this] { ShowDownloads(); });
     connect(FRecordingsMenu, &QMenu::aboutToShow, this, &TMainForm::FillRecordingsMenu);
     AddCommand(song, "Page &layout", {}, [admin] { admin->DoCmd("cmd:layout=toggle"); });
     song->addSeparator();
@@ -126,6 +128,24 @@ void TMainForm::CreateMenus() {
         AddCommand(playback, "P&revious in playlist", {}, [admin] { admin->PlaylistNext(-1); });
     FPlaylistActions[2] = AddCommand(playback, "&Next in playlist", {}, [admin] { admin->PlaylistNext(1); });
     playback->addSeparator();
+    // The playlist pane's switches; their marks are read as the menu opens.
+    const std::pair<const char*, const char*> switches[] = {{"S&huffle", "cmd:pl=shuffle"},
+                                                            {"Repeat &one song", "cmd:pl=repeat1"},
+                                                            {"&Loop the playlist", "cmd:pl=loop"}};
+    std::vector<QAction*> marks;
+    for (const auto& [text, link] : switches) {
+        QAction* action =
+            AddCommand(playback, text, {}, [admin, link = std::string(link)] { admin->DoCmd(link); });
+        action->setCheckable(true);
+        marks.push_back(action);
+    }
+    connect(playback, &QMenu::aboutToShow, this, [admin, marks] {
+        const TVdSetup& setup = admin->Setup();
+        marks[0]->setChecked(setup.GetShufflePlaylist());
+        marks[1]->setChecked(setup.GetRepeatOne());
+        marks[2]->setChecked(setup.GetLoopPlaylist());
+    });
+    playback->addSeparator();
     FSeekActions[0] =
         AddCommand(playback, "&Back 10 seconds", {}, [admin] { admin->Playback().SeekBy(-10000); });
     ShowKeys(FSeekActions[0], Qt::CTRL | Qt::Key_Left);
@@ -144,6 +164,11 @@ void TMainForm::CreateMenus() {
                                     [admin] { admin->DoCmd("cmd:pl=create"); });
     FNewPlaylistAction->setParent(this);
     addAction(FNewPlaylistAction);
+    FAddToOpenAction =
+        AddCommand(FPlaylistsMenu, "Add the playing recording to the &open playlist",
+                   QKeySequence(Qt::CTRL | Qt::Key_D), [admin] { admin->AddToOpenPlaylist(nullptr); });
+    FAddToOpenAction->setParent(this);
+    addAction(FAddToOpenAction);
 
     AddViewMenu();
 
@@ -206,6 +231,25 @@ void TMainForm::SaveSongAsPdf() {
         Platform().ShowMessage("The PDF could not be saved.\n\n" + error);
 }
 
+void TMainForm::ShowDownloads() {
+    if (!FDownloadsDialog) {
+        FDownloadsDialog = new TDownloadsDialog(*FAdmin, this);
+        connect(FDownloadsDialog, &TDownloadsDialog::ShowSong, this, [this](TVdMedia* media) {
+            if (!FAdmin->IsBusy() && media->Song()) FAdmin->ViewSong(media->Song());
+        });
+    } else {
+        FDownloadsDialog->Refresh();
+    }
+    FDownloadsDialog->show();
+    FDownloadsDialog->raise();
+    FDownloadsDialog->activateWindow();
+}
+
+// The Downloads window follows the queue, the files and the failures while it is open.
+void TMainForm::RefreshDownloads() {
+    if (FDownloadsDialog && FDownloadsDialog->isVisible()) FDownloadsDialog->Refresh();
+}
+
 // The shown song's recordings, each with what its links on the page offer.
 void TMainForm::FillRecordingsMenu() {
     FRecordingsMenu->clear();
@@ -225,7 +269,8 @@ void TMainForm::FillRecordingsMenu() {
         else
             AddCommand(sub, "&Download", {}, [this, token] { FAdmin->DoCmd("cmd:Download=" + token); });
         AddCommand(sub, "Add to the &open playlist", {},
-                   [this, token] { FAdmin->DoCmd("cmd:pl=add@" + token); });
+                   [this, token] { FAdmin->DoCmd("cmd:pl=addopen@" + token); });
+        AddCommand(sub, "Add to a p&laylist...", {}, [this, token] { FAdmin->DoCmd("cmd:pl=add@" + token); });
     }
 }
 
@@ -237,6 +282,7 @@ void TMainForm::FillPlaylistsMenu() {
     QAction* addPlaying = AddCommand(FPlaylistsMenu, "&Add the playing recording...", {},
                                      [admin] { admin->AddToPlaylist(nullptr); });
     addPlaying->setEnabled(FUi->btnAddPlaylist->isEnabled());
+    FPlaylistsMenu->addAction(FAddToOpenAction);
     FPlaylistsMenu->addSeparator();
     TVdPlaylists* playlists = admin->Setup().Playlists();
     for (int i = 0; playlists && i < playlists->Count(); ++i) {
@@ -273,6 +319,7 @@ void TMainForm::EnableMenus() {
     FBackAction->setEnabled(f.btnBack->isEnabled());
     FForwardAction->setEnabled(f.btnFwrd->isEnabled());
     FOpenPlayingAction->setEnabled(f.btnOpenSong->isEnabled());
+    FAddToOpenAction->setEnabled(f.btnAddPlaylist->isEnabled());
     FStopAction->setEnabled(f.btnStop->isEnabled());
     FPlaylistActions[0]->setEnabled(f.btnPlStart->isEnabled());
     FPlaylistActions[1]->setEnabled(f.btnPlPrev->isEnabled());

@@ -1,6 +1,7 @@
 #include "ui/mpris.h"
 
 #include "controller/vdadmin.h"
+#include "settings/vdsetup.h"
 #include "songs/vddata.h"
 #include "ui/mainform.h"
 #include "ui/sessionbus.h"
@@ -164,6 +165,28 @@ bool TMprisPlayer::CanSeek() const {
     return FOwner.Admin().Playback().IsPlaying(true);
 }
 
+bool TMprisPlayer::Shuffle() const {
+    return FOwner.Admin().Setup().GetShufflePlaylist();
+}
+
+void TMprisPlayer::SetShuffle(bool on) {
+    if (on != Shuffle()) FOwner.Admin().DoCmd("cmd:pl=shuffle");
+}
+
+QString TMprisPlayer::LoopStatus() const {
+    const TVdSetup& setup = FOwner.Admin().Setup();
+    return setup.GetRepeatOne() ? "Track" : setup.GetLoopPlaylist() ? "Playlist" : "None";
+}
+
+// The two switches as one: repeat one wins over the playlist's loop, as it does in play.
+void TMprisPlayer::SetLoopStatus(const QString& status) {
+    if (status != "None" && status != "Track" && status != "Playlist") return;
+    TVdAdmin& admin = FOwner.Admin();
+    if ((status == "Track") != admin.Setup().GetRepeatOne()) admin.DoCmd("cmd:pl=repeat1");
+    if (status != "Track" && (status == "Playlist") != admin.Setup().GetLoopPlaylist())
+        admin.DoCmd("cmd:pl=loop");
+}
+
 QVariantMap TMprisPlayer::Properties() const {
     return {{"PlaybackStatus", PlaybackStatus()},
             {"Metadata", Metadata()},
@@ -172,7 +195,9 @@ QVariantMap TMprisPlayer::Properties() const {
             {"CanGoPrevious", CanGoPrevious()},
             {"CanPlay", CanPlay()},
             {"CanPause", CanPause()},
-            {"CanSeek", CanSeek()}};
+            {"CanSeek", CanSeek()},
+            {"Shuffle", Shuffle()},
+            {"LoopStatus", LoopStatus()}};
 }
 
 void TMprisPlayer::Next() {

@@ -82,6 +82,8 @@ class TMprisPlayer : public QDBusAbstractAdaptor {
     Q_PROPERTY(bool CanPause READ CanPause)
     Q_PROPERTY(bool CanSeek READ CanSeek)
     Q_PROPERTY(bool CanControl READ CanControl)
+    Q_PROPERTY(bool Shuffle READ Shuffle WRITE SetShuffle)
+    Q_PROPERTY(QString LoopStatus READ LoopStatus WRITE SetLoopStatus)
 public:
     explicit TMprisPlayer(TMpris& owner);
     QString PlaybackStatus() const;
@@ -97,6 +99,11 @@ public:
     bool CanPause() const;
     bool CanSeek() const;
     bool CanControl() const { return true; }
+    // The playlist's shuffle; the loop as "None", "Track" (repeat one) or "Playlist".
+    bool Shuffle() const;
+    void SetShuffle(bool on);
+    QString LoopStatus() const;
+    void SetLoopStatus(const QString& status);
     // Every property of the interface as it stands now.
     QVariantMap Properties() const;
 public slots:

@@ -214,6 +214,33 @@ TEST_F(DownloadFailureTest, NothingUnderTheFinalNameWhileTheBodyArrives) {
     EXPECT_EQ(FilesUnder(MediaDir()), std::vector<std::string>{});
 }
 
+// Cancel ends the transfer under way (its part file goes, nothing counts as failed) and takes a
+// queued recording off the queue; the rest of the queue goes on.
+TEST_F(DownloadFailureTest, CancelEndsTheTransferOrTakesARecordingOffTheQueue) {
+    TVdAdmin& admin = StartWith(S.Url("/stall.mp3"), S.Url("/good.mp3"), S.Url("/good.mp3"));
+    for (TVdMedia* m : Media)
+        admin.DownloadSong(m, false);
+    bool cancelled = false;
+    F.Platform.OnProcessMessages = [&] {
+        // Once the first recording's body arrives: both cancels while it is being fetched.
+        if (cancelled || FilesUnder(MediaDir()).empty()) return;
+        cancelled = true;
+        EXPECT_EQ(admin.Downloads().Queued().Count(), 2);
+        admin.CancelDownload(Media[0]);
+        admin.CancelDownload(Media[2]);
+        EXPECT_EQ(admin.Downloads().Queued().Count(), 1);
+    };
+    RunQueue(admin);
+    F.Platform.OnProcessMessages = nullptr;
+    ASSERT_TRUE(cancelled);
+    EXPECT_FALSE(admin.DownloadFailed(*Media[0]));
+    EXPECT_EQ(admin.DownloadStatus(*Media[0]), dsNone);
+    EXPECT_EQ(admin.DownloadStatus(*Media[2]), dsNone);
+    EXPECT_FALSE(admin.Downloads().IsPending());
+    EXPECT_EQ(FilesUnder(MediaDir()), (std::vector<std::string>{"0001-0100/0001_good.mp3"}));
+    EXPECT_FALSE(admin.Downloads().Cancel(Media[2]));
+}
+
 TEST_F(DownloadFailureTest, OtherSuccessBodyIsKeptAsTheLastError) {
     TVdAdmin& admin = StartWith(S.Url("/partial.mp3"), S.Url("/good.mp3"), S.Url("/good.mp3"));
     admin.DownloadSong(Media[0], false);

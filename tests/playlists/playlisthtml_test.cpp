@@ -29,8 +29,14 @@ std::string T(const TXMLNode* node) {
 }
 
 std::vector<std::string> Switches(const std::string& focus, const std::string& loop) {
-    return {"<p><li>Auto-view playlist songs: ", "<a href=\"cmd:pl=focus\">" + focus + "</a>",
-            "<p><li>Loop playlist: ", "<a href=\"cmd:pl=loop\">" + loop + "</a>"};
+    return {"<p><li>Auto-view playlist songs: ",
+            "<a href=\"cmd:pl=focus\">" + focus + "</a>",
+            "<p><li>Loop playlist: ",
+            "<a href=\"cmd:pl=loop\">" + loop + "</a>",
+            "<p><li>Shuffle: ",
+            "<a href=\"cmd:pl=shuffle\">NO</a>",
+            "<p><li>Repeat one song: ",
+            "<a href=\"cmd:pl=repeat1\">NO</a>"};
 }
 
 void Append(std::vector<std::string>& lines, const std::vector<std::string>& more) {

@@ -5,6 +5,8 @@
 
 #include <gmock/gmock.h>
 
+#include <random>
+
 namespace vdp {
 namespace {
 
@@ -298,6 +300,121 @@ TEST_F(PlaylistPlayTest, DeletingThePlayingPlaylistLetsTheRecordingEndAlone) {
     EXPECT_EQ(A->Playback().PlayingMedia(), Media(5));
     FinishRecording();
     EXPECT_EQ(A->Playback().PlayStatus(), plFinished);
+}
+
+// Shuffled, every round plays each playable entry once, in an order of its own; Previous walks back
+// through it; without the loop the round's end stops, with it a new round never starts with the
+// recording that ended the last. Checked over many random answers, each a different order.
+TEST_F(PlaylistPlayTest, ShufflePlaysEveryEntryOnceARoundInANewOrder) {
+    F.PlaceRecording(Media(5));
+    Fav()->AddSong(Media(5));
+    const std::vector<TVdMedia*> all = {Media(2), Media(3), Media(4), Media(5)};
+    Pl("shuffle");
+    ASSERT_TRUE(A->Setup().GetShufflePlaylist());
+    std::mt19937 random(7);
+    bool someOutOfOrder = false;
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        F.Platform.RandomAnswers.clear();
+        for (int i = 0; i < 64; ++i)
+            F.Platform.RandomAnswers.push_back(int(random() % 1000));
+        const bool loop = round % 2 == 1;
+        SetLoop(loop);
+        Pl("playall", Fav());
+        std::vector<TVdMedia*> played;
+        for (size_t i = 0; i < all.size(); ++i) {
+            played.push_back(A->Playback().PlayingMedia());
+            EXPECT_EQ(A->Playback().PlaylistMedia(), played.back());
+            if (i + 1 < all.size()) FinishRecording();
+        }
+        EXPECT_THAT(played, ::testing::UnorderedElementsAreArray(all));
+        someOutOfOrder = someOutOfOrder || played != all;
+        // Back through the same order, and forward again.
+        for (size_t i = all.size() - 1; i > 0; --i) {
+            ASSERT_TRUE(A->PlaylistNext(-1));
+            EXPECT_EQ(A->Playback().PlayingMedia(), played[i - 1]);
+        }
+        EXPECT_EQ(A->CanNaviPlaylist(-1), loop);
+        for (size_t i = 1; i < all.size(); ++i)
+            ASSERT_TRUE(A->PlaylistNext(1));
+        FinishRecording();
+        if (!loop) {
+            ExpectStoppedPlaylist();
+            continue;
+        }
+        std::vector<TVdMedia*> next = {A->Playback().PlayingMedia()};
+        EXPECT_NE(next.front(), played.back());
+        for (size_t i = 1; i < all.size(); ++i) {
+            FinishRecording();
+            next.push_back(A->Playback().PlayingMedia());
+        }
+        EXPECT_THAT(next, ::testing::UnorderedElementsAreArray(all));
+        A->Stop(true);
+    }
+    EXPECT_TRUE(someOutOfOrder);
+}
+
+// Shuffle switched on while a playlist plays goes on from the entry that plays; switched off, the
+// playlist's own order follows from there. An entry added meanwhile joins the order.
+TEST_F(PlaylistPlayTest, ShuffleSwitchedWhilePlayingGoesOnFromTheEntryThatPlays) {
+    F.Platform.RandomAnswers = {1, 0, 1, 0, 1, 0};
+    PlayFavAt(1);
+    Pl("shuffle");
+    std::vector<TVdMedia*> played = {A->Playback().PlayingMedia()};
+    F.PlaceRecording(Media(5));
+    Fav()->AddSong(Media(5));
+    while (A->PlaylistNext(1))
+        played.push_back(A->Playback().PlayingMedia());
+    EXPECT_THAT(played, ::testing::UnorderedElementsAre(Media(2), Media(3), Media(4), Media(5)));
+    EXPECT_EQ(played.front(), Media(3));
+
+    Pl("shuffle");
+    EXPECT_FALSE(A->Setup().GetShufflePlaylist());
+    PlayFavAt(1);
+    EXPECT_TRUE(A->PlaylistNext(1));
+    ExpectPlaying(Media(4));
+}
+
+// Repeat one: the end of a recording starts it again, alone or in a playlist, with the song page
+// left where it is; Next still moves on, and switched off the playlist continues.
+TEST_F(PlaylistPlayTest, RepeatOneStartsTheEndedRecordingAgainUntilSwitchedOff) {
+    Pl("repeat1");
+    ASSERT_TRUE(A->Setup().GetRepeatOne());
+    Pl("playall", Fav());
+    A->ViewSong(Song("n0005"));
+    for (int i = 0; i < 3; ++i) {
+        FinishRecording();
+        ExpectPlaying(Media(2));
+    }
+    EXPECT_EQ(A->SelSong(), Song("n0005"));
+    EXPECT_TRUE(A->PlaylistNext(1));
+    ExpectPlaying(Media(3));
+    Pl("repeat1");
+    FinishRecording();
+    ExpectPlaying(Media(4));
+
+    Pl("repeat1");
+    F.PlaceRecording(Media(5));
+    A->DoCmd("cmd:Play=" + Media(5)->MyInstance());
+    FinishRecording();
+    EXPECT_EQ(A->Playback().PlayingMedia(), Media(5));
+    EXPECT_EQ(A->Playback().PlayStatus(), plPlaying);
+    // A recording whose file went away ends as any other.
+    Forget(Media(5));
+    FinishRecording();
+    EXPECT_EQ(A->Playback().PlayStatus(), plFinished);
+}
+
+// The switches are kept in the settings and shown in the pane.
+TEST_F(PlaylistPlayTest, ShuffleAndRepeatOneAreKeptAndShown) {
+    Pl("shuffle");
+    Pl("repeat1");
+    Restart();
+    EXPECT_TRUE(A->Setup().GetShufflePlaylist());
+    EXPECT_TRUE(A->Setup().GetRepeatOne());
+    const std::string pane = A->PlaylistHTMLA();
+    EXPECT_NE(pane.find("Shuffle: \n<a href=\"cmd:pl=shuffle\">YES</a>"), std::string::npos) << pane;
+    EXPECT_NE(pane.find("Repeat one song: \n<a href=\"cmd:pl=repeat1\">YES</a>"), std::string::npos) << pane;
 }
 
 } // namespace

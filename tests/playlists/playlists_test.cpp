@@ -2,6 +2,8 @@
 
 #include "playlists/playlistfixture.h"
 
+#include <algorithm>
+
 #include <gmock/gmock.h>
 
 namespace vdp {
@@ -294,6 +296,39 @@ TEST_F(PlaylistTest, RandomAddsNothingWhenNothingIsDownloadedAndSaysWhy) {
     EXPECT_EQ(F.Notes.front().Code, uiNotice);
     EXPECT_EQ(F.Notes.front().Text, "No song was added: a random song is taken from the downloaded "
                                     "recordings, and none is downloaded yet.");
+}
+
+// One step, no window: into the open playlist, else Favorites, with a notice saying what happened.
+TEST_F(PlaylistTest, AddToTheOpenPlaylistInOneStepSaysWhatItDid) {
+    TVdPlaylist* road = Make(u"Road");
+    const struct {
+        TVdPlaylist* Open;
+        TVdMedia* Media;
+        TVdPlaylist* Into; // nullptr: added nowhere
+        std::string Notice;
+    } cases[] = {
+        {nullptr, Local(2), Fav(), "Song 2, recording #1 was added to \u201CFavorites\u201D."},
+        {nullptr, Media(2), nullptr, "Song 2, recording #1 is in \u201CFavorites\u201D already."},
+        {road, Local(1, 1), road, "Song 1, recording #2 was added to \u201CRoad\u201D."},
+        {road, Media(3), nullptr,
+         "Song 3, recording #1 is not downloaded: playlists hold downloaded recordings. Download it first."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Notice);
+        Lists().OpenPL(c.Open);
+        const int before = Fav()->EntryCount() + road->EntryCount();
+        F.Notes.clear();
+        Pl("addopen", c.Media);
+        EXPECT_EQ(Fav()->EntryCount() + road->EntryCount(), before + (c.Into ? 1 : 0));
+        if (c.Into) EXPECT_TRUE(c.Into->ContainsMedia(c.Media));
+        const auto notice =
+            std::find_if(F.Notes.begin(), F.Notes.end(), [](const auto& n) { return n.Code == uiNotice; });
+        ASSERT_NE(notice, F.Notes.end());
+        EXPECT_EQ(notice->Text, c.Notice);
+    }
+    // Saved at once, as any addition.
+    Restart();
+    EXPECT_THAT(Names(Lists().GetPlaylist(1)), ElementsAre("n0001"));
 }
 
 TEST_F(PlaylistTest, RandomPicksAmongTheCandidates) {

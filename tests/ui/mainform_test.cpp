@@ -1,13 +1,18 @@
 // The main window on Qt's offscreen platform, over a controller in a temporary home with the
 // scripted platform and the fake audio library.
 
+#include "controller/downloadqueue.h"
 #include "controller/vdadmin.h"
 #include "integration/programs.h"
 #include "net/updater.h"
+#include "playlists/vdplaylists.h"
+#include "settings/vdsetup.h"
 #include "support/adminfixture.h"
+#include "ui/downloadsdialog.h"
 #include "ui/htmlview.h"
 #include "ui/mainform.h"
 #include "ui/viewdriver.h"
+#include "util/files.h"
 #include "util/strutil.h"
 
 #include "ui_mainform.h"
@@ -25,11 +30,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
 #include <QSplitter>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QWheelEvent>
 
 #include <gmock/gmock.h>
@@ -409,7 +416,8 @@ TEST_F(MainFormTest, TheMenusOfferTheCommandsWithTheirKeys) {
     QStringList entries;
     for (QAction* entry : playlists->actions())
         if (!entry->isSeparator()) entries << entry->text();
-    EXPECT_EQ(entries, QStringList({"&New playlist...", "&Add the playing recording...", "Favorites",
+    EXPECT_EQ(entries, QStringList({"&New playlist...", "&Add the playing recording...",
+                                    "Add the playing recording to the &open playlist", "Favorites",
                                     "&Loop the playlist", "Auto-&view playlist songs"}));
     QAction* loop = nullptr;
     for (QAction* entry : playlists->actions())
@@ -456,6 +464,151 @@ TEST_F(MainFormTest, TheMenusOfferTheCommandsWithTheirKeys) {
     EXPECT_EQ(Admin().SelSongID(), "");
     QTest::keyClick(Form().LB, Qt::Key_Q, Qt::ControlModifier);
     EXPECT_FALSE(window->isVisible());
+}
+
+// Fav on the song page opens the chooser, which marks where the recording is already; Ctrl+D adds
+// the playing recording to the open playlist at once and the notice says so. The pane's Shuffle and
+// Repeat one song links and the Playback menu switch the same settings.
+TEST_F(MainFormTest, FavShuffleAndRepeatFromThePagesTheMenuAndTheKeys) {
+    Open();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    TVdMedia* media = PlayRecording("n0002");
+    ClickListRow(1);
+    TVdPlaylists& playlists = *Admin().Setup().Playlists();
+    TVdPlaylist* favorites = playlists.GetPlaylist(0);
+    f.Platform.OnAddToPlaylist = [favorites](TAddToPlaylistWindow& chooser) {
+        chooser.HVClick(favorites->MyInstance());
+    };
+    ASSERT_TRUE(
+        test::ClickLink(*window->hvHead, QString::fromStdString("cmd:pl=add@" + media->MyInstance())));
+    ASSERT_EQ(f.Platform.AddToPlaylistPages.size(), 1u);
+    EXPECT_TRUE(favorites->ContainsMedia(media));
+    f.Platform.OnAddToPlaylist = nullptr;
+    ASSERT_TRUE(
+        test::ClickLink(*window->hvHead, QString::fromStdString("cmd:pl=add@" + media->MyInstance())));
+    ASSERT_EQ(f.Platform.AddToPlaylistPages.size(), 2u);
+    EXPECT_NE(f.Platform.AddToPlaylistPages[1].find("Favorites</b></font> &ndash; \n Already here"),
+              std::string::npos);
+
+    auto* notice = window->findChild<QLabel*>("lblNotice");
+    ASSERT_NE(notice, nullptr);
+    TVdPlaylist* road = playlists.CreatePlaylist(u"Road");
+    playlists.OpenPL(road);
+    QTest::keyClick(Form().LB, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_TRUE(road->ContainsMedia(media));
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(), "Song 2, recording #1 was added to \u201CRoad\u201D.");
+
+    // The pane's switches, clicked.
+    for (const char* link : {"cmd:pl=shuffle", "cmd:pl=repeat1"})
+        ASSERT_TRUE(test::ClickLink(*window->hvPlaylists, link)) << link;
+    EXPECT_TRUE(Admin().Setup().GetShufflePlaylist());
+    EXPECT_TRUE(Admin().Setup().GetRepeatOne());
+    EXPECT_TRUE(window->hvPlaylists->toPlainText().contains("Shuffle: YES"));
+    // The Playback menu shows them checked, and turns them off again.
+    QMenu* playback = window->findChild<QMenuBar*>("menuBar")->actions()[1]->menu();
+    emit playback->aboutToShow();
+    std::map<QString, QAction*> items;
+    for (QAction* item : playback->actions())
+        items[item->text()] = item;
+    for (const char* text : {"S&huffle", "Repeat &one song", "&Loop the playlist"})
+        ASSERT_TRUE(items.count(text)) << text;
+    EXPECT_TRUE(items["S&huffle"]->isChecked());
+    EXPECT_TRUE(items["Repeat &one song"]->isChecked());
+    EXPECT_FALSE(items["&Loop the playlist"]->isChecked());
+    items["S&huffle"]->trigger();
+    items["&Loop the playlist"]->trigger();
+    EXPECT_FALSE(Admin().Setup().GetShufflePlaylist());
+    EXPECT_TRUE(Admin().Setup().GetLoopPlaylist());
+    EXPECT_TRUE(window->hvPlaylists->toPlainText().contains("Shuffle: NO"));
+}
+
+// Song > Downloads (Ctrl+J): the queue with Cancel, the downloaded recordings with their sizes and
+// total and Delete (the key too), the failures with their reason and Retry; the window follows
+// the queue while it stays open, and the player goes on.
+TEST_F(MainFormTest, TheDownloadsWindowCancelsDeletesAndRetries) {
+    std::vector<TAdminFixture::TSongSpec> songs = TAdminFixture::DefaultSongs();
+    songs[2].Urls = {"http://127.0.0.1:8080/audio/0003/Three.mp3"};
+    f.ShipSongs(songs);
+    Open();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    TVdSong* one = Admin().FindSong("n0001");
+    TVdMedia* playing = PlayRecording("n0002");
+    TVdMedia* kept = one->GetMedia(0);
+    f.PlaceRecording(kept);
+    TVdMedia* queued = one->GetMedia(1);
+    TVdMedia* failed = Admin().FindSong("n0003")->GetMedia(0);
+    Admin().Downloads().MarkFailed(failed, "the server answered 404 Not Found");
+    auto* playlists = Admin().Setup().Playlists();
+    playlists->GetPlaylist(0)->AddSong(kept);
+
+    QTest::keyClick(Form().LB, Qt::Key_J, Qt::ControlModifier);
+    auto* dialog = window->findChild<TDownloadsDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->isVisible());
+    QTreeWidget* tree = dialog->Tree();
+    const auto section = [tree](int i) { return tree->topLevelItem(i); };
+    const auto rows = [&](int i) {
+        QStringList texts;
+        for (int r = 0; r < section(i)->childCount(); ++r)
+            texts << section(i)->child(r)->text(0) + " | " + section(i)->child(r)->text(3);
+        return texts;
+    };
+    const QString size = QString::fromStdString(SizeText(GetFileSize_W(kept->FileNameW(false))));
+    EXPECT_EQ(rows(TDownloadsDialog::dsFetching), QStringList());
+    EXPECT_EQ(rows(TDownloadsDialog::dsDownloaded),
+              QStringList({"1 \u00B7 Amar praner bhalobasa | " + size, "2 \u00B7 Ogo tumi kotha | " + size}));
+    EXPECT_EQ(rows(TDownloadsDialog::dsFailed),
+              QStringList({"3 \u00B7 Phuler mala | the server answered 404 Not Found"}));
+    EXPECT_TRUE(section(TDownloadsDialog::dsDownloaded)->text(0).startsWith("Downloaded (2, "));
+
+    // The queue shows at once; Cancel takes the recording off.
+    Admin().DoCmd("cmd:Download=" + queued->MyInstance());
+    ASSERT_EQ(rows(TDownloadsDialog::dsFetching), QStringList({"1 \u00B7 Amar praner bhalobasa | Next"}));
+    auto* cancel = dialog->findChild<QPushButton*>("btnCancelDownload");
+    auto* remove = dialog->findChild<QPushButton*>("btnDeleteRecording");
+    auto* retry = dialog->findChild<QPushButton*>("btnRetryDownload");
+    EXPECT_FALSE(cancel->isEnabled());
+    const auto click = [tree](QTreeWidgetItem* item) {
+        tree->scrollToItem(item);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          tree->visualItemRect(item).center());
+    };
+    click(section(TDownloadsDialog::dsFetching)->child(0));
+    ASSERT_TRUE(cancel->isEnabled());
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_FALSE(Admin().Downloads().IsPending());
+    EXPECT_EQ(rows(TDownloadsDialog::dsFetching), QStringList());
+
+    // Retry queues the failed one again.
+    click(section(TDownloadsDialog::dsFailed)->child(0));
+    QTest::mouseClick(retry, Qt::LeftButton);
+    EXPECT_EQ(Admin().Downloads().IndexOf(failed), 0);
+    EXPECT_EQ(rows(TDownloadsDialog::dsFailed), QStringList());
+    EXPECT_EQ(rows(TDownloadsDialog::dsFetching).size(), 1);
+    Admin().CancelDownload(failed);
+
+    // Delete, asked first: a "no" keeps the file; the Delete key and a "yes" delete it, and the
+    // playlist's entry stays, waiting for the next download.
+    click(section(TDownloadsDialog::dsDownloaded)->child(0));
+    f.Platform.ConfirmAnswers = {false};
+    QTest::mouseClick(remove, Qt::LeftButton);
+    EXPECT_TRUE(kept->HasFile());
+    f.Platform.ConfirmAnswers = {true};
+    QTest::keyClick(tree, Qt::Key_Delete);
+    EXPECT_FALSE(kept->HasFile());
+    EXPECT_EQ(playlists->GetPlaylist(0)->EntryCount(), 1);
+    EXPECT_EQ(rows(TDownloadsDialog::dsDownloaded), QStringList({"2 \u00B7 Ogo tumi kotha | " + size}));
+    // The player went on all along.
+    EXPECT_TRUE(Admin().Playback().MediaIsPlaying(playing, false));
+    // Deleting the recording that plays stops it first.
+    click(section(TDownloadsDialog::dsDownloaded)->child(0));
+    QTest::mouseClick(remove, Qt::LeftButton);
+    EXPECT_FALSE(playing->HasFile());
+    EXPECT_FALSE(Admin().Playback().IsPlaying(true));
+    EXPECT_TRUE(section(TDownloadsDialog::dsDownloaded)->text(0).startsWith("Downloaded (0, "));
 }
 
 // View > Dark turns the panes and their pages dark and is kept; Follow the desktop goes back to

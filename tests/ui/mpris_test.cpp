@@ -3,6 +3,7 @@
 // back over the bus are the player's.
 
 #include "controller/vdadmin.h"
+#include "settings/vdsetup.h"
 #include "support/adminfixture.h"
 #include "support/fakeaudio.h"
 #include "support/privatebus.h"
@@ -101,6 +102,35 @@ TEST_F(MprisTest, PlayPauseOverTheBusPlaysTheShownRecordingAndItsStateReadsBack)
     EXPECT_NE(Property(bus.Address, "PlaybackStatus").find("string \"Paused\""), std::string::npos);
     Send(bus.Address, {"org.mpris.MediaPlayer2.Player.Stop"});
     EXPECT_FALSE(f.Audio->IsPlaying());
+}
+
+// Shuffle and LoopStatus are the playlist pane's switches: set over the bus, they change the
+// settings; the settings read back as the desktop sees them ("Track" is repeat one).
+TEST_F(MprisTest, ShuffleAndLoopStatusAreThePanesSwitches) {
+    TVdSetup& setup = window->Admin().Setup();
+    const auto set = [this](const char* name, const QString& value) {
+        Send(bus.Address, {"org.freedesktop.DBus.Properties.Set", "string:org.mpris.MediaPlayer2.Player",
+                           QString("string:") + name, value});
+    };
+    EXPECT_NE(Property(bus.Address, "Shuffle").find("boolean false"), std::string::npos);
+    EXPECT_NE(Property(bus.Address, "LoopStatus").find("string \"None\""), std::string::npos);
+    set("Shuffle", "variant:boolean:true");
+    EXPECT_TRUE(setup.GetShufflePlaylist());
+    EXPECT_NE(Property(bus.Address, "Shuffle").find("boolean true"), std::string::npos);
+    const struct {
+        const char* Status;
+        bool RepeatOne, Loop;
+    } cases[] = {{"Playlist", false, true}, {"Track", true, true},     {"None", false, false},
+                 {"Track", true, false},    {"Playlist", false, true}, {"Sideways", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Status);
+        set("LoopStatus", QString("variant:string:") + c.Status);
+        EXPECT_EQ(setup.GetRepeatOne(), c.RepeatOne);
+        EXPECT_EQ(setup.GetLoopPlaylist(), c.Loop);
+    }
+    EXPECT_NE(Property(bus.Address, "LoopStatus").find("string \"Playlist\""), std::string::npos);
+    setup.SetRepeatOne(true);
+    EXPECT_NE(Property(bus.Address, "LoopStatus").find("string \"Track\""), std::string::npos);
 }
 
 // Without a sound device the desktop never hears "Playing", not even while the recording opens,
