@@ -1,11 +1,12 @@
 // vdp-screenshots DIR [light|dark]: starts the window in a fresh home and walks through the program as a
 // user would, saving a picture of the screen at each stop: the intro page, a search typed into
 // the box (words of a line in another order) with the song it found first open at the match, a song page with
-// the layout editor open, a recording playing from a playlist, the add-to-playlist window and the song-data
-// update's result page. Meant to run on a virtual display (scripts/screenshots.sh), with the demo update
+// the layout editor open, a recording playing from a shuffled playlist, the add-to-playlist window, the
+// Downloads window and the song-data update's result page. Meant to run on a virtual display (scripts/screenshots.sh), with the demo update
 // server on 127.0.0.1:8080 and a silent sound device.
 
 #include "audio/mpg123lib.h"
+#include "controller/downloadqueue.h"
 #include "controller/vdadmin.h"
 #include "platform/delay.h"
 #include "playlists/vdplaylists.h"
@@ -16,6 +17,7 @@
 #include "ui_mainform.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
@@ -41,12 +43,7 @@ public:
 
     int Run(bool dark) {
         // The theme is picked as a user picks it: View > Dark.
-        if (dark) {
-            for (QAction* menu : FWindow.findChild<QMenuBar*>("menuBar")->actions())
-                if (menu->text() == "&View")
-                    for (QAction* entry : menu->menu()->actions())
-                        if (entry->text() == "&Dark") entry->trigger();
-        }
+        if (dark) Trigger("&View", "&Dark");
         Delay(800);
         Shot("1-intro.png");
 
@@ -92,6 +89,17 @@ public:
         const std::string token = playlist->MyInstance();
         FAdmin.DoCmd("cmd:pl=random@" + token); // the one recording on disk
         FAdmin.DoCmd("cmd:pl=open@" + token);
+        // Two more, each added to the open playlist in one step, and the playlist shuffled.
+        for (const char* name : {"n0002", "n0003"}) {
+            TVdSong* more = FAdmin.FindSong(name);
+            TVdMedia* recording = more && more->MediaCount() > 0 ? more->GetMedia(0) : nullptr;
+            if (!recording) continue;
+            FAdmin.DoCmd("cmd:Download=" + recording->MyInstance());
+            if (!WaitFor([&] { return recording->HasFile(); }, 30000))
+                return Fail("the recording was not downloaded");
+            FAdmin.DoCmd("cmd:pl=addopen@" + recording->MyInstance());
+        }
+        FAdmin.DoCmd("cmd:pl=shuffle");
         FAdmin.DoCmd("cmd:pl=playall@" + token);
         if (!WaitFor([this] { return FAdmin.Playback().PlayStatus() == plPlaying; }, 10000))
             return Fail("playback did not start");
@@ -106,16 +114,48 @@ public:
         });
         FAdmin.AddToPlaylist(nullptr);
         FAdmin.Stop(true);
+        FAdmin.DoCmd("cmd:pl=shuffle");
+
+        // The Downloads window, with a download that fails (the demo server has no such file).
+        if (TVdMedia* missing = FindRecording("/images/")) {
+            FAdmin.DoCmd("cmd:Download=" + missing->MyInstance());
+            WaitFor([&] { return FAdmin.Downloads().HasFailed(missing); }, 30000);
+        }
+        if (!Trigger("&Song", "Do&wnloads...")) return Fail("no Downloads command");
+        Delay(500);
+        Shot("6-downloads.png");
+        if (QWidget* downloads = FWindow.findChild<QDialog*>("fmDownloads")) downloads->close();
 
         FAdmin.DoCmd("cmd:update=vd.xml");
         if (!WaitFor([this] { return FAdmin.AppStatus() == asReady; }, 60000))
             return Fail("the update did not end");
         Delay(500);
-        Shot("6-update-result.png");
+        Shot("7-update-result.png");
         return FFailed ? 1 : 0;
     }
 
 private:
+    // A menu command, chosen as a user chooses it.
+    bool Trigger(const QString& menuTitle, const QString& command) {
+        for (QAction* menu : FWindow.findChild<QMenuBar*>("menuBar")->actions())
+            if (menu->text() == menuTitle)
+                for (QAction* entry : menu->menu()->actions())
+                    if (entry->text() == command) {
+                        entry->trigger();
+                        return true;
+                    }
+        return false;
+    }
+
+    // The first recording whose address holds `part`.
+    TVdMedia* FindRecording(const std::string& part) {
+        for (int i = 0; TVdSong* song = FAdmin.Data().GetSong(i); ++i)
+            for (int m = 0; m < song->MediaCount(); ++m)
+                if (TVdMedia* media = song->GetMedia(m); media && media->URL().find(part) != std::string::npos)
+                    return media;
+        return nullptr;
+    }
+
     void Shot(const std::string& name) {
         QApplication::processEvents();
         const std::string path = FDir + "/" + name;
