@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Pictures of the program at work, taken on a virtual display (Xvfb) in a fresh home folder:
 # the intro page, a search as you type, a song page with the layout editor, a recording playing
-# from a playlist, the add-to-playlist window and the song-data update's result page. The demo update server is
+# from a shuffled playlist, the add-to-playlist window, the Downloads window and the song-data update's
+# result page. The demo update server is
 # started on 127.0.0.1:8080 (the demo recordings' address) unless something listens there.
 # Usage: scripts/screenshots.sh [OUTPUT_DIR [SCREEN [THEME]]]   (defaults build/dev/screenshots,
 # 1600x1000, both; the window takes the screen's default place, so a smaller screen shows a smaller
