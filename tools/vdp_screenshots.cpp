@@ -2,8 +2,8 @@
 // user would, saving a picture of the screen at each stop: the intro page, a search typed into
 // the box (words of a line in another order) with the song it found first open at the match, a song page with
 // the layout editor open, a recording playing from a shuffled playlist, the add-to-playlist window, the
-// Downloads window and the song-data update's result page. Meant to run on a virtual display (scripts/screenshots.sh), with the demo update
-// server on 127.0.0.1:8080 and a silent sound device.
+// Downloads window and the song-data update's result page. Meant to run on a virtual display
+// (scripts/screenshots.sh), with the demo update server on 127.0.0.1:8080 and a silent sound device.
 
 #include "audio/mpg123lib.h"
 #include "controller/downloadqueue.h"
@@ -103,6 +103,11 @@ public:
         FAdmin.DoCmd("cmd:pl=playall@" + token);
         if (!WaitFor([this] { return FAdmin.Playback().PlayStatus() == plPlaying; }, 10000))
             return Fail("playback did not start");
+        // The playlists pane shows the shuffle, also where a narrow screen folds it at first.
+        for (QAction* menu : FWindow.findChild<QMenuBar*>("menuBar")->actions())
+            if (menu->text() == "&View")
+                for (QAction* entry : menu->menu()->actions())
+                    if (entry->text() == "&Playlists pane" && !entry->isChecked()) entry->trigger();
         // The play bar takes thirty seconds to come into full colour.
         Delay(31000);
         Shot("4-playing-from-playlist.png");
@@ -151,7 +156,8 @@ private:
     TVdMedia* FindRecording(const std::string& part) {
         for (int i = 0; TVdSong* song = FAdmin.Data().GetSong(i); ++i)
             for (int m = 0; m < song->MediaCount(); ++m)
-                if (TVdMedia* media = song->GetMedia(m); media && media->URL().find(part) != std::string::npos)
+                if (TVdMedia* media = song->GetMedia(m);
+                    media && media->URL().find(part) != std::string::npos)
                     return media;
         return nullptr;
     }

@@ -8,6 +8,7 @@
 #include "util/strutil.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -75,9 +76,9 @@ TDownloadsDialog::TDownloadsDialog(TVdAdmin& admin, QWidget* parent) : QDialog(p
     FTree->setHeaderLabels({"Song", "Recording", "Singer", "Size or reason"});
     FTree->setSelectionMode(QAbstractItemView::ExtendedSelection);
     FTree->setUniformRowHeights(true);
-    FTree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     FTree->header()->setStretchLastSection(false);
-    FTree->header()->setSectionResizeMode(3, QHeaderView::ResizeToContents);
+    FTree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    FTree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     layout->addWidget(FTree, 1);
     for (const char* title : {"Being downloaded", "Downloaded", "Failed"}) {
         auto* section = new QTreeWidgetItem(FTree, {title});
