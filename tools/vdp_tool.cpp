@@ -11,6 +11,7 @@
 #include "songs/normalize.h"
 #include "songs/vddata.h"
 #include "tool_pdf.h"
+#include "tool_playlist.h"
 #include "tool_release.h"
 #include "tool_update.h"
 #include "util/filelock.h"
@@ -240,6 +241,19 @@ void RunPdf(const TArgs& args) {
         throw EToolError(error);
 }
 
+// ------------------------------------------------------------------ playlists
+
+// playlist list|export|import: the data folder's playlists and playlist files (tool_playlist.h).
+void RunPlaylist(const TArgs& args) {
+    try {
+        RunPlaylistTool(args);
+    } catch (const std::invalid_argument& e) {
+        throw EUsageError(e.what());
+    } catch (const std::runtime_error& e) {
+        throw EToolError(e.what());
+    }
+}
+
 // ------------------------------------------------------------------ audio
 
 // Plays FILE to its end through the player the program uses: a user's check that sound works.
@@ -328,6 +342,21 @@ const TCommand Commands[] = {
      "print a song page's head or body (settings from SETUP, downloads from the media folder DIR)", RunPage},
     {"pdf", 3, 5, "pdf DB NNNN OUT [--setup SETUP]",
      "write song NNNN's page for paper to the PDF file OUT (layout and font size from SETUP)", RunPdf},
+    {"playlist", 1, 6,
+     "playlist list DATA_DIR\n"
+     "  vdp-tool playlist export DATA_DIR TITLE FILE [--media DIR]\n"
+     "  vdp-tool playlist import DATA_DIR FILE [TITLE] [--media DIR]",
+     "the playlists of the program's data folder DATA_DIR (vd.db, setup.db; recordings in the folder\n"
+     "      \"media\" beside DATA_DIR, or DIR). list: a line per playlist: its place from 1, a tab, its "
+     "title,\n"
+     "      a tab, its number of entries. export: the first playlist titled TITLE to FILE, as M3U8, M3U or\n"
+     "      XSPF by FILE's ending; a downloaded recording as its file's path, another as its URL. import: a\n"
+     "      new playlist, titled TITLE or as FILE titles itself, of FILE's entries that are recordings of\n"
+     "      the collection (by URL, path or file name); each entry that is not is printed on standard\n"
+     "      output as \"not in the collection: ENTRY\", then \"added N of M entries to \"TITLE\"\". A bad "
+     "FILE,\n"
+     "      or one with nothing of the collection, ends with status 1 and setup.db as it was",
+     RunPlaylist},
     {"play", 1, 1, "play FILE", "play the MP3 file FILE to its end (prints its length in ms, then \"end\")",
      RunPlay},
     {"demo", 1, 1, "demo DIR",

@@ -38,6 +38,10 @@ bool THeadlessPlatform::AskSaveFile(const std::string&, const std::string&, std:
     return false;
 }
 
+bool THeadlessPlatform::AskOpenFile(const std::string&, const std::string&, std::string&) {
+    return false;
+}
+
 void THeadlessPlatform::SetClipboardText(const std::string& text) {
     FImpl->Clipboard = text;
 }

@@ -28,6 +28,10 @@ public:
     // receives the chosen path. `filter` is a file-type filter such as "PDF files (*.pdf)".
     virtual bool AskSaveFile(const std::string& caption, const std::string& filter,
                              std::string& fileName) = 0;
+    // Asks for a file to open; false when cancelled. `fileName` holds the folder or file to start
+    // from and receives the chosen path.
+    virtual bool AskOpenFile(const std::string& caption, const std::string& filter,
+                             std::string& fileName) = 0;
 
     virtual void SetClipboardText(const std::string& text) = 0;
     virtual std::string GetClipboardText() = 0;
@@ -70,6 +74,7 @@ public:
     bool Confirm(const std::string& text) override;
     bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
     bool AskSaveFile(const std::string& caption, const std::string& filter, std::string& fileName) override;
+    bool AskOpenFile(const std::string& caption, const std::string& filter, std::string& fileName) override;
     void SetClipboardText(const std::string& text) override;
     std::string GetClipboardText() override;
     void OpenURL(const std::string& url) override;

@@ -212,6 +212,8 @@ private:
     void PrintSong(bool preview);
     void SaveSongAsPdf();
     void ShowDownloads();
+    void ExportPlaylistFile(const std::string& token);
+    void ImportPlaylistFile();
     void RefreshDownloads();
     QAction* AddCommand(QMenu* menu, const QString& text, const QKeySequence& keys,
                         const std::function<void()>& run);

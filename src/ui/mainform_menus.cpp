@@ -4,8 +4,10 @@
 
 #include "ui/mainform.h"
 
+#include "audio/mp3length.h"
 #include "controller/vdadmin.h"
 #include "platform/platform.h"
+#include "playlists/playlistfile.h"
 #include "playlists/vdplaylists.h"
 #include "settings/vdsetup.h"
 #include "songs/vddata.h"
@@ -14,6 +16,7 @@
 #include "ui/songprint.h"
 #include "util/appversion.h"
 #include "util/strutil.h"
+#include "xmlstore/xmlfile.h"
 
 #include "ui_mainform.h"
 
@@ -39,6 +42,15 @@ namespace {
 QString ToQ(const std::u16string& text) {
     return QString::fromUtf16(text.data(), qsizetype(text.size()));
 }
+
+// `text` as a file's name: without the characters file names may not hold, at most 80 long.
+QString FileNamePart(QString text) {
+    text.remove(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|\\x00-\\x1f]")));
+    return text.simplified().left(80).trimmed();
+}
+
+const std::string PlaylistFileFilter =
+    "M3U8 playlists (*.m3u8);;M3U playlists (*.m3u);;XSPF playlists (*.xspf)";
 
 } // namespace
 
@@ -217,9 +229,7 @@ void TMainForm::SaveSongAsPdf() {
     const std::string html = SongPrintHTML();
     // "12 Ogo jaanala agun-dukkha.pdf" in the documents folder: the number and the first line,
     // without the characters file names may not hold.
-    QString name = QString::number(song->Number()) + " " + ToQ(song->TitleW());
-    name.remove(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|\\x00-\\x1f]")));
-    name = name.simplified().left(80).trimmed();
+    const QString name = FileNamePart(QString::number(song->Number()) + " " + ToQ(song->TitleW()));
     std::string fileName = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
                                .filePath(name + ".pdf")
                                .toStdString();
@@ -243,6 +253,71 @@ void TMainForm::ShowDownloads() {
     FDownloadsDialog->show();
     FDownloadsDialog->raise();
     FDownloadsDialog->activateWindow();
+}
+
+// A playlist written to a file other players read: M3U8 (the default), M3U or XSPF, chosen by the
+// name's extension, in the music folder unless the user goes elsewhere.
+void TMainForm::ExportPlaylistFile(const std::string& token) {
+    auto* playlist = dynamic_cast<TVdPlaylist*>(TXMLNode::Instance2TXMLNode(token));
+    if (!playlist) return;
+    QString name = FileNamePart(ToQ(playlist->GetTitleW()));
+    if (name.isEmpty()) name = "Playlist";
+    std::string fileName = QDir(QStandardPaths::writableLocation(QStandardPaths::MusicLocation))
+                               .filePath(name + ".m3u8")
+                               .toStdString();
+    if (!Platform().AskSaveFile("Export playlist", PlaylistFileFilter, fileName)) return;
+    TPlaylistFormat format = PlaylistFormatOf(fileName);
+    if (format == pfNone) {
+        fileName += ".m3u8";
+        format = pfM3U8;
+    }
+    TMp3Lengths lengths;
+    const std::string text =
+        ExportPlaylist(*playlist, FAdmin->Data().Songs(), format, [&lengths](const TVdMedia& media) {
+            return media.HasFile() ? lengths.LengthMs(Utf16ToUtf8(media.FileNameW(false))) : int64_t(-1);
+        });
+    try {
+        ReplaceFile(Utf8ToUtf16(fileName), u"", [&text](TStream& out) { out.WriteString(text); });
+    } catch (const std::exception& e) {
+        Platform().ShowMessage("The playlist could not be exported to\n" + fileName + "\n\n" + e.what());
+        return;
+    }
+    ShowNotice(QString("Playlist \u201C%1\u201D exported to %2.")
+                   .arg(ToQ(playlist->GetTitleW()), QString::fromStdString(fileName)));
+}
+
+// A playlist file (M3U8, M3U or XSPF) made into a new playlist of the recordings it names, opened in
+// the pane; the entries that name none of the collection's recordings are listed.
+void TMainForm::ImportPlaylistFile() {
+    std::string fileName = QStandardPaths::writableLocation(QStandardPaths::MusicLocation).toStdString();
+    if (!Platform().AskOpenFile("Import playlist", PlaylistFileFilter + std::string(";;All files (*)"),
+                                fileName))
+        return;
+    TVdPlaylists& playlists = *FAdmin->Setup().Playlists();
+    const TPlaylistRead read = ReadPlaylistFile(fileName, FAdmin->Data().Songs());
+    if (!read.Error.empty()) {
+        Platform().ShowMessage("The playlist could not be imported.\n\n" + read.Error);
+        return;
+    }
+    std::string unmatched;
+    for (size_t i = 0; i < read.Unmatched.size() && i < 10; ++i)
+        unmatched += "\n" + read.Unmatched[i];
+    if (read.Unmatched.size() > 10)
+        unmatched += "\n... and " + std::to_string(read.Unmatched.size() - 10) + " more";
+    TVdPlaylist* playlist = AddImportedPlaylist(playlists, Utf8ToUtf16(read.Title), read);
+    if (!playlist) {
+        Platform().ShowMessage("Nothing was imported: no entry of\n" + fileName +
+                               "\nis a recording of the collection." + unmatched);
+        return;
+    }
+    FAdmin->DoCmd("cmd:pl=open@" + playlist->MyInstance());
+    const std::string added = "Playlist \u201C" + read.Title +
+                              "\u201D: " + std::to_string(playlist->EntryCount()) + " of " +
+                              std::to_string(read.Entries) + " entries imported.";
+    if (unmatched.empty())
+        ShowNotice(QString::fromStdString(added));
+    else
+        Platform().ShowMessage(added + "\n\nThese are not recordings of the collection:" + unmatched);
 }
 
 // The Downloads window follows the queue, the files and the failures while it is open.
@@ -296,11 +371,13 @@ void TMainForm::FillPlaylistsMenu() {
             admin->DoCmd("cmd:pl=playall@" + token);
         })->setEnabled(playlist->ChildByName("songs") && playlist->ChildByName("songs")->Count() > 0);
         AddCommand(sub, "Add a &random song", {}, [admin, token] { admin->DoCmd("cmd:pl=random@" + token); });
+        AddCommand(sub, "E&xport...", {}, [this, token] { ExportPlaylistFile(token); });
         // As in the pane, the first playlist is always kept: no rename or delete.
         if (i == 0) continue;
         AddCommand(sub, "Re&name...", {}, [admin, token] { admin->DoCmd("cmd:pl=rename@" + token); });
         AddCommand(sub, "&Delete...", {}, [admin, token] { admin->DoCmd("cmd:pl=delete@" + token); });
     }
+    AddCommand(FPlaylistsMenu, "&Import...", {}, [this] { ImportPlaylistFile(); });
     FPlaylistsMenu->addSeparator();
     QAction* loop =
         AddCommand(FPlaylistsMenu, "&Loop the playlist", {}, [admin] { admin->DoCmd("cmd:pl=loop"); });

@@ -51,6 +51,14 @@ bool TQtPlatform::AskSaveFile(const std::string& caption, const std::string& fil
     return true;
 }
 
+bool TQtPlatform::AskOpenFile(const std::string& caption, const std::string& filter, std::string& fileName) {
+    const QString answer =
+        QFileDialog::getOpenFileName(DialogParent(), ToQ(caption), ToQ(fileName), ToQ(filter));
+    if (answer.isEmpty()) return false;
+    fileName = answer.toStdString();
+    return true;
+}
+
 bool TQtPlatform::InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
     bool ok = false;
     const QString answer =

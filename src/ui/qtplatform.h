@@ -20,6 +20,7 @@ public:
     void ShowMessage(const std::string& text) override;
     bool Confirm(const std::string& text) override;
     bool AskSaveFile(const std::string& caption, const std::string& filter, std::string& fileName) override;
+    bool AskOpenFile(const std::string& caption, const std::string& filter, std::string& fileName) override;
     bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
     void SetClipboardText(const std::string& text) override;
     std::string GetClipboardText() override;

@@ -3,6 +3,7 @@
 // (some of them edited afterwards into shapes lame does not write).
 
 #include "audio/mp3decoder.h"
+#include "audio/mp3length.h"
 
 #include "realaudio.h"
 #include "util/files.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -190,6 +192,26 @@ TEST_P(Mp3LengthTest, TheLengthIsExactWithOrWithoutTheScan) {
     EXPECT_EQ(decoder.LengthSource(), GetParam().Expected);
     EXPECT_EQ(decoder.LengthFrames(), scanned.LengthFrames());
     EXPECT_EQ(DecodeRest(decoder), decoder.LengthFrames());
+}
+
+// What a playlist's export asks: the same length, in milliseconds, through the same decoder.
+TEST_P(Mp3LengthTest, MillisecondsAreTheSamplesTheDecoderPutsOut) {
+    std::string error;
+    TMp3Decoder scanned(Api);
+    ASSERT_TRUE(scanned.Open(File, error, TSource::Scan)) << error;
+    TMp3Lengths lengths;
+    ASSERT_TRUE(lengths.DecoderLoaded());
+    const double ms = 1000.0 * double(scanned.LengthFrames()) / double(scanned.SampleRate());
+    EXPECT_EQ(lengths.LengthMs(File), std::llround(ms));
+}
+
+TEST(Mp3Lengths, AreUnknownForFilesThatAreNoMp3) {
+    const std::string text = test::AudioScratch().File("not-an-mp3.mp3");
+    ASSERT_TRUE(StringToFile("ID3 not really\n", Utf8ToUtf16(text)));
+    TMp3Lengths lengths;
+    EXPECT_EQ(lengths.LengthMs(text), -1);
+    EXPECT_EQ(lengths.LengthMs(test::AudioScratch().File("missing.mp3")), -1);
+    EXPECT_EQ(lengths.LengthMs(test::AudioScratch().Path().string()), -1); // a folder
 }
 
 class Mp3SeekTest : public Mp3LengthTest {};

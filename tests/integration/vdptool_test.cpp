@@ -1,6 +1,7 @@
 // vdp-tool run as a process, as a user or a build step runs it. The tool and the shipped
 // database sit in the build tree beside this test: bin/vdp-tool and share/veladrin-player/vd.db.
 
+#include "audio/realaudio.h"
 #include "controller/datalock.h"
 #include "net/manifest.h"
 #include "net/signature.h"
@@ -200,6 +201,15 @@ TEST(VdpTool, WrongArgumentsPrintTheUsage) {
         {"search", "vd.db"},
         {"key", "klingon", "text"},
         {"pack", "in.db", ""},
+        {"playlist"},
+        {"playlist", "play", "data"},
+        {"playlist", "list"},
+        {"playlist", "list", "data", "more"},
+        {"playlist", "export", "data", "Road", "road.txt"},
+        {"playlist", "export", "data", "road.m3u8"},
+        {"playlist", "import", "data", "road.m3u8", "Road", "more"},
+        {"playlist", "import", "data", "road.m3u8", " "},
+        {"playlist", "import", "data", "road.m3u8", "--media"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(testing::PrintToString(args));
@@ -216,7 +226,9 @@ TEST(VdpTool, HelpNamesEveryCommand) {
     EXPECT_EQ(run.Status, 0);
     EXPECT_EQ(run.Err, "");
     for (const char* command :
-         {"cat FILE", "pack IN OUT", "search DB QUERY", "key roman|english|consonants TEXT", "sample OUT"})
+         {"cat FILE", "pack IN OUT", "search DB QUERY", "key roman|english|consonants TEXT", "sample OUT",
+          "playlist list DATA_DIR", "playlist export DATA_DIR TITLE FILE",
+          "playlist import DATA_DIR FILE [TITLE]"})
         EXPECT_NE(run.Out.find(command), std::string::npos) << command;
 }
 
@@ -270,6 +282,11 @@ TEST(VdpTool, MissingOrDamagedFilesFail) {
         {{"cat", dir.File("unclosed.xml")}, "unclosed.xml: damaged"},
         {{"pack", good, dir.File("blocker/out.db")}, "out.db: cannot write"},
         {{"sample", dir.File("blocker/vd.db")}, "vd.db: cannot write"},
+        {{"playlist", "list", dir.File("nodata")}, "nodata: no such folder"},
+        {{"playlist", "import", dir.File("nodata"), good}, "nodata: no such folder"},
+        {{"playlist", "list", good}, "good.xml: is not a folder"},
+        {{"playlist", "export", dir.Dir(), "Road", dir.File("out.m3u8")}, "vd.db: no such file"},
+        {{"playlist", "import", dir.Dir(), good}, "vd.db: no such file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -511,6 +528,210 @@ TEST(VdpTool, AToolWaitsWhileAnotherHoldsTheLockOfItsOutput) {
     TCompressedXmlFile back;
     back.Load(W(dir.File("out.db")));
     EXPECT_EQ(back.IndentedText2("\t"), text);
+}
+
+// ------------------------------------------------------------------ playlists
+
+// The program's folders in a temporary home: "Veladrin Player/data/" with the shipped songs, and
+// the first recordings of the first songs downloaded into "Veladrin Player/media/" (short tones).
+class PlaylistTool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!test::HaveToneTools()) GTEST_SKIP() << "sox and lame are needed (scripts/setup.sh)";
+        Tone = test::ToneMp3(3.0);
+        ASSERT_FALSE(Tone.empty());
+        fs::create_directories(Data);
+        fs::copy_file(ShippedDatabase(), Data + "vd.db");
+        Db.Load(W(Data + "vd.db"));
+        SetMediaDir(W(Home.Dir() + "Veladrin Player/media/"));
+        for (int i = 0; i < Db.Songs()->Count() && Downloaded.size() < 3; ++i)
+            if (TVdSong* song = Db.GetSong(i); song->ChildByName("mm") && song->MediaCount() > 1) {
+                Downloaded.push_back(song->GetMedia(0));
+                if (!Elsewhere) Elsewhere = song->GetMedia(1); // stays on the server
+            }
+        ASSERT_EQ(Downloaded.size(), 3u);
+        for (TVdMedia* media : Downloaded) {
+            fs::create_directories(fs::path(Path(media)).parent_path());
+            fs::copy_file(Tone, Path(media));
+        }
+    }
+    void TearDown() override { SetMediaDir(u""); }
+
+    static std::string Path(const TVdMedia* media) { return Utf16ToUtf8(media->FileNameW(false)); }
+    static std::string FileName(const TVdMedia* media) { return fs::path(Path(media)).filename().string(); }
+    // "#EXTINF:<seconds>,<number> · <first line>[ · <singer>]" as the program names the recording.
+    static std::string ExtInf(const TVdMedia* media, const std::string& seconds) {
+        const TVdSong* song = media->Song();
+        return "#EXTINF:" + seconds + "," + std::to_string(song->Number()) + " \xC2\xB7 " + song->Titles() +
+               (media->HasSinger() ? " \xC2\xB7 " + media->Singers() : "");
+    }
+    test::TToolRun Tool(const std::vector<std::string>& args) { return RunTool(Home, args); }
+    std::string SetupBytes() { return FileToString(W(Data + "setup.db")); }
+
+    test::TTempDir Home;
+    const std::string Data = Home.Dir() + "Veladrin Player/data/";
+    std::string Tone;
+    TVdData Db;
+    std::vector<TVdMedia*> Downloaded;
+    TVdMedia* Elsewhere = nullptr;
+};
+
+TEST_F(PlaylistTool, ImportsListsAndExportsAPlaylistOfTheDataFolder) {
+    // Entries as other programs and machines write them: the file's path, the recording's URL,
+    // the file in another machine's media folder, a file URI; and a file that is not a recording.
+    std::string uri = "file://" + Path(Downloaded[2]);
+    for (size_t at; (at = uri.find(' ')) != std::string::npos;)
+        uri.replace(at, 1, "%20");
+    const std::string list = Home.File("mine.m3u8");
+    test::WriteAll(list, "#EXTM3U\n#EXTINF:1,anything\n" + Path(Downloaded[0]) + "\n" + Elsewhere->URL() +
+                             "\n/home/someone/Veladrin Player/media/0001-0100/" + FileName(Downloaded[1]) +
+                             "\n" + uri + "\n/etc/passwd\n");
+    test::TToolRun run = Tool({"playlist", "import", Data, list, "Road trip"});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "not in the collection: /etc/passwd\nadded 4 of 5 entries to \"Road trip\"\n");
+    EXPECT_EQ(run.Err, "");
+
+    run = Tool({"playlist", "list", Data});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "1\tFavorites\t0\n2\tRoad trip\t4\n");
+
+    const std::string setup = SetupBytes();
+    const std::string m3u8 = Home.File("out/road.m3u8");
+    fs::create_directories(Home.File("out"));
+    run = Tool({"playlist", "export", Data, "Road trip", m3u8});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(test::ReadAll(m3u8), "#EXTM3U\n" + ExtInf(Downloaded[0], "3") + "\n" + Path(Downloaded[0]) +
+                                       "\n" + ExtInf(Elsewhere, "-1") + "\n" + Elsewhere->URL() + "\n" +
+                                       ExtInf(Downloaded[1], "3") + "\n" + Path(Downloaded[1]) + "\n" +
+                                       ExtInf(Downloaded[2], "3") + "\n" + Path(Downloaded[2]) + "\n");
+
+    // An XSPF export reads back as the same entries; exports leave the settings alone.
+    run = Tool({"playlist", "export", Data, "Road trip", Home.File("out/road.xspf")});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(SetupBytes(), setup);
+    run = Tool({"playlist", "import", Data, Home.File("out/road.xspf")});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "added 4 of 4 entries to \"Road trip\"\n");
+    TCompressedXmlFile saved;
+    saved.Load(W(Data + "setup.db"));
+    const TXMLNode* playlists = saved.FindNode("playlists");
+    ASSERT_NE(playlists, nullptr);
+    ASSERT_EQ(playlists->Count(), 3);
+    EXPECT_EQ(playlists->Get(1)->FindNode("songs")->IndentedText2(""),
+              playlists->Get(2)->FindNode("songs")->IndentedText2(""));
+    EXPECT_EQ(playlists->Get(1)->Val("songs > " + Downloaded[0]->Song()->Name, ""), Path(Downloaded[0]));
+
+    for (const auto& entry : fs::directory_iterator(Home.File("out")))
+        EXPECT_EQ(entry.path().filename().string().find(".vdtmp-"), std::string::npos) << entry.path();
+}
+
+// mpg123 reads the exported M3U8 and M3U (their #EXTINF lines and absolute paths) and decodes
+// every recording of them, in order.
+TEST_F(PlaylistTool, AnExportedPlaylistPlaysInMpg123) {
+    if (!fs::exists("/usr/bin/mpg123")) GTEST_SKIP() << "mpg123 is needed (scripts/setup.sh)";
+    std::string entries;
+    for (const TVdMedia* media : Downloaded)
+        entries += Path(media) + "\n";
+    test::WriteAll(Home.File("mine.m3u"), entries);
+    ASSERT_EQ(Tool({"playlist", "import", Data, Home.File("mine.m3u")}).Status, 0);
+    for (const char* name : {"road.m3u8", "road.m3u"}) {
+        SCOPED_TRACE(name);
+        const std::string file = Home.File(name);
+        const test::TToolRun run = Tool({"playlist", "export", Data, "mine", file});
+        ASSERT_EQ(run.Status, 0) << run.Err;
+        const pid_t pid = test::Spawn("/usr/bin/mpg123", {"-t", "--list", file}, Home.File("mpg123.out"),
+                                      Home.File("mpg123.err"));
+        int status = 0;
+        ASSERT_GT(pid, 0);
+        waitpid(pid, &status, 0);
+        const std::string said = test::ReadAll(Home.File("mpg123.err"));
+        EXPECT_EQ(test::ExitCode(status), 0) << said;
+        size_t at = 0;
+        for (size_t i = 0; i < Downloaded.size(); ++i) {
+            const std::string playing =
+                "Playing MPEG stream " + std::to_string(i + 1) + " of 3: " + FileName(Downloaded[i]);
+            const std::string decoded = "Decoding of " + FileName(Downloaded[i]) + " finished.";
+            at = said.find(playing, at);
+            ASSERT_NE(at, std::string::npos) << playing << "\n" << said;
+            at = said.find(decoded, at);
+            ASSERT_NE(at, std::string::npos) << decoded << "\n" << said;
+        }
+        EXPECT_EQ(said.find("error"), std::string::npos) << said;
+    }
+}
+
+// A bad file, or one with nothing of the collection, makes no playlist: status 1, and setup.db is
+// as it was, byte for byte (or still missing).
+TEST_F(PlaylistTool, AnImportThatFindsNothingLeavesTheSettingsAsTheyWere) {
+    const struct {
+        const char* File;
+        std::string Bytes;
+        const char* Err;
+        const char* Out;
+    } cases[] = {
+        {"strangers.m3u8", "#EXTM3U\n/etc/passwd\nhttp://example.com/not-one-of-ours.ogg\n",
+         "strangers.m3u8: none of its entries is a recording of the collection; no playlist was made",
+         "not in the collection: /etc/passwd\nnot in the collection: "
+         "http://example.com/not-one-of-ours.ogg\n"},
+        {"empty.m3u8", "#EXTM3U\n", "empty.m3u8: holds no entries", ""},
+        {"wide.m3u", std::string("\xFF\xFE#\0E\0", 6),
+         "wide.m3u: is UTF-16 text; only UTF-8 playlists are read", ""},
+        {"page.m3u", "<html><body>/etc/passwd</body></html>\n", "page.m3u: not a playlist", ""},
+        {"page.xspf", "<html><body>/etc/passwd</body></html>\n", "page.xspf: not a playlist (not XSPF", ""},
+        {"missing.m3u", "", "missing.m3u: cannot be read: no such file", ""},
+    };
+    for (const bool withSetup : {false, true}) {
+        if (withSetup)
+            test::WriteAll(Data + "setup.db", "<VdpSetup><playlists><playlist><title>Mine</title>"
+                                              "</playlist></playlists></VdpSetup>");
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.File) + (withSetup ? " with setup.db" : " without setup.db"));
+            const std::string file = Home.File(c.File);
+            if (std::string(c.File) != "missing.m3u") test::WriteAll(file, c.Bytes);
+            const std::string before = withSetup ? SetupBytes() : "";
+            const test::TToolRun run = Tool({"playlist", "import", Data, file, "New"});
+            EXPECT_EQ(run.Status, 1);
+            EXPECT_EQ(run.Err.rfind("vdp-tool: ", 0), 0u) << run.Err;
+            EXPECT_NE(run.Err.find(c.Err), std::string::npos) << run.Err;
+            EXPECT_EQ(run.Out, c.Out);
+            EXPECT_EQ(fs::exists(Data + "setup.db"), withSetup);
+            if (withSetup) {
+                EXPECT_EQ(SetupBytes(), before);
+            }
+        }
+    }
+}
+
+// While the program runs with the data folder, an import is refused and writes nothing; the
+// playlists can still be listed and exported elsewhere, not into the folder.
+TEST_F(PlaylistTool, ImportIsRefusedWhileTheProgramRunsWithTheFolder) {
+    test::WriteAll(Home.File("mine.m3u"), Path(Downloaded[0]) + "\n");
+    ASSERT_EQ(Tool({"playlist", "import", Data, Home.File("mine.m3u")}).Status, 0);
+    const std::string setup = SetupBytes();
+    {
+        TDataLock program(W(Data));
+        ASSERT_TRUE(program.Held());
+        test::TToolRun run = Tool({"playlist", "import", Data, Home.File("mine.m3u"), "Again"});
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_NE(run.Err.find("setup.db: its folder is in use by a running Veladrin Player"),
+                  std::string::npos)
+            << run.Err;
+        EXPECT_EQ(run.Out, "");
+        EXPECT_EQ(SetupBytes(), setup);
+
+        run = Tool({"playlist", "list", Data});
+        EXPECT_EQ(run.Status, 0) << run.Err;
+        EXPECT_EQ(run.Out, "1\tFavorites\t0\n2\tmine\t1\n");
+        EXPECT_EQ(Tool({"playlist", "export", Data, "mine", Home.File("mine.xspf")}).Status, 0);
+        run = Tool({"playlist", "export", Data, "mine", Data + "mine.xspf"});
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_NE(run.Err.find("mine.xspf: its folder is in use by a running Veladrin Player"),
+                  std::string::npos)
+            << run.Err;
+        EXPECT_FALSE(fs::exists(Data + "mine.xspf"));
+    }
+    EXPECT_EQ(Tool({"playlist", "import", Data, Home.File("mine.m3u"), "Again"}).Status, 0);
+    EXPECT_NE(SetupBytes(), setup);
 }
 
 } // namespace

@@ -320,7 +320,9 @@ TEST_F(PlaylistTest, AddToTheOpenPlaylistInOneStepSaysWhatItDid) {
         F.Notes.clear();
         Pl("addopen", c.Media);
         EXPECT_EQ(Fav()->EntryCount() + road->EntryCount(), before + (c.Into ? 1 : 0));
-        if (c.Into) EXPECT_TRUE(c.Into->ContainsMedia(c.Media));
+        if (c.Into) {
+            EXPECT_TRUE(c.Into->ContainsMedia(c.Media));
+        }
         const auto notice =
             std::find_if(F.Notes.begin(), F.Notes.end(), [](const auto& n) { return n.Code == uiNotice; });
         ASSERT_NE(notice, F.Notes.end());

@@ -40,6 +40,13 @@ bool TFakePlatform::AskSaveFile(const std::string&, const std::string&, std::str
     return true;
 }
 
+bool TFakePlatform::AskOpenFile(const std::string&, const std::string&, std::string& fileName) {
+    if (OpenFileAnswers.empty()) return false;
+    fileName = OpenFileAnswers.front();
+    OpenFileAnswers.pop_front();
+    return true;
+}
+
 void TFakePlatform::ShowAddToPlaylist(TAddToPlaylistWindow& window) {
     AddToPlaylistPages.push_back(window.Html());
     if (OnAddToPlaylist) OnAddToPlaylist(window);

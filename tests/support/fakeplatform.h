@@ -22,6 +22,7 @@ public:
     bool Confirm(const std::string& text) override;
     bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
     bool AskSaveFile(const std::string& caption, const std::string& filter, std::string& fileName) override;
+    bool AskOpenFile(const std::string& caption, const std::string& filter, std::string& fileName) override;
     void SetClipboardText(const std::string& text) override { Clipboard = text; }
     std::string GetClipboardText() override { return Clipboard; }
     void OpenURL(const std::string& url) override { OpenedURLs.push_back(url); }
@@ -54,6 +55,7 @@ public:
     bool ConfirmDefault = true;
     std::deque<std::pair<bool, std::string>> InputAnswers; // (ok, text); empty queue = cancel
     std::deque<std::string> SaveFileAnswers;               // the chosen path; empty queue = cancel
+    std::deque<std::string> OpenFileAnswers;               // the same for a file to open
     std::vector<std::string> SaveFileSuggestions;          // the name each save question suggested
     std::deque<int> RandomAnswers;                         // taken modulo bound; empty queue = 0
     std::string Clipboard;

@@ -418,7 +418,7 @@ TEST_F(MainFormTest, TheMenusOfferTheCommandsWithTheirKeys) {
         if (!entry->isSeparator()) entries << entry->text();
     EXPECT_EQ(entries, QStringList({"&New playlist...", "&Add the playing recording...",
                                     "Add the playing recording to the &open playlist", "Favorites",
-                                    "&Loop the playlist", "Auto-&view playlist songs"}));
+                                    "&Import...", "&Loop the playlist", "Auto-&view playlist songs"}));
     QAction* loop = nullptr;
     for (QAction* entry : playlists->actions())
         if (entry->text() == "&Loop the playlist") loop = entry;
@@ -452,9 +452,9 @@ TEST_F(MainFormTest, TheMenusOfferTheCommandsWithTheirKeys) {
                 if (command->text() == "&Play all") playAll.push_back(command->isEnabled());
             }
         }
-    EXPECT_EQ(commands, (std::vector<QStringList>{
-                            {"&Open", "&Play all", "Add a &random song"},
-                            {"&Open", "&Play all", "Add a &random song", "Re&name...", "&Delete..."}}));
+    EXPECT_EQ(commands, (std::vector<QStringList>{{"&Open", "&Play all", "Add a &random song", "E&xport..."},
+                                                  {"&Open", "&Play all", "Add a &random song", "E&xport...",
+                                                   "Re&name...", "&Delete..."}}));
     EXPECT_EQ(playAll, (std::vector<bool>{false, false}));
 
     // F1 shows the intro page; Ctrl+Q closes the window.
@@ -522,6 +522,54 @@ TEST_F(MainFormTest, FavShuffleAndRepeatFromThePagesTheMenuAndTheKeys) {
     EXPECT_FALSE(Admin().Setup().GetShufflePlaylist());
     EXPECT_TRUE(Admin().Setup().GetLoopPlaylist());
     EXPECT_TRUE(window->hvPlaylists->toPlainText().contains("Shuffle: NO"));
+}
+
+// Playlists > a playlist > Export writes a file other players read (M3U8 when the name has no
+// extension); Playlists > Import makes it a new playlist again, opened; a file that is no playlist
+// is refused with the reason and changes nothing.
+TEST_F(MainFormTest, APlaylistExportedFromTheMenuComesBackByImport) {
+    Open();
+    TVdMedia* media = Admin().FindSong("n0002")->GetMedia(0);
+    f.PlaceRecording(media);
+    TVdPlaylists& playlists = *Admin().Setup().Playlists();
+    playlists.GetPlaylist(0)->AddSong(media);
+    QMenu* menu = window->findChild<QMenuBar*>("menuBar")->actions()[2]->menu();
+    const auto command = [menu](const QString& sub, const QString& text) -> QAction* {
+        emit menu->aboutToShow();
+        for (QAction* entry : menu->actions()) {
+            if (sub.isEmpty() && entry->text() == text) return entry;
+            if (entry->menu() && entry->text() == sub)
+                for (QAction* inner : entry->menu()->actions())
+                    if (inner->text() == text) return inner;
+        }
+        return nullptr;
+    };
+    const std::string file = f.Home.File("Evening");
+    f.Platform.SaveFileAnswers = {file};
+    QAction* exportCommand = command("Favorites", "E&xport...");
+    ASSERT_NE(exportCommand, nullptr);
+    exportCommand->trigger();
+    const std::string text = FileToString(Utf8ToUtf16(file + ".m3u8"));
+    EXPECT_TRUE(text.starts_with("#EXTM3U\n#EXTINF:")) << text;
+    EXPECT_NE(text.find("\n" + Utf16ToUtf8(media->FileNameW(false)) + "\n"), std::string::npos) << text;
+
+    f.Platform.OpenFileAnswers = {file + ".m3u8"};
+    command({}, "&Import...")->trigger();
+    ASSERT_EQ(playlists.Count(), 2);
+    EXPECT_EQ(playlists.GetPlaylist(1)->Titles(), "Evening");
+    EXPECT_TRUE(playlists.GetPlaylist(1)->ContainsMedia(media));
+    EXPECT_EQ(playlists.GetOpenPlaylist(), playlists.GetPlaylist(1));
+    EXPECT_EQ(window->findChild<QLabel*>("lblNotice")->text(),
+              "Playlist \u201CEvening\u201D: 1 of 1 entries imported.");
+
+    const std::string page = f.Home.File("page.m3u");
+    StringToFile("<html><body>not a playlist</body></html>\n", Utf8ToUtf16(page));
+    f.Platform.OpenFileAnswers = {page};
+    command({}, "&Import...")->trigger();
+    EXPECT_EQ(playlists.Count(), 2);
+    ASSERT_FALSE(f.Platform.Messages.empty());
+    EXPECT_TRUE(f.Platform.Messages.back().starts_with("The playlist could not be imported.\n\n" + page))
+        << f.Platform.Messages.back();
 }
 
 // Song > Downloads (Ctrl+J): the queue with Cancel, the downloaded recordings with their sizes and
