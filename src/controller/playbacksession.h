@@ -94,8 +94,6 @@ public:
     bool CanNaviPlaylist(int direction);
     // Ends playlist play; the recording that plays goes on alone.
     void ClearMediaList();
-    // The order a shuffled playlist plays in (its playable recordings); empty while not shuffled.
-    const std::vector<TVdMedia*>& ShuffleOrder() const { return FShuffleOrder; }
 
 private:
     friend class TLoading;
@@ -122,6 +120,7 @@ private:
     TVdPlaylist* FPlayingPlaylist = nullptr;
     TXMLNode* FPlaylistMedia = nullptr;
     TXMLNodeList FPlaylistItems;
+    // The order a shuffled playlist plays in (its playable recordings); empty while not shuffled.
     std::vector<TVdMedia*> FShuffleOrder;
     // A player report arrived while loading; acted on once loading ends.
     bool FReportWhileLoading = false;

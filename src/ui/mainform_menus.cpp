@@ -95,8 +95,8 @@ void TMainForm::CreateMenus() {
     FOpenPlayingAction = AddCommand(song, "&Open playing song", QKeySequence(Qt::CTRL | Qt::Key_O),
                                     [admin] { admin->ViewPlayingSong(); });
     FRecordingsMenu = song->addMenu("&Recordings");
-    AddCommand(song, "Do&wnloads...", QKeySequence(Qt::CTRL | Qt::Key_J), [this] { ShowDownloads(); });
     connect(FRecordingsMenu, &QMenu::aboutToShow, this, &TMainForm::FillRecordingsMenu);
+    AddCommand(song, "Do&wnloads...", QKeySequence(Qt::CTRL | Qt::Key_J), [this] { ShowDownloads(); });
     AddCommand(song, "Page &layout", {}, [admin] { admin->DoCmd("cmd:layout=toggle"); });
     song->addSeparator();
     AddCommand(song, "&Copy", QKeySequence::Copy, [this] {
