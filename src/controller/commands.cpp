@@ -61,7 +61,7 @@ int32_t TVdAdmin::DoCmd(const std::string& link, TLinkPage page) {
     if (!OfferedOn(page, word, value)) return 0;
 
     if (word == "reload_song") {
-        ViewSong(FLastSong);
+        ViewSong(LastSong());
     } else if (word == "export") {
         ExportToFile(value);
     } else if (word == "email") {

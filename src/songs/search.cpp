@@ -22,11 +22,6 @@ namespace {
 
 uint64_t GKeyStamps = 0;
 
-bool Contains(const std::string& haystack, const std::string& needle) {
-    return !needle.empty() && needle.size() <= haystack.size() &&
-           memmem(haystack.data(), haystack.size(), needle.data(), needle.size()) != nullptr;
-}
-
 // Bengali digits (U+09E6 to U+09EF) as the ASCII digits they are.
 std::string BengaliDigitsAsAscii(std::string_view query) {
     std::string text(query);
@@ -355,17 +350,6 @@ void TVdSong::EnsureNT(bool roman, bool english, bool consonants) {
     }
     if (consonants) ConsonantKey = RemoveVocalsA(RomanKey);
     KeyStamp = ++GKeyStamps;
-}
-
-bool TVdSong::MatchTNT(const std::string& englishQuery, const std::string& romanQuery) {
-    if (englishQuery.empty()) return true;
-    if (RomanKey.empty()) EnsureNT(true, true, false);
-    return Contains(RomanKey, romanQuery) || Contains(EnglishKey, englishQuery);
-}
-
-bool TVdSong::MatchConsonants(const std::string& consonantQuery) {
-    if (ConsonantKey.empty()) EnsureNT(false, false, true);
-    return Contains(ConsonantKey, consonantQuery);
 }
 
 } // namespace vdp

@@ -175,8 +175,6 @@ public:
     // the value for the translation).
     TFieldKey RomanKeyOf(TKeySpans* spans = nullptr) const;
     TFieldKey EnglishKeyOf(TKeySpans* spans = nullptr) const;
-    bool MatchTNT(const std::string& englishQuery, const std::string& romanQuery);
-    bool MatchConsonants(const std::string& consonantQuery);
 
     // The song page (songpage.cpp): head (date, place, recordings) and body (texts, layout
     // editor), laid out by `layout`.

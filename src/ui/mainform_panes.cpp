@@ -201,7 +201,7 @@ void TMainForm::EnableButtons() {
     Ui::MainForm& f = *FUi;
     const bool busy = FAdmin->IsBusy();
     f.btnSearch->setEnabled(!busy && !f.edSearch->text().trimmed().isEmpty());
-    f.btnAddPlaylist->setEnabled(!busy && FAdmin->Playback().PlayingMedia());
+    f.btnAddPlaylist->setEnabled(FAdmin->CanPlaylistMediaSong());
     f.btnOpenSong->setEnabled(FAdmin->CanOpenMediaSong());
     f.btnPlStart->setEnabled(FAdmin->CanNaviPlaylist(0));
     f.btnPlPrev->setEnabled(FAdmin->CanNaviPlaylist(-1));

@@ -131,13 +131,6 @@ std::string TrimLeft(std::string_view text) {
     return std::string(text.substr(b));
 }
 
-std::string TrimRight(std::string_view text) {
-    size_t e = text.size();
-    while (e > 0 && IsBlank(text[e - 1]))
-        --e;
-    return std::string(text.substr(0, e));
-}
-
 std::string Trim(std::string_view text) {
     size_t b = 0, e = text.size();
     while (b < e && IsBlank(text[b]))

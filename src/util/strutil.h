@@ -22,7 +22,6 @@ std::u16string Latin1ToUtf16(std::string_view text);
 // Removes bytes <= 32 at both ends.
 std::string Trim(std::string_view text);
 std::string TrimLeft(std::string_view text);
-std::string TrimRight(std::string_view text);
 std::u16string TrimW(std::u16string_view text);
 
 // ASCII-only case mapping; other bytes are left alone.

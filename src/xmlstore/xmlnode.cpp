@@ -4,6 +4,7 @@
 #include "util/numbers.h"
 #include "util/strutil.h"
 #include "xmlstore/encodings.h"
+#include "xmlstore/nodetokens.h"
 #include "xmlstore/streams.h"
 #include "xmlstore/xmlbinary.h"
 
@@ -22,18 +23,6 @@ namespace vdp {
 int32_t XMLNOTIFYCHANGE = 0;
 
 namespace {
-
-// Live nodes that handed out a token. Tokens are never reused, so the token of a
-// deleted node finds nothing rather than whatever now sits at its old address.
-struct TInstanceRegistry {
-    std::unordered_map<uint64_t, TXMLNode*> Nodes;
-    uint64_t Next = 1000;
-};
-
-TInstanceRegistry& Registry() {
-    static TInstanceRegistry registry;
-    return registry;
-}
 
 bool IsTransientName(const std::string& name) {
     return !name.empty() && name[0] == '~';
@@ -54,181 +43,7 @@ bool SplitPath(std::string_view path, std::string& head, std::string& rest) {
     return true;
 }
 
-// ---- the shared names: an open-addressed table read without a lock, added to under one.
-// Entries are never removed: they live as long as the program.
-constexpr size_t NameSlots = 4096;
-constexpr size_t MaxSharedNames = 2048;
-constexpr size_t MaxSharedLength = 64;
-
-struct TNameTable {
-    std::atomic<const std::string*> Slots[NameSlots] = {};
-    // The shared copies, side by side: a string inside this array is a shared name already.
-    std::unique_ptr<std::string[]> Pool = std::make_unique<std::string[]>(MaxSharedNames);
-    std::mutex Lock;
-    size_t Count = 0;
-};
-
-TNameTable& Names() {
-    static TNameTable table;
-    return table;
-}
-
-bool InPool(const std::string* s) {
-    const std::string* pool = Names().Pool.get();
-    return std::less_equal<>()(pool, s) && std::less<>()(s, pool + MaxSharedNames);
-}
-
-const std::string& EmptyName() {
-    static const std::string empty;
-    return empty;
-}
-
-// The shared copy of `s`, or nullptr when the table is full.
-const std::string* SharedName(std::string_view s) {
-    TNameTable& table = Names();
-    const size_t start = std::hash<std::string_view>()(s);
-    for (size_t n = 0, i = start; n < NameSlots; ++n, ++i) {
-        const std::string* entry = table.Slots[i & (NameSlots - 1)].load(std::memory_order_acquire);
-        if (!entry) break;
-        if (*entry == s) return entry;
-    }
-    std::lock_guard<std::mutex> lock(table.Lock);
-    for (size_t n = 0, i = start; n < NameSlots; ++n, ++i) {
-        std::atomic<const std::string*>& slot = table.Slots[i & (NameSlots - 1)];
-        const std::string* entry = slot.load(std::memory_order_acquire);
-        if (entry && *entry == s) return entry;
-        if (entry) continue;
-        if (table.Count >= MaxSharedNames) return nullptr;
-        std::string& copy = table.Pool[table.Count];
-        copy.assign(s);
-        ++table.Count;
-        entry = &copy;
-        slot.store(entry, std::memory_order_release);
-        return entry;
-    }
-    return nullptr;
-}
-
-// ---- blocks of nodes. A block is BlockSize bytes at an address that is a multiple of
-// BlockSize, so a node finds its block's header by rounding its address down. The header
-// counts the nodes alive in the block, plus one while the scope that filled it lives.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool UseBlocks = false; // the sanitizer watches each node on its own
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool UseBlocks = false;
-#else
-constexpr bool UseBlocks = true;
-#endif
-#else
-constexpr bool UseBlocks = true;
-#endif
-// Small enough that the heap serves the aligned blocks itself rather than mapping each one.
-constexpr size_t BlockSize = 32 * 1024;
-constexpr size_t MaxBlockObject = 1024;
-
-struct TBlockHeader {
-    std::atomic<uint32_t> Live{1};
-};
-constexpr size_t BlockStart = (sizeof(TBlockHeader) + 15) & ~size_t(15);
-
-char* BlockOf(const void* memory) {
-    return reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(memory) & ~(uintptr_t(BlockSize) - 1));
-}
-
-// The blocks a scope fills, the last one still being filled.
-struct TBlockFiller {
-    char* Block = nullptr;
-    size_t Used = 0;
-    std::vector<char*> Earlier;
-
-    // True when `memory` was placed by this filler (a constructor asks, to learn where it is).
-    bool Placed(const void* memory) const {
-        char* block = BlockOf(memory);
-        if (block == Block) return static_cast<const char*>(memory) < Block + Used;
-        return std::find(Earlier.rbegin(), Earlier.rend(), block) != Earlier.rend();
-    }
-};
-
-thread_local TBlockFiller* CurrentFiller = nullptr;
-std::atomic<int64_t> BlocksAlive{0};
-
-void ReleaseBlock(char* block) {
-    auto* header = reinterpret_cast<TBlockHeader*>(block);
-    if (header->Live.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-        header->~TBlockHeader();
-        std::free(block);
-        BlocksAlive.fetch_sub(1, std::memory_order_relaxed);
-    }
-}
-
-void* PlaceInBlock(TBlockFiller& filler, size_t size) {
-    size = (size + 7) & ~size_t(7);
-    if (!filler.Block || filler.Used + size > BlockSize) {
-        if (filler.Block) filler.Earlier.reserve(filler.Earlier.size() + 1);
-        void* block = std::aligned_alloc(BlockSize, BlockSize);
-        if (!block) throw std::bad_alloc();
-        new (block) TBlockHeader();
-        BlocksAlive.fetch_add(1, std::memory_order_relaxed);
-        // The full block stays held until the scope ends, so that no block of the scope is
-        // freed (and its address reused by the heap) while constructors ask where they are.
-        if (filler.Block) filler.Earlier.push_back(filler.Block);
-        filler.Block = static_cast<char*>(block);
-        filler.Used = BlockStart;
-    }
-    char* memory = filler.Block + filler.Used;
-    filler.Used += size;
-    reinterpret_cast<TBlockHeader*>(filler.Block)->Live.fetch_add(1, std::memory_order_relaxed);
-    return memory;
-}
-
 } // namespace
-
-// ---------------------------------------------------------------- TXName
-
-TXName::TXName() noexcept : FBits(reinterpret_cast<uintptr_t>(&EmptyName())) {}
-
-uintptr_t TXName::Bits(std::string_view s) {
-    const std::string* shared = s.empty()                     ? &EmptyName()
-                                : s.size() <= MaxSharedLength ? SharedName(s)
-                                                              : nullptr;
-    return shared ? reinterpret_cast<uintptr_t>(shared)
-                  : reinterpret_cast<uintptr_t>(new std::string(s)) | OwnedBit;
-}
-
-TXName::TXName(std::string_view s) : FBits(Bits(s)) {}
-
-// A string handed on from another name (a factory's argument, say) is the shared copy itself.
-TXName::TXName(const std::string& s) : FBits(InPool(&s) ? reinterpret_cast<uintptr_t>(&s) : Bits(s)) {}
-
-TXName::TXName(const TXName& other) : FBits(other.FBits) {
-    if (!other.Shared()) FBits = reinterpret_cast<uintptr_t>(new std::string(other.str())) | OwnedBit;
-}
-
-TXName::TXName(TXName&& other) noexcept : FBits(other.FBits) {
-    other.FBits = reinterpret_cast<uintptr_t>(&EmptyName());
-}
-
-TXName& TXName::operator=(const TXName& other) {
-    if (Shared() && other.Shared())
-        FBits = other.FBits;
-    else if (this != &other)
-        *this = TXName(other);
-    return *this;
-}
-
-TXName& TXName::operator=(TXName&& other) noexcept {
-    std::swap(FBits, other.FBits);
-    return *this;
-}
-
-TXName::~TXName() {
-    if (!Shared()) delete &str();
-}
-
-std::ostream& operator<<(std::ostream& out, const TXName& name) {
-    return out << name.str();
-}
 
 // ---------------------------------------------------------------- TNodeSlots
 
@@ -286,33 +101,8 @@ void TNodeSlots::clear() noexcept {
     FCount = 0;
 }
 
-// ---------------------------------------------------------------- blocks of nodes
-
-TNodeBlockScope::TNodeBlockScope() {
-    if (!UseBlocks || CurrentFiller) return;
-    CurrentFiller = new TBlockFiller();
-    FOwner = true;
-}
-
-bool TNodeBlockScope::Enabled() {
-    return UseBlocks;
-}
-
-int64_t TNodeBlockScope::LiveBlocks() {
-    return BlocksAlive.load(std::memory_order_relaxed);
-}
-
-TNodeBlockScope::~TNodeBlockScope() {
-    if (!FOwner) return;
-    for (char* block : CurrentFiller->Earlier)
-        ReleaseBlock(block);
-    if (CurrentFiller->Block) ReleaseBlock(CurrentFiller->Block);
-    delete CurrentFiller;
-    CurrentFiller = nullptr;
-}
-
 void* TXMLNode::operator new(size_t size) {
-    if (CurrentFiller && size <= MaxBlockObject) return PlaceInBlock(*CurrentFiller, size);
+    if (void* memory = PlaceNodeInBlock(size)) return memory;
     return ::operator new(size);
 }
 
@@ -320,7 +110,7 @@ void TXMLNode::operator delete(TXMLNode* node, std::destroying_delete_t) {
     const bool inBlock = node->FInBlock;
     node->~TXMLNode();
     if (inBlock)
-        ReleaseBlock(BlockOf(node));
+        ReleaseNodeInBlock(node);
     else
         ::operator delete(static_cast<void*>(node));
 }
@@ -328,8 +118,8 @@ void TXMLNode::operator delete(TXMLNode* node, std::destroying_delete_t) {
 void TXMLNode::operator delete(void* memory) {
     // A constructor threw: the memory was placed in a block of this thread's scope, or came
     // from the heap.
-    if (CurrentFiller && CurrentFiller->Placed(memory)) {
-        ReleaseBlock(BlockOf(memory));
+    if (PlacedByThisThreadsScope(memory)) {
+        ReleaseNodeInBlock(memory);
     } else {
         ::operator delete(memory);
     }
@@ -379,14 +169,14 @@ void TXMLNodeList::Exchange(int i, int j) {
 TXMLNode::TXMLNode(const std::string& name) : Name(name.empty() ? TXName(DefaultName()) : TXName(name)) {
     // A node inside another object placed in a block is marked too; it is never deleted on
     // its own, so the mark is not used.
-    FInBlock = CurrentFiller && CurrentFiller->Placed(this);
+    FInBlock = PlacedByThisThreadsScope(this);
 }
 
 TXMLNode::~TXMLNode() {
     // Tearing down needs no change notifications: a parent that deletes a child
     // notifies for it, and nobody listens to a tree that is going away.
     DestroyChildren();
-    if (FExtras && FExtras->Instance != 0) Registry().Nodes.erase(FExtras->Instance);
+    if (FExtras && FExtras->Instance != 0) ForgetNodeToken(FExtras->Instance);
 }
 
 void TXMLNode::DestroyChildren() {
@@ -639,10 +429,6 @@ void TXMLNode::SetIValue(int64_t i) {
     SetValue(std::to_string(i));
 }
 
-std::u16string TXMLNode::GetUnicode() const {
-    return Utf8ToUtf16(Value);
-}
-
 void TXMLNode::SetUnicode(const std::u16string& w) {
     SetValue(Utf16ToUtf8(w));
 }
@@ -723,11 +509,7 @@ std::string TXMLNode::AttributeValue(int i) const {
 
 std::string TXMLNode::MyInstance() const {
     TExtras& extras = Extras();
-    if (extras.Instance == 0) {
-        auto& registry = Registry();
-        extras.Instance = registry.Next++;
-        registry.Nodes.emplace(extras.Instance, const_cast<TXMLNode*>(this));
-    }
+    if (extras.Instance == 0) extras.Instance = RegisterNodeToken(const_cast<TXMLNode*>(this));
     return std::to_string(extras.Instance);
 }
 
@@ -742,10 +524,7 @@ TXMLNode* TXMLNode::Instance2TXMLNode(std::string_view token) {
     for (; i < token.size() && token[i] >= '0' && token[i] <= '9'; ++i)
         n = n * 10 + (token[i] - '0');
     if (negative) n = 0 - n;
-    if (n == 0) return nullptr;
-    auto& nodes = Registry().Nodes;
-    auto it = nodes.find(n);
-    return it == nodes.end() ? nullptr : it->second;
+    return n == 0 ? nullptr : NodeOfToken(n);
 }
 
 // ---------------------------------------------------------------- change bookkeeping

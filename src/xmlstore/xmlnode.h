@@ -3,6 +3,9 @@
 // settings, songs, recordings, playlists, server answers) is a TXMLNode or a subclass.
 // Values are read and written by path: names separated by ">", as in "response > ver".
 
+#include "xmlstore/nodeblocks.h"
+#include "xmlstore/xname.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -28,71 +31,6 @@ struct TAttachmentCopy {
 };
 class TTextOut;
 struct TFormPlacement;
-
-// An element name. A document holds few distinct names (a song database some hundred among
-// 80,000 elements), so each distinct short name is kept once for the life of the program and a
-// name is a pointer to that copy; a long name, or one past the table's bound, is owned alone.
-class TXName {
-public:
-    TXName() noexcept;
-    TXName(std::string_view s);
-    TXName(const char* s) : TXName(std::string_view(s)) {}
-    TXName(const std::string& s);
-    TXName(const TXName& other);
-    TXName(TXName&& other) noexcept;
-    TXName& operator=(const TXName& other);
-    TXName& operator=(TXName&& other) noexcept;
-    TXName& operator=(std::string_view s) { return *this = TXName(s); }
-    TXName& operator=(const char* s) { return *this = TXName(s); }
-    TXName& operator=(const std::string& s) { return *this = TXName(s); }
-    ~TXName();
-
-    const std::string& str() const noexcept {
-        return *reinterpret_cast<const std::string*>(FBits & ~OwnedBit);
-    }
-    operator const std::string&() const noexcept { return str(); }
-    operator std::string_view() const noexcept { return str(); }
-    void assign(std::string_view s) { *this = s; }
-    bool empty() const noexcept { return str().empty(); }
-    size_t size() const noexcept { return str().size(); }
-    size_t length() const noexcept { return str().size(); }
-    const char* c_str() const noexcept { return str().c_str(); }
-    const char* data() const noexcept { return str().data(); }
-    char operator[](size_t i) const { return str()[i]; }
-    char front() const { return str().front(); }
-    char back() const { return str().back(); }
-    std::string::const_iterator begin() const noexcept { return str().begin(); }
-    std::string::const_iterator end() const noexcept { return str().end(); }
-    size_t find(std::string_view what, size_t from = 0) const noexcept { return str().find(what, from); }
-    size_t find(char c, size_t from = 0) const noexcept { return str().find(c, from); }
-    std::string substr(size_t pos, size_t n = std::string::npos) const { return str().substr(pos, n); }
-    int compare(std::string_view other) const noexcept { return str().compare(other); }
-    // True when the text is kept in the shared table (a test of the bound).
-    bool Shared() const noexcept { return (FBits & OwnedBit) == 0; }
-
-    friend bool operator==(const TXName& a, const TXName& b) noexcept {
-        return a.FBits == b.FBits || a.str() == b.str();
-    }
-    friend bool operator==(const TXName& a, std::string_view b) noexcept { return a.str() == b; }
-    friend bool operator==(const TXName& a, const std::string& b) noexcept { return a.str() == b; }
-    friend bool operator==(const TXName& a, const char* b) noexcept { return a.str() == b; }
-    friend auto operator<=>(const TXName& a, std::string_view b) noexcept { return a.str() <=> b; }
-    friend std::string operator+(const TXName& a, std::string_view b) { return a.str() + std::string(b); }
-    friend std::string operator+(std::string_view a, const TXName& b) { return std::string(a) + b.str(); }
-    friend std::string operator+(const TXName& a, const char* b) { return a.str() + b; }
-    friend std::string operator+(const char* a, const TXName& b) { return a + b.str(); }
-    friend std::string operator+(const TXName& a, const std::string& b) { return a.str() + b; }
-    friend std::string operator+(const std::string& a, const TXName& b) { return a + b.str(); }
-    friend std::string operator+(const TXName& a, char b) { return a.str() + b; }
-    friend std::string operator+(char a, const TXName& b) { return a + b.str(); }
-
-private:
-    static constexpr uintptr_t OwnedBit = 1;
-    static uintptr_t Bits(std::string_view s);
-    uintptr_t FBits;
-};
-
-std::ostream& operator<<(std::ostream& out, const TXName& name);
 
 // The child slots of a list: a pointer and a count, grown by doubling (the capacity is the
 // count rounded up to a power of two, so it needs no field of its own).
@@ -175,23 +113,6 @@ public:
 // Bumping this above 0 suspends change propagation library-wide.
 extern int32_t XMLNOTIFYCHANGE;
 
-// While one lives on a thread, the nodes made there come from blocks (see TXMLNode::operator
-// new). Reads open one; an inner scope leaves the outer one in charge.
-class TNodeBlockScope {
-public:
-    TNodeBlockScope();
-    ~TNodeBlockScope();
-    TNodeBlockScope(const TNodeBlockScope&) = delete;
-    TNodeBlockScope& operator=(const TNodeBlockScope&) = delete;
-    // False in builds whose memory checker watches each node on its own.
-    static bool Enabled();
-    // Blocks of nodes alive in the process.
-    static int64_t LiveBlocks();
-
-private:
-    bool FOwner = false;
-};
-
 class TXMLNode : public TXMLNodeList {
 public:
     explicit TXMLNode(const std::string& name = "");
@@ -216,7 +137,6 @@ public:
     // The base forwards to the parent, so the request climbs to the root.
     virtual TXMLNode* CreateNode(const std::string& name);
     virtual void ClearData(bool keepAttributes = false);
-    virtual int SortIndex() const { return 0; }
     virtual void EventDataChange();
 
     // --- children
@@ -258,7 +178,6 @@ public:
     const std::string& GetValue() const { return Value; }
     void SetBValue(bool b);
     void SetIValue(int64_t i);
-    std::u16string GetUnicode() const;
     void SetUnicode(const std::u16string& w);
 
     // --- attributes
@@ -350,7 +269,6 @@ public:
     // With keepSource the stream becomes DataSource (attachments read from it later).
     void LoadFromStream(std::unique_ptr<TStream> stream, bool keepSource);
     void SetSource(const std::string& text);
-    static std::unique_ptr<TXMLNode> CreateFromSource(const std::string& text);
     // The error state of the last read into this node: empty when it read to the end.
     bool ReadError() const { return !ReadErrorText().empty(); }
     const std::string& ReadErrorText() const;

@@ -583,10 +583,4 @@ void TXMLNode::SetSource(const std::string& text) {
     if (stream->AttachmentCount > 0) SetDataSource(std::move(stream));
 }
 
-std::unique_ptr<TXMLNode> TXMLNode::CreateFromSource(const std::string& text) {
-    auto node = std::make_unique<TXMLNode>("X");
-    node->SetSource(text);
-    return node;
-}
-
 } // namespace vdp

@@ -1,0 +1,35 @@
+#pragma once
+// Blocks of nodes: the nodes a read makes share a few large allocations, each freed with its last
+// node, whichever tree that node has moved to.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vdp {
+
+// While one lives on a thread, the nodes made there come from blocks (see TXMLNode::operator
+// new). Reads open one; an inner scope leaves the outer one in charge.
+class TNodeBlockScope {
+public:
+    TNodeBlockScope();
+    ~TNodeBlockScope();
+    TNodeBlockScope(const TNodeBlockScope&) = delete;
+    TNodeBlockScope& operator=(const TNodeBlockScope&) = delete;
+    // False in builds whose memory checker watches each node on its own.
+    static bool Enabled();
+    // Blocks of nodes alive in the process.
+    static int64_t LiveBlocks();
+
+private:
+    bool FOwner = false;
+};
+
+// Room for a node of `size` bytes in a block of this thread's scope; nullptr when no scope is open
+// or the object is too large for a block.
+void* PlaceNodeInBlock(size_t size);
+// True when `memory` was placed by this thread's open scope (a constructor asks where it is).
+bool PlacedByThisThreadsScope(const void* memory);
+// Gives back the room of a node placed in a block; the block goes with its last node.
+void ReleaseNodeInBlock(void* memory);
+
+} // namespace vdp

@@ -1,0 +1,116 @@
+#include "xmlstore/xname.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <ostream>
+
+namespace vdp {
+
+namespace {
+
+// ---- the shared names: an open-addressed table read without a lock, added to under one.
+// Entries are never removed: they live as long as the program.
+constexpr size_t NameSlots = 4096;
+constexpr size_t MaxSharedNames = 2048;
+constexpr size_t MaxSharedLength = 64;
+
+struct TNameTable {
+    std::atomic<const std::string*> Slots[NameSlots] = {};
+    // The shared copies, side by side: a string inside this array is a shared name already.
+    std::unique_ptr<std::string[]> Pool = std::make_unique<std::string[]>(MaxSharedNames);
+    std::mutex Lock;
+    size_t Count = 0;
+};
+
+TNameTable& Names() {
+    static TNameTable table;
+    return table;
+}
+
+bool InPool(const std::string* s) {
+    const std::string* pool = Names().Pool.get();
+    return std::less_equal<>()(pool, s) && std::less<>()(s, pool + MaxSharedNames);
+}
+
+const std::string& EmptyName() {
+    static const std::string empty;
+    return empty;
+}
+
+// The shared copy of `s`, or nullptr when the table is full.
+const std::string* SharedName(std::string_view s) {
+    TNameTable& table = Names();
+    const size_t start = std::hash<std::string_view>()(s);
+    for (size_t n = 0, i = start; n < NameSlots; ++n, ++i) {
+        const std::string* entry = table.Slots[i & (NameSlots - 1)].load(std::memory_order_acquire);
+        if (!entry) break;
+        if (*entry == s) return entry;
+    }
+    std::lock_guard<std::mutex> lock(table.Lock);
+    for (size_t n = 0, i = start; n < NameSlots; ++n, ++i) {
+        std::atomic<const std::string*>& slot = table.Slots[i & (NameSlots - 1)];
+        const std::string* entry = slot.load(std::memory_order_acquire);
+        if (entry && *entry == s) return entry;
+        if (entry) continue;
+        if (table.Count >= MaxSharedNames) return nullptr;
+        std::string& copy = table.Pool[table.Count];
+        copy.assign(s);
+        ++table.Count;
+        entry = &copy;
+        slot.store(entry, std::memory_order_release);
+        return entry;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- TXName
+
+TXName::TXName() noexcept : FBits(reinterpret_cast<uintptr_t>(&EmptyName())) {}
+
+uintptr_t TXName::Bits(std::string_view s) {
+    const std::string* shared = s.empty()                     ? &EmptyName()
+                                : s.size() <= MaxSharedLength ? SharedName(s)
+                                                              : nullptr;
+    return shared ? reinterpret_cast<uintptr_t>(shared)
+                  : reinterpret_cast<uintptr_t>(new std::string(s)) | OwnedBit;
+}
+
+TXName::TXName(std::string_view s) : FBits(Bits(s)) {}
+
+// A string handed on from another name (a factory's argument, say) is the shared copy itself.
+TXName::TXName(const std::string& s) : FBits(InPool(&s) ? reinterpret_cast<uintptr_t>(&s) : Bits(s)) {}
+
+TXName::TXName(const TXName& other) : FBits(other.FBits) {
+    if (!other.Shared()) FBits = reinterpret_cast<uintptr_t>(new std::string(other.str())) | OwnedBit;
+}
+
+TXName::TXName(TXName&& other) noexcept : FBits(other.FBits) {
+    other.FBits = reinterpret_cast<uintptr_t>(&EmptyName());
+}
+
+TXName& TXName::operator=(const TXName& other) {
+    if (Shared() && other.Shared())
+        FBits = other.FBits;
+    else if (this != &other)
+        *this = TXName(other);
+    return *this;
+}
+
+TXName& TXName::operator=(TXName&& other) noexcept {
+    std::swap(FBits, other.FBits);
+    return *this;
+}
+
+TXName::~TXName() {
+    if (!Shared()) delete &str();
+}
+
+std::ostream& operator<<(std::ostream& out, const TXName& name) {
+    return out << name.str();
+}
+
+} // namespace vdp
