@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks that the C++ sources are formatted as .clang-format says; lists the files that are not.
-# The layering fixtures are left out: only their include lines matter.
+# The layering and globals fixtures are left out: only their include lines and their line numbers matter.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,10 +15,10 @@ dirs=(src tests tools bench)
 files=()
 if command -v git >/dev/null 2>&1 && git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   mapfile -t files < <(git ls-files -- "${dirs[@]/%//*.cpp}" "${dirs[@]/%//*.h}" \
-    ':(exclude)tests/layering/')
+    ':(exclude)tests/layering/' ':(exclude)tests/globals/')
 fi
 if [ ${#files[@]} -eq 0 ]; then
-  mapfile -t files < <(find "${dirs[@]}" -path tests/layering -prune -o \
+  mapfile -t files < <(find "${dirs[@]}" \( -path tests/layering -o -path tests/globals \) -prune -o \
     -type f \( -name '*.cpp' -o -name '*.h' \) -print | LC_ALL=C sort)
 fi
 if [ ${#files[@]} -eq 0 ]; then

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Sets up, checks the layering and the format, builds and runs every test: the development
+# Sets up, checks the layering, the globals and the format, builds and runs every test: the development
 # build, its install checked in a scratch folder (scripts/check_install.sh), bounded runs of the
 # fuzz targets (the reader, the update page merge, the settings documents), then vdcore and its
 # tests under AddressSanitizer + UndefinedBehaviorSanitizer.
@@ -8,10 +8,15 @@ cd "$(dirname "$0")/.."
 
 scripts/setup.sh
 
-# Both checks are quick and need no build: run both, then stop before building if either failed.
+# The checks are quick and need no build: run them all, then stop before building if one failed.
 checks=ok
 echo "== layers: includes between the folders of src/"
 scripts/check_layers.sh || { echo "layering check failed: the includes above break the layers"; checks=failed; }
+echo "== globals: mutable state reached through globals in src/"
+scripts/check_globals.py || {
+  echo "globals check failed: pass the state above in (a member or an argument) instead"
+  checks=failed
+}
 echo "== format: .clang-format"
 scripts/check_format.sh || { echo "format check failed: clang-format -i the files above"; checks=failed; }
 [ "$checks" = ok ] || exit 1
