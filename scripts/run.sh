@@ -9,7 +9,8 @@ cd "$(dirname "$0")/.."
 
 scripts/setup.sh
 cmake --preset dev >/dev/null
-cmake --build --preset dev
+# Only what the run needs: the program, the shipped songs, the demo server and its data.
+cmake --build --preset dev --target vdp vdp-sample-db vdp-server vdp-demo-data vdp-demo-release
 
 bin=build/dev/bin
 . scripts/demo_server.sh

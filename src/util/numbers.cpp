@@ -138,7 +138,7 @@ std::string GroupThousands(int64_t n) {
     std::string digits = std::to_string(n);
     const int first = digits[0] == '-' ? 1 : 0;
     for (int at = int(digits.size()) - 3; at > first; at -= 3)
-        digits.insert(size_t(at), ",");
+        digits.insert(digits.begin() + at, ',');
     return digits;
 }
 

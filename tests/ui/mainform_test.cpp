@@ -851,7 +851,9 @@ TEST_F(MainFormTest, AtAnySizeThePlayerStaysWholeAndEveryCommandIsOnTheBarOrInIt
         // Below about 1,620 pixels (the design sizes) the player has a row of its own.
         EXPECT_EQ(row->isVisible(), size.width() < 1700);
         for (int i = 0; i < window->Panes()->count(); ++i)
-            if (window->Panes()->widget(i)->isVisible()) EXPECT_GE(window->Panes()->sizes()[i], 100);
+            if (window->Panes()->widget(i)->isVisible()) {
+                EXPECT_GE(window->Panes()->sizes()[i], 100);
+            }
     }
     // A command from the menu does what its button does.
     window->resize(720, 480);
