@@ -137,6 +137,7 @@ int main(int argc, char** argv) {
     vdp::TQtPlatform platform;
     vdp::SetPlatform(&platform);
     int result = 0;
+    bool upgrade = false;
     {
         vdp::TMainForm window(paths, std::make_unique<vdp::TPortAudioMpg123Library>());
         platform.SetMainWindow(&window);
@@ -157,7 +158,10 @@ int main(int argc, char** argv) {
             Qt::SingleShotConnection);
         window.show();
         result = app.exec();
-    } // the window's destruction ends the controller and runs a requested hand-over
+        upgrade = window.UpgradeAfterClose();
+    } // the window's destruction ends the controller (and saves the settings)
     vdp::SetPlatform(nullptr);
+    // The user asked to restart into the downloaded program.
+    if (upgrade) vdp::LaunchUpgrade();
     return result;
 }

@@ -15,8 +15,6 @@
 
 namespace vdp {
 
-bool UpgradeAfterClose = false;
-
 namespace {
 
 bool IsDigit(char c) {

@@ -62,11 +62,8 @@ inline constexpr char16_t UpdaterLib[] = u"vdp.lib";
 inline constexpr char16_t UpdaterNewExe[] = u"vdp_new";
 inline constexpr char16_t UpdaterOldDat[] = u"old.dat";
 
-// Set when the user asked to restart into the downloaded program: the window closes and the
-// hand-over runs once more after the controller is gone.
-extern bool UpgradeAfterClose;
-
-// The hand-over, first thing at every start (and after closing with UpgradeAfterClose). True
+// The hand-over, first thing at every start (and after a close the user asked for to restart into
+// the downloaded program, once the controller is gone: TMainForm::UpgradeAfterClose). True
 // means this process must end at once. `programDir` is the running program's folder with a
 // trailing "/"; tests point it elsewhere. A "vdp.lib" that does not pass its manifest against
 // `trust` (without arguments: the built-in keys and the running version) is removed, with its

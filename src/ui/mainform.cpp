@@ -257,15 +257,14 @@ TMainForm::TMainForm(const TVdPaths& paths, std::unique_ptr<TAudioLibrary> audio
     qApp->installEventFilter(this);
 }
 
-// FormDestroy: the controller goes first (saving the settings), then a requested restart into
-// the downloaded program.
+// FormDestroy: the controller goes first (saving the settings); a requested restart into the
+// downloaded program follows in main, which asks UpgradeAfterClose.
 TMainForm::~TMainForm() {
     qApp->removeEventFilter(this);
     Timer1.stop();
     TimerDL.stop();
     GraphicsManager->Playback = nullptr;
     FAdmin.reset();
-    if (UpgradeAfterClose) LaunchUpgrade();
 }
 
 THtmlView* TMainForm::CreateHV(QWidget* parent, bool playlistPane) {
@@ -482,7 +481,7 @@ void TMainForm::ShowListRow(int row) {
 }
 
 void TMainForm::UpgradeNow() {
-    UpgradeAfterClose = true;
+    FUpgradeAfterClose = true;
     // Closing from inside the link's own handler would pull the window away under it.
     QTimer::singleShot(0, this, &QWidget::close);
 }

@@ -130,6 +130,9 @@ public:
     QSplitter* Panes() const { return FPanes; }
     // The controller the window owns.
     TVdAdmin& Admin() const { return *FAdmin; }
+    // The user asked to restart into the downloaded program: main runs the hand-over once the
+    // window (and with it the controller) is gone.
+    bool UpgradeAfterClose() const { return FUpgradeAfterClose; }
     // A start's request (its own command line, or one handed over by a later start): shows the
     // song, lists the search's songs (mainform_requests.cpp).
     void OpenRequest(const TCommandLine& request);
@@ -229,12 +232,15 @@ private:
     QAction* FAddToOpenAction = nullptr;
     // The Downloads window, made when first asked for.
     TDownloadsDialog* FDownloadsDialog = nullptr;
+    bool FUpgradeAfterClose = false;
     QAction* FStopAction = nullptr;
     QAction* FPlaylistActions[3] = {};
     QAction* FSeekActions[2] = {};
     QAction* FPrintActions[3] = {}; // Print..., Save as PDF..., Print Preview...
     QIcon FPauseIcon, FResumeIcon;
     bool FApplyingTheme = false;
+    // The application's palette is one the program set (not the desktop's).
+    bool FOwnPalette = false;
 
     class TSearchBox;
     class TPaneWidths;

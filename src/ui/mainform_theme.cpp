@@ -113,13 +113,12 @@ void TMainForm::ApplyTheme() {
     const QPalette& desktop = DesktopPalette();
     // A palette set by the program stays until it sets another: the desktop's is put back only
     // after one of ours, so a program that never set one goes on following the desktop's changes.
-    static bool ours = false;
     FApplyingTheme = true;
     if (dark != IsDark(desktop))
         QApplication::setPalette(dark ? DarkPalette() : QApplication::style()->standardPalette());
-    else if (ours)
+    else if (FOwnPalette)
         QApplication::setPalette(desktop);
-    ours = dark != IsDark(desktop);
+    FOwnPalette = dark != IsDark(desktop);
     FApplyingTheme = false;
 
     // The window's own background (the panes' gaps, the list) follows; the pages follow in their views.

@@ -1127,13 +1127,12 @@ TEST_F(MainFormTest, NotificationReactions) {
     window->TransferEnded("One.mp3");
     EXPECT_FALSE(window->Progress->isVisible());
 
-    ASSERT_FALSE(UpgradeAfterClose);
+    ASSERT_FALSE(window->UpgradeAfterClose());
     window->UpgradeNow();
     QApplication::processEvents();
-    EXPECT_TRUE(UpgradeAfterClose);
+    EXPECT_TRUE(window->UpgradeAfterClose());
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(Admin().IsClosing());
-    UpgradeAfterClose = false; // no hand-over from the test program's folder
 }
 
 TEST_F(MainFormTest, AnUnchangedSongPageKeepsItsScrollPosition) {
