@@ -56,28 +56,9 @@ std::string ValidUtf8(const std::string& text) {
 
 // Text and attribute values for XML: escaped, and without the characters XML 1.0 cannot hold.
 std::string XmlText(const std::string& text) {
-    std::string out;
-    for (char c : ValidUtf8(text)) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&apos;";
-            break;
-        default:
-            out += IsControl(static_cast<unsigned char>(c)) && c != '\n' && c != '\r' ? ' ' : c;
-        }
-    }
+    std::string out = HtmlEscape(ValidUtf8(text));
+    for (char& c : out)
+        if (IsControl(static_cast<unsigned char>(c)) && c != '\n' && c != '\r') c = ' ';
     return out;
 }
 
@@ -100,25 +81,6 @@ std::string PercentDecode(std::string_view text) {
             i += 2;
         } else {
             out += text[i];
-        }
-    }
-    return out;
-}
-
-// Every byte outside `keep` and the unreserved characters of RFC 3986 as %XX.
-std::string PercentEncode(std::string_view text, std::string_view keep) {
-    static const char* const Hex = "0123456789ABCDEF";
-    std::string out;
-    for (char c : text) {
-        const auto b = static_cast<unsigned char>(c);
-        const bool unreserved = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') ||
-                                b == '-' || b == '.' || b == '_' || b == '~';
-        if (unreserved || keep.find(c) != std::string_view::npos) {
-            out += c;
-        } else {
-            out += '%';
-            out += Hex[b >> 4];
-            out += Hex[b & 15];
         }
     }
     return out;

@@ -26,24 +26,6 @@ std::string JoinLines(const std::vector<std::string>& lines) {
     return text;
 }
 
-// A wiki page name as a part of an address: letters, digits and "-._~" stay, the rest is %XX.
-std::string PercentEncoded(std::string_view name) {
-    static const char Hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : name) {
-        const auto b = static_cast<unsigned char>(c);
-        if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ||
-            (c != 0 && std::strchr("-._~", c))) {
-            out += c;
-        } else {
-            out += '%';
-            out += Hex[b >> 4];
-            out += Hex[b & 15];
-        }
-    }
-    return out;
-}
-
 std::string LineHeight(int lineH) {
     switch (lineH) {
     case 0:
@@ -338,7 +320,7 @@ std::string TVdSong::HTMLBody(const TPageLayout& page, const std::vector<TSearch
     const std::string wikiName = URL();
     if (!wikiName.empty())
         lines.push_back("<p><a href=\"" +
-                        HtmlEscape(std::string(config::WikiSongUrl) + PercentEncoded(wikiName)) +
+                        HtmlEscape(std::string(config::WikiSongUrl) + PercentEncode(wikiName)) +
                         "\">View this song on " + HtmlEscape(config::WikiName) + "</a></p>");
     lines.push_back("</font>");
     lines.push_back("<p><hr>");

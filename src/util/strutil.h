@@ -35,5 +35,7 @@ bool StartsWith(std::string_view text, std::string_view prefix);
 // Text from outside made safe to put into a page: "&", "<", ">", '"' and (with `apostrophes`)
 // "'" become entities, so it shows as written and can never become markup or a link.
 std::string HtmlEscape(std::string_view text, bool apostrophes = true);
+// Every byte outside `keep` and the unreserved characters of RFC 3986 (A-Z a-z 0-9 - . _ ~) as %XX.
+std::string PercentEncode(std::string_view text, std::string_view keep = {});
 
 } // namespace vdp
