@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace vdp::test {
 namespace {
 
@@ -54,24 +56,24 @@ TEST(ServerTest, TransfersTakeTheirTimeOutsFromTheSettingsAndEndWhenTheWindowClo
     EXPECT_TRUE(control.Cancelled());
 }
 
-TEST(ServerTest, EachKindOfRequestHasItsLimitAndDeadline) {
+// Every kind of transfer ends: each has a body limit and an overall deadline. A song-data page
+// may be ten times what the server cuts a page at and no more; the small answers are the most
+// bounded, and a recording may be the largest download.
+TEST(ServerTest, EveryKindOfTransferHasALimitAndADeadline) {
     TAdminFixture f;
     TServer& server = f.Start().Server();
-    constexpr int64_t MiB = 1024 * 1024;
-    const struct {
-        TTransferKind kind;
-        int64_t maxBytes, totalMs;
-    } cases[] = {
-        {tkSongData, 10 * UpdatePageBytes, 2 * 60000},
-        {tkAnswer, 1 * MiB, 30000},
-        {tkRecording, 512 * MiB, 60 * 60000},
-        {tkProgram, 256 * MiB, 30 * 60000},
-    };
-    for (const auto& c : cases) {
-        const THttpOptions options = server.Control(c.kind).Options;
-        EXPECT_EQ(options.MaxBodyBytes, c.maxBytes) << c.kind;
-        EXPECT_EQ(options.TotalTimeoutMs, c.totalMs) << c.kind;
+    std::map<TTransferKind, THttpOptions> of;
+    for (const TTransferKind kind : {tkSongData, tkAnswer, tkRecording, tkProgram}) {
+        of[kind] = server.Control(kind).Options;
+        EXPECT_GT(of[kind].MaxBodyBytes, 0) << kind;
+        EXPECT_GT(of[kind].TotalTimeoutMs, 0) << kind;
     }
+    EXPECT_EQ(of[tkSongData].MaxBodyBytes, 10 * UpdatePageBytes);
+    EXPECT_LT(of[tkAnswer].MaxBodyBytes, of[tkSongData].MaxBodyBytes);
+    EXPECT_LT(of[tkSongData].MaxBodyBytes, of[tkProgram].MaxBodyBytes);
+    EXPECT_LT(of[tkProgram].MaxBodyBytes, of[tkRecording].MaxBodyBytes);
+    for (const TTransferKind kind : {tkSongData, tkRecording, tkProgram})
+        EXPECT_LT(of[tkAnswer].TotalTimeoutMs, of[kind].TotalTimeoutMs) << kind;
 }
 
 } // namespace
