@@ -94,21 +94,6 @@ std::string MediaFolder(const std::string& dataDir, const std::string& given) {
     return dir.string() + "/";
 }
 
-void LoadDocument(TXmlFile& doc, const std::string& path) {
-    const std::u16string name = Utf8ToUtf16(path);
-    if (!FileExists_W(name)) throw std::runtime_error(path + ": no such file");
-    try {
-        doc.Load(name);
-        doc.ThrowIfReadError();
-    } catch (const EDocumentDamaged& e) {
-        throw std::runtime_error(path + ": damaged compressed data (" + e.what() + ")");
-    } catch (const EXmlReadError& e) {
-        throw std::runtime_error(path + ": damaged document (" + e.what() + ")");
-    } catch (const EFileStreamError& e) {
-        throw std::runtime_error(path + ": cannot read (" + e.what() + ")");
-    }
-}
-
 // The data folder's documents as the program loads them: the songs, and the settings with
 // their playlists (a folder without setup.db has one "Favorites", as at the program's first
 // start). The settings are never saved unless the caller gives them their file name again.
@@ -243,6 +228,21 @@ void Import(const TArgsRead& args) {
 }
 
 } // namespace
+
+void LoadDocument(TXmlFile& doc, const std::string& path) {
+    const std::u16string name = Utf8ToUtf16(path);
+    if (!FileExists_W(name)) throw std::runtime_error(path + ": no such file");
+    try {
+        doc.Load(name);
+        doc.ThrowIfReadError();
+    } catch (const EDocumentDamaged& e) {
+        throw std::runtime_error(path + ": damaged compressed data (" + e.what() + ")");
+    } catch (const EXmlReadError& e) {
+        throw std::runtime_error(path + ": damaged document (" + e.what() + ")");
+    } catch (const EFileStreamError& e) {
+        throw std::runtime_error(path + ": cannot read (" + e.what() + ")");
+    }
+}
 
 void RunPlaylistTool(const std::vector<std::string>& args) {
     const TArgsRead read = ReadArgs(args);

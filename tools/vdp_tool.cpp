@@ -72,21 +72,6 @@ void PrintError(const std::string& text) {
 
 // ------------------------------------------------------------------ documents
 
-void LoadDocument(TXmlFile& doc, const std::string& path) {
-    const std::u16string name = Utf8ToUtf16(path);
-    if (!FileExists_W(name)) throw EToolError(path + ": no such file");
-    try {
-        doc.Load(name);
-        doc.ThrowIfReadError();
-    } catch (const EDocumentDamaged& e) {
-        throw EToolError(path + ": damaged compressed data (" + e.what() + ")");
-    } catch (const EXmlReadError& e) {
-        throw EToolError(path + ": damaged document (" + e.what() + ")");
-    } catch (const EFileStreamError& e) {
-        throw EToolError(path + ": cannot read (" + e.what() + ")");
-    }
-}
-
 // An empty OUT is a wrong argument; caught before any work is done.
 void RequireOutputName(const std::string& path) {
     if (path.empty()) throw EUsageError("the output file name is empty");

@@ -12,6 +12,7 @@
 #include "util/strutil.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace vdp {
 
@@ -242,10 +243,14 @@ int TPlaybackSession::FindNextPlaylistIndex(int direction) {
 }
 
 void TPlaybackSession::KeepShuffleOrder() {
-    const int count = FPlaylistItems.Count();
-    bool same = int(FShuffleOrder.size()) == count;
-    for (size_t i = 0; same && i < FShuffleOrder.size(); ++i)
-        same = FPlaylistItems.IndexOf(FShuffleOrder[i]) >= 0;
+    // Asked at every refresh of the buttons: one pass, not a search per entry.
+    bool same = int(FShuffleOrder.size()) == FPlaylistItems.Count();
+    if (same) {
+        const std::unordered_set<const TXMLNode*> items(FPlaylistItems.Items().begin(),
+                                                        FPlaylistItems.Items().end());
+        same = std::all_of(FShuffleOrder.begin(), FShuffleOrder.end(),
+                           [&items](const TVdMedia* media) { return items.count(media) > 0; });
+    }
     if (!same) Reshuffle(FPlaylistMedia, nullptr);
 }
 
