@@ -100,7 +100,7 @@ TUpdateResult RunSongDataUpdate(const std::string& db, const std::string& url) {
             throw std::runtime_error(
                 db + ": the song database could not be loaded as it is; it was left as it is");
         const int32_t startRN = admin.Data().GetRN();
-        admin.DoCmd("cmd:update=vd.xml");
+        admin.DoCmd(CommandHref("update", "vd.xml"));
         result.Failed = result.Page.find("Error:") != std::string::npos ||
                         result.Page.find("<h2>Update complete</h2>") == std::string::npos;
         // Only what arrived is worth writing back. Written through a temporary file: `db` is

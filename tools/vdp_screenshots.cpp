@@ -10,6 +10,7 @@
 #include "controller/vdadmin.h"
 #include "platform/delay.h"
 #include "playlists/vdplaylists.h"
+#include "songs/songfields.h"
 #include "ui/mainform.h"
 #include "ui/qtplatform.h"
 #include "util/exepath.h"
@@ -51,7 +52,7 @@ public:
         // as a user types them.
         TVdSong* found = FAdmin.FindSong("n0012");
         if (!found) return Fail("no song 12");
-        std::string line = found->Val("r", "");
+        std::string line = SongFieldText(*found, SearchedField(stLyrics));
         for (int i = 0; i < 3 && line.find('\n') != std::string::npos; ++i)
             line = line.substr(line.find('\n') + 1);
         std::string phrase;
@@ -75,32 +76,32 @@ public:
         TVdSong* song = FAdmin.FindSong("n0001");
         if (!song || song->MediaCount() == 0) return Fail("song 1 has no recordings");
         FAdmin.ViewSong(song);
-        FAdmin.DoCmd("cmd:layout=toggle");
+        FAdmin.DoCmd(CommandHref("layout", "toggle"));
         Delay(500);
         Shot("3-song-layout-editor.png");
-        FAdmin.DoCmd("cmd:layout=toggle");
+        FAdmin.DoCmd(CommandHref("layout", "toggle"));
 
         TVdMedia* media = song->GetMedia(0);
-        FAdmin.DoCmd("cmd:Download=" + media->MyInstance());
+        FAdmin.DoCmd(CommandHref("Download", media->MyInstance()));
         if (!WaitFor([&] { return media->HasFile(); }, 30000))
             return Fail("the recording was not downloaded");
         TVdPlaylist* playlist = FAdmin.Setup().Playlists()->GetPlaylist(0);
         if (!playlist) return Fail("no playlist");
         const std::string token = playlist->MyInstance();
-        FAdmin.DoCmd("cmd:pl=random@" + token); // the one recording on disk
-        FAdmin.DoCmd("cmd:pl=open@" + token);
+        FAdmin.DoCmd(CommandHref("pl", "random", token)); // the one recording on disk
+        FAdmin.DoCmd(CommandHref("pl", "open", token));
         // Two more, each added to the open playlist in one step, and the playlist shuffled.
         for (const char* name : {"n0002", "n0003"}) {
             TVdSong* more = FAdmin.FindSong(name);
             TVdMedia* recording = more && more->MediaCount() > 0 ? more->GetMedia(0) : nullptr;
             if (!recording) continue;
-            FAdmin.DoCmd("cmd:Download=" + recording->MyInstance());
+            FAdmin.DoCmd(CommandHref("Download", recording->MyInstance()));
             if (!WaitFor([&] { return recording->HasFile(); }, 30000))
                 return Fail("the recording was not downloaded");
-            FAdmin.DoCmd("cmd:pl=addopen@" + recording->MyInstance());
+            FAdmin.DoCmd(CommandHref("pl", "addopen", recording->MyInstance()));
         }
-        FAdmin.DoCmd("cmd:pl=shuffle");
-        FAdmin.DoCmd("cmd:pl=playall@" + token);
+        FAdmin.DoCmd(CommandHref("pl", "shuffle"));
+        FAdmin.DoCmd(CommandHref("pl", "playall", token));
         if (!WaitFor([this] { return FAdmin.Playback().PlayStatus() == plPlaying; }, 10000))
             return Fail("playback did not start");
         // The playlists pane shows the shuffle, also where a narrow screen folds it at first.
@@ -119,11 +120,11 @@ public:
         });
         FAdmin.AddToPlaylist(nullptr);
         FAdmin.Stop(true);
-        FAdmin.DoCmd("cmd:pl=shuffle");
+        FAdmin.DoCmd(CommandHref("pl", "shuffle"));
 
         // The Downloads window, with a download that fails (the demo server has no such file).
         if (TVdMedia* missing = FindRecording("/images/")) {
-            FAdmin.DoCmd("cmd:Download=" + missing->MyInstance());
+            FAdmin.DoCmd(CommandHref("Download", missing->MyInstance()));
             WaitFor([&] { return FAdmin.Downloads().HasFailed(missing); }, 30000);
         }
         if (!Trigger("&Song", "Do&wnloads...")) return Fail("no Downloads command");
@@ -131,7 +132,7 @@ public:
         Shot("6-downloads.png");
         if (QWidget* downloads = FWindow.findChild<QDialog*>("fmDownloads")) downloads->close();
 
-        FAdmin.DoCmd("cmd:update=vd.xml");
+        FAdmin.DoCmd(CommandHref("update", "vd.xml"));
         if (!WaitFor([this] { return FAdmin.AppStatus() == asReady; }, 60000))
             return Fail("the update did not end");
         Delay(500);
@@ -207,7 +208,8 @@ int main(int argc, char** argv) {
     vdp::SetPlatform(&platform);
     int result = 1;
     {
-        vdp::TMainForm window(vdp::DefaultPaths(), std::make_unique<vdp::TPortAudioMpg123Library>());
+        vdp::TMainForm window(std::make_unique<vdp::TVdAdmin>(
+            vdp::DefaultPaths(), std::make_unique<vdp::TPortAudioMpg123Library>()));
         platform.SetMainWindow(&window);
         vdp::TTour tour(argv[1], window);
         QObject::connect(&window, &vdp::TMainForm::Ready, &window, [&] {

@@ -139,7 +139,8 @@ int main(int argc, char** argv) {
     int result = 0;
     bool upgrade = false;
     {
-        vdp::TMainForm window(paths, std::make_unique<vdp::TPortAudioMpg123Library>());
+        vdp::TMainForm window(
+            std::make_unique<vdp::TVdAdmin>(paths, std::make_unique<vdp::TPortAudioMpg123Library>()));
         platform.SetMainWindow(&window);
         CloseOnTerminate(window);
         ReportReady(window);

@@ -1,97 +1,38 @@
-// Command links from the pages ("cmd:word=value").
+// Command links from the pages ("cmd:word=value", looked up in commandtable.cpp) and the
+// recording commands behind them.
 
 #include "controller/vdadmin.h"
 
 #include "platform/delay.h"
 #include "platform/platform.h"
 #include "songs/vddata.h"
-#include "util/buildconfig.h"
-#include "util/numbers.h"
 #include "util/strutil.h"
 
 #include <filesystem>
 
 namespace vdp {
 
-namespace {
-
-TVdMedia* MediaByToken(const std::string& token) {
-    return dynamic_cast<TVdMedia*>(TXMLNode::Instance2TXMLNode(token));
-}
-
-bool TakePrefix(std::string& text, std::string_view prefix) {
-    if (!StartsWith(text, prefix)) return false;
-    text.erase(0, prefix.size());
-    return true;
-}
-
-// The commands a page showing song data offers; everything else clicked there is refused.
-bool OfferedOn(TLinkPage page, const std::string& word, const std::string& value) {
-    if (word == "stop_update") return true; // stopping is never harmful
-    switch (page) {
-    case lpProgram:
-        return true;
-    case lpSongHead:
-        return word == "Download" || word == "Play" || (word == "pl" && StartsWith(value, "add@"));
-    case lpSongBody:
-        return word == "layout";
-    case lpPlaylists:
-        return word == "pl" || word == "Play" || word == "song";
-    }
-    return false;
-}
-
-} // namespace
-
-int32_t TVdAdmin::DoCmd(const std::string& link, TLinkPage page) {
-    std::string rest = link;
-    const bool ctrl = TakePrefix(rest, "CTRL+");
-    const bool shift = TakePrefix(rest, "SHIFT+");
-    if (StartsWith(rest, "http")) {
-        OpenURL(rest);
+int32_t TVdAdmin::DoCmd(const std::string& link, TLinkPage page, TKeyModifiers keys) {
+    if (StartsWith(link, "http")) {
+        if (IsBusy()) return 0;
+        OpenURL(link);
         return 1;
     }
-    if (!TakePrefix(rest, "cmd:")) return 0;
-
+    if (!StartsWith(link, "cmd:")) return 0;
+    const std::string rest = link.substr(4);
     std::string word = rest, value;
     if (size_t eq = rest.find('='); eq != std::string::npos) {
         word = rest.substr(0, eq);
         value = rest.substr(eq + 1, 100000);
     }
-    if (!OfferedOn(page, word, value)) return 0;
-
-    if (word == "reload_song") {
-        ViewSong(LastSong());
-    } else if (word == "export") {
-        ExportToFile(value);
-    } else if (word == "email") {
-        Platform().SetClipboardText(config::SupportEmail);
-        Platform().ShowMessage(std::string("For your convenience, I have put the email address:\n\n") +
-                               config::SupportEmail + "\n\nin the clipboard");
-    } else if (word == "upgrade_now") {
-        FView.UpgradeNow();
-    } else if (word == "layout") {
-        FSetup->LayoutOperation(value);
-        FView.SongPageChanged();
-    } else if (word == "Download") {
-        if (TVdMedia* media = MediaByToken(value)) DownloadSong(media, ctrl);
-    } else if (word == "song") {
-        // A song by its number, as the update's result page lists them.
-        if (IsNumeric(value, false, false) && value.size() <= 4)
-            if (TVdSong* song = FindSong("n" + ZFill(int(StrToInt64(value, 0)), 4))) ViewSong(song);
-    } else if (word == "Play") {
-        if (TVdMedia* media = MediaByToken(value)) FPlayback->PlayAlone(media);
-    } else if (word == "pl") {
-        DoPlaylistOperation(value);
-        FView.PlaylistsChanged();
-    } else if (word == "update") {
-        FServer->UseTestServer = ctrl && shift;
-        DoUpdate(value);
-    } else if (word == "stop_update") {
-        if (FAppStatus == asUpdating) SetAppStatus(asStopUpdate);
-    } else {
-        return 0;
+    const TCommand* command = FindCommand(word, value);
+    if (!command || !command->OfferedOn(page)) return 0;
+    if (IsBusy() && !(command->Flags & cfWhileBusy)) return 0;
+    if (command->Match == omExact) {
+        const size_t at = value.find('@');
+        value = at == std::string::npos ? std::string() : value.substr(at + 1);
     }
+    command->Run({*this, std::move(value), keys});
     return 1;
 }
 
@@ -99,6 +40,27 @@ bool TVdAdmin::OnEsc() {
     if (!IsPlaying(true)) return false;
     Stop(true);
     return true;
+}
+
+bool TVdAdmin::PlayPause(bool orShownSong) {
+    if (FPlayback->IsPlaying(true)) {
+        FPlayback->TogglePause();
+        return true;
+    }
+    if (FPlayback->NextMedia()) {
+        FPlayback->Play();
+        return true;
+    }
+    TVdMedia* shown = orShownSong ? ShownSongsRecording() : nullptr;
+    if (shown) FPlayback->PlayAlone(shown);
+    return shown;
+}
+
+TVdMedia* TVdAdmin::ShownSongsRecording() const {
+    if (!FSelSong) return nullptr;
+    TXMLNodeList local;
+    FSelSong->AddLocalMediaList(local);
+    return dynamic_cast<TVdMedia*>(local.Get(0));
 }
 
 bool TVdAdmin::Confirm(const std::string& message) {

@@ -3,6 +3,8 @@
 #include "controller/server.h"
 #include "controller/view.h"
 #include "net/http.h"
+#include "platform/delay.h"
+#include "platform/platform.h"
 #include "songs/vddata.h"
 #include "xmlstore/xmlfile.h"
 
@@ -41,11 +43,11 @@ std::string NotStoredReason(int code, int64_t size) {
 
 // Empty when the recording's file is complete under its final name; otherwise why it is not.
 // A file that cannot be written (a name the file system refuses, a full disk) raises.
-std::string StoreRecording(const std::string& url, const std::u16string& fileName,
+std::string StoreRecording(const TServer& server, const std::string& url, const std::u16string& fileName,
                            const std::u16string& errorFile, const TTransferControl& control) {
     try {
         ReplaceFile(fileName, u".part", [&](TStream& out) {
-            const int code = StreamHTTP(url, out, control);
+            const int code = server.Stream(url, out, control);
             if (code == 200 && out.Size() > 0) return;
             if (IsInformational(code) && out.Size() > 0) SaveErrorBody(out, errorFile);
             throw TNotStored{NotStoredReason(code, out.Size())};
@@ -65,7 +67,7 @@ void TDownloadQueue::Add(TVdMedia* media) {
     if (!media) return;
     FQueue.Add(media);
     FView.DownloadQueued(*media);
-    FView.DownloadQueueChanged(FQueue.Count());
+    QueueChanged();
 }
 
 int TDownloadQueue::IndexOf(const TVdMedia* media) const {
@@ -88,7 +90,7 @@ TDownloadStatus TDownloadQueue::Status(const TVdMedia& media) const {
 void TDownloadQueue::Clear() {
     if (FQueue.Count() == 0) return;
     FQueue.Clear();
-    FView.DownloadQueueChanged(0);
+    QueueChanged();
 }
 
 bool TDownloadQueue::Cancel(const TVdMedia* media) {
@@ -99,7 +101,7 @@ bool TDownloadQueue::Cancel(const TVdMedia* media) {
     const int at = FQueue.IndexOf(media);
     if (at < 0) return false;
     FQueue.Delete(at);
-    FView.DownloadQueueChanged(FQueue.Count());
+    QueueChanged();
     return true;
 }
 
@@ -127,6 +129,8 @@ void TDownloadQueue::DownloadNext() {
     FDownloading = media;
     try {
         ForgetFailure(media);
+        ++FPaceGeneration; // one at a time: the next start is scheduled when this one ends
+        FPaceScheduled = false;
         FView.DownloadStarted(*media);
         // Taken before the transfer: events run meanwhile.
         const std::string url = FServer.AbsoluteURL(media->URL());
@@ -136,7 +140,7 @@ void TDownloadQueue::DownloadNext() {
         control.Cancelled = [this, closing = control.Cancelled] {
             return FCancelDownloading || (closing && closing());
         };
-        const std::string reason = StoreRecording(url, fileName, FErrorFile, control);
+        const std::string reason = StoreRecording(FServer, url, fileName, FErrorFile, control);
         // A transfer the user ended is no failure: the recording is as if never queued.
         if (!reason.empty() && !FCancelDownloading) MarkFailed(media, reason);
         FCancelDownloading = false;
@@ -150,7 +154,44 @@ void TDownloadQueue::DownloadNext() {
         FView.DownloadEnded(*media, false);
     }
     FDownloading = nullptr;
+    QueueChanged();
+}
+
+void TDownloadQueue::PaceDownloads(std::function<bool()> stopped) {
+    FPacing = true;
+    FPaceStopped = std::move(stopped);
+    if (IsPending() && !FDownloading) SchedulePace();
+}
+
+void TDownloadQueue::QueueChanged() {
     FView.DownloadQueueChanged(FQueue.Count());
+    if (!FPacing || FDownloading) return;
+    if (IsPending()) {
+        SchedulePace();
+    } else {
+        ++FPaceGeneration;
+        FPaceScheduled = false;
+    }
+}
+
+void TDownloadQueue::SchedulePace() {
+    const uint64_t generation = ++FPaceGeneration;
+    FPaceScheduled = true;
+    std::weak_ptr<TDownloadQueue*> alive = FAlive;
+    Platform().RunLater(1000, [alive, generation] {
+        const auto queue = alive.lock();
+        if (queue && (*queue)->FPaceGeneration == generation) (*queue)->PacedStart();
+    });
+}
+
+void TDownloadQueue::PacedStart() {
+    FPaceScheduled = false;
+    if (!IsPending() || FDownloading) return;
+    Delay(100);
+    if (FPaceStopped && FPaceStopped()) return;
+    DownloadNext();
+    // Nothing could start (another download runs): the next second tries again.
+    if (IsPending() && !FDownloading && !FPaceScheduled) SchedulePace();
 }
 
 } // namespace vdp

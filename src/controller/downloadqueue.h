@@ -5,7 +5,10 @@
 #include "songs/songpage.h"
 #include "xmlstore/xmlnode.h"
 
+#include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace vdp {
@@ -47,7 +50,19 @@ public:
     // into place only when the whole body arrived. Nothing while a download runs.
     void DownloadNext();
 
+    // Works the queue off by itself from now on: a second after something was queued, and a
+    // second after each download while more wait, the next one starts (run from the main loop
+    // through the platform). `stopped` ends it (the window is closing).
+    void PaceDownloads(std::function<bool()> stopped);
+    // True while such a start waits for its time.
+    bool NextStartScheduled() const { return FPaceScheduled; }
+
 private:
+    // Tells the view the queue's length and schedules the next paced start, or drops it.
+    void QueueChanged();
+    void SchedulePace();
+    void PacedStart();
+
     TVdView& FView;
     const TServer& FServer;
     std::u16string FErrorFile;
@@ -55,6 +70,12 @@ private:
     std::map<const TVdMedia*, std::string> FFailed;
     TVdMedia* FDownloading = nullptr;
     bool FCancelDownloading = false;
+    bool FPacing = false;
+    bool FPaceScheduled = false;
+    uint64_t FPaceGeneration = 0; // a scheduled start of another generation was dropped
+    std::function<bool()> FPaceStopped;
+    // Scheduled starts hold it weakly: one that comes after the queue is gone does nothing.
+    std::shared_ptr<TDownloadQueue*> FAlive = std::make_shared<TDownloadQueue*>(this);
 };
 
 } // namespace vdp

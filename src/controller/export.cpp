@@ -3,6 +3,7 @@
 #include "controller/vdadmin.h"
 
 #include "platform/platform.h"
+#include "songs/songfields.h"
 #include "util/files.h"
 #include "util/strutil.h"
 
@@ -29,11 +30,6 @@ std::string SafeExportName(const std::string& asked, const std::string& fallback
     return name;
 }
 
-std::string FieldText(const TVdSong& song, const char* field) {
-    std::string text = song.Val(field, "");
-    return text.empty() ? song.Val(std::string(field) + "2", "") : text;
-}
-
 } // namespace
 
 void TVdAdmin::ExportToFile(const std::string& name) {
@@ -42,11 +38,9 @@ void TVdAdmin::ExportToFile(const std::string& name) {
     std::string text = song.Name.substr(1) + " - " + song.Titles() + "\r\n";
     for (const std::string& line : {song.Date(), song.Place(), song.Info()})
         if (!line.empty()) text += line + "\r\n";
-    const std::pair<const char*, const char*> parts[] = {
-        {"r", "Lyrics"}, {"n", "Native script"}, {"e", "Translation"}, {"o", "Purport"}};
-    for (const auto& [field, heading] : parts) {
-        std::string value = FieldText(song, field);
-        if (!value.empty()) text += std::string("\r\n") + heading + ":\r\n" + value + "\r\n";
+    for (const TSongField& field : SongFields()) {
+        const std::string value = SongFieldText(song, field);
+        if (!value.empty()) text += std::string("\r\n") + field.ExportHeading + ":\r\n" + value + "\r\n";
     }
     const std::u16string file = DirVdp() + u"export/" + Utf8ToUtf16(SafeExportName(name, song.Name));
     if (StringToFile(text, file))

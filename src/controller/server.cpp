@@ -38,9 +38,10 @@ TLimits LimitsOf(TTransferKind kind) {
 
 } // namespace
 
-TServer::TServer(const TVdSetup& setup, TVdView& view, std::string updateServer,
+TServer::TServer(const TVdSetup& setup, TVdView& view, THttpClient& http, std::string updateServer,
                  std::function<bool()> cancelled)
-    : FSetup(setup), FView(view), FUpdateServer(std::move(updateServer)), FCancelled(std::move(cancelled)) {}
+    : FSetup(setup), FView(view), FHttp(http), FUpdateServer(std::move(updateServer)),
+      FCancelled(std::move(cancelled)) {}
 
 std::string TServer::BaseURL() const {
     return FSetup.APIURL(UseTestServer, FUpdateServer);
@@ -70,11 +71,15 @@ TTransferControl TServer::Control(TTransferKind kind) const {
 
 std::unique_ptr<TMemoryStream> TServer::Fetch(const std::string& url, bool& failed, TTransferKind kind,
                                               int* status) const {
-    return FetchURL(AbsoluteURL(url), failed, Control(kind), status);
+    return FetchURL(FHttp, AbsoluteURL(url), failed, Control(kind), status);
 }
 
 std::string TServer::FetchString(const std::string& url, bool& failed, TTransferKind kind) const {
-    return FetchURLAsString(AbsoluteURL(url), failed, Control(kind));
+    return FetchURLAsString(FHttp, AbsoluteURL(url), failed, Control(kind));
+}
+
+int TServer::Stream(const std::string& url, TStream& out, const TTransferControl& control) const {
+    return FHttp.Stream(url, out, control);
 }
 
 } // namespace vdp

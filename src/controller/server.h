@@ -1,6 +1,7 @@
 #pragma once
-// The update server as the controller's parts reach it: which base URL relative requests go to,
-// and the time-outs, cancel check and progress reports every transfer runs with.
+// The network as the controller's parts reach it: which base URL relative requests go to, the
+// time-outs, cancel check and progress reports every transfer runs with, and the transfers
+// themselves, through the HTTP client the controller was given.
 
 #include "net/fetch.h"
 #include "net/http.h"
@@ -24,9 +25,10 @@ enum TTransferKind {
 
 class TServer {
 public:
-    // `updateServer`: the update server's base URL (no trailing "/"); `cancelled` ends a running
-    // transfer (the window is closing).
-    TServer(const TVdSetup& setup, TVdView& view, std::string updateServer, std::function<bool()> cancelled);
+    // `http` makes every transfer (not owned); `updateServer`: the update server's base URL (no
+    // trailing "/"); `cancelled` ends a running transfer (the window is closing).
+    TServer(const TVdSetup& setup, TVdView& view, THttpClient& http, std::string updateServer,
+            std::function<bool()> cancelled);
 
     // Set by the command that starts an update: Ctrl+Shift on its link asks the local test server.
     bool UseTestServer = false;
@@ -48,10 +50,14 @@ public:
     std::unique_ptr<TMemoryStream> Fetch(const std::string& url, bool& failed, TTransferKind kind = tkProgram,
                                          int* status = nullptr) const;
     std::string FetchString(const std::string& url, bool& failed, TTransferKind kind = tkAnswer) const;
+    // GETs the absolute `url` under `control` (Control() of its kind, as the caller adjusted it),
+    // writing the body of a 1xx/2xx answer into `out` as it arrives (THttpClient::Stream).
+    int Stream(const std::string& url, TStream& out, const TTransferControl& control) const;
 
 private:
     const TVdSetup& FSetup;
     TVdView& FView;
+    THttpClient& FHttp;
     std::string FUpdateServer;
     std::function<bool()> FCancelled;
 };

@@ -133,7 +133,7 @@ void TSongDataUpdate::Run() {
             TMemoryStream page;
             TTransferControl control = FServer.Control(tkSongData);
             control.Cancelled = [this] { return Stopped && Stopped(); };
-            const int code = StreamHTTP(run.UpdateURL + std::to_string(rn), page, control);
+            const int code = FServer.Stream(run.UpdateURL + std::to_string(rn), page, control);
             Delay(100);
             if (code != 200) {
                 if (Stopped && Stopped()) break;

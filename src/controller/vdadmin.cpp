@@ -42,7 +42,9 @@ TVdPaths DefaultPaths() {
     return paths;
 }
 
-TVdAdmin::TVdAdmin(const TVdPaths& paths, std::unique_ptr<TAudioLibrary> audio) : FPaths(paths) {
+TVdAdmin::TVdAdmin(const TVdPaths& paths, std::unique_ptr<TAudioLibrary> audio,
+                   std::unique_ptr<THttpClient> http)
+    : FPaths(paths) {
     for (const std::u16string& dir : {DirVdp(), DirData(), DirMedia()})
         if (!DirExists_W(dir)) ForceDirectories_W(dir);
     FDataLock = std::make_unique<TDataLock>(DirData());
@@ -58,7 +60,9 @@ TVdAdmin::TVdAdmin(const TVdPaths& paths, std::unique_ptr<TAudioLibrary> audio) 
              "new songs): only the program that runs first writes the data folder.");
     LoadDocuments(problem.empty(), HasDataLock());
 
-    FServer = std::make_unique<TServer>(*FSetup, FView, FPaths.UpdateServer, [this] { return FClosing; });
+    FHttp = http ? std::move(http) : std::make_unique<TCurlHttpClient>();
+    FServer =
+        std::make_unique<TServer>(*FSetup, FView, *FHttp, FPaths.UpdateServer, [this] { return FClosing; });
     FPlayback = std::make_unique<TPlaybackSession>(std::move(audio), FView, *FSetup);
     FPlayback->OnShowSong = [this](TVdSong* song) { ViewSong(song); };
     FPlayback->OnCaption = [this] { UpdateFormCaption(); };
@@ -133,6 +137,23 @@ void TVdAdmin::LoadDocuments(bool writable, bool locked) {
 
 void TVdAdmin::Tell(const std::string& message) {
     if (!message.empty()) Platform().ShowMessage(message);
+}
+
+void TVdAdmin::PaceDownloads() {
+    FDownloads->PaceDownloads([this] { return FClosing; });
+}
+
+void TVdAdmin::PrepareSearchInSteps() {
+    if (FPreparingSearch) return;
+    FPreparingSearch = true;
+    std::weak_ptr<TVdAdmin*> alive = FAlive;
+    Platform().RunLater(0, [alive] {
+        const auto admin = alive.lock();
+        if (!admin) return;
+        TVdAdmin& self = **admin;
+        self.FPreparingSearch = false;
+        if (!self.FClosing && !self.FData->PrepareSearch(200)) self.PrepareSearchInSteps();
+    });
 }
 
 TVdAdmin::~TVdAdmin() {

@@ -4,6 +4,7 @@
 // carries out command links and user actions; tells the window what to reload through TVdView.
 // Everything here runs on the main thread.
 
+#include "controller/commandtable.h"
 #include "controller/datalock.h"
 #include "controller/downloadqueue.h"
 #include "controller/history.h"
@@ -36,20 +37,12 @@ TVdPaths DefaultPaths();
 // The data folder the controller uses with `paths` (ends in "/").
 std::u16string DataFolderOf(const TVdPaths& paths);
 
-// The page a link was clicked on: one the program builds whole (the intro, help and update pages,
-// the menus, the add-to-playlist window), or one that shows song data, whose text comes from the
-// update server and may carry links the program did not write.
-enum TLinkPage {
-    lpProgram,   // everything the program offers
-    lpSongHead,  // recordings: Download, Play, add to a playlist
-    lpSongBody,  // the song's texts and the layout editor
-    lpPlaylists, // the playlists pane
-};
-
 class TVdAdmin : public TRecordingMarks {
 public:
-    // Creates folders, player (over `audio`) and documents, loads both documents.
-    TVdAdmin(const TVdPaths& paths, std::unique_ptr<TAudioLibrary> audio);
+    // Creates folders, player (over `audio`) and documents, loads both documents. Every transfer
+    // goes through `http`; nullptr: the libcurl client.
+    TVdAdmin(const TVdPaths& paths, std::unique_ptr<TAudioLibrary> audio,
+             std::unique_ptr<THttpClient> http = nullptr);
     ~TVdAdmin() override;
     TVdAdmin(const TVdAdmin&) = delete;
     TVdAdmin& operator=(const TVdAdmin&) = delete;
@@ -66,6 +59,12 @@ public:
     // nothing more.
     bool CloseQuery();
     bool IsClosing() const { return FClosing; }
+    // From now on the download queue works itself off (TDownloadQueue::PaceDownloads) until the
+    // window closes; the window asks for it once it is built.
+    void PaceDownloads();
+    // Makes the search keys in small steps from the main loop (about 2 ms each on a desktop), so
+    // typing stays smooth while they are made and the first search costs no more than any other.
+    void PrepareSearchInSteps();
     std::u16string DirVdp() const;
     std::u16string DirData() const;
     std::u16string DirMedia() const;
@@ -92,10 +91,11 @@ public:
     void UpdateFormCaption();
 
     // --- commands (commands.cpp, playlistcommands.cpp, updates.cpp, export.cpp)
-    // Carries out a link ("cmd:word=value", with "CTRL+"/"SHIFT+" in front); 1 when it was one, 0
-    // when it is none or not one the page it was clicked on offers (so a link planted in song
-    // data can neither change the program nor the user's data).
-    int32_t DoCmd(const std::string& link, TLinkPage page = lpProgram);
+    // Carries out a link ("cmd:word=value", or a web address to open), `keys` as they were held
+    // when it was chosen; 1 when it was one, 0 when it is none, not one the page it was clicked
+    // on offers (so a link planted in song data can neither change the program nor the user's
+    // data), or not one that may run while busy (commandtable.h).
+    int32_t DoCmd(const std::string& link, TLinkPage page = lpProgram, TKeyModifiers keys = {});
     // Escape: stops playback; false when nothing played.
     bool OnEsc();
     bool Confirm(const std::string& message);
@@ -107,7 +107,6 @@ public:
     // Deletes the downloaded file of `media` (the recording stops first when it plays); its
     // playlist entries wait for the next download. Empty when done, else why not.
     std::string DeleteRecording(TVdMedia* media);
-    void DoPlaylistOperation(const std::string& op);
     // Shows the add-to-playlist window for `media` (or the recording that plays).
     void AddToPlaylist(TVdMedia* media);
     // Adds `media` (or the recording that plays) to the open playlist, else to the first, at once,
@@ -124,6 +123,12 @@ public:
     bool IsPlaying(bool includePaused) const { return FPlayback->IsPlaying(includePaused); }
     bool CanNaviPlaylist(int direction) const { return !IsBusy() && FPlayback->CanNaviPlaylist(direction); }
     bool CanOpenMediaSong() const;
+    // Play/Pause, as the button, the menu, the space bar and the desktop's media controls do it:
+    // pauses or resumes what plays, else starts the recording chosen next, else (`orShownSong`)
+    // the shown song's first downloaded recording. False when there was nothing to do.
+    bool PlayPause(bool orShownSong);
+    // The first downloaded recording of the song on screen; nullptr when it has none.
+    TVdMedia* ShownSongsRecording() const;
     bool CanPlaylistMediaSong() const;
 
     // --- the song on screen and the history (viewing.cpp)
@@ -169,6 +174,8 @@ public:
     int32_t ResumeAt(const TVdMedia& media) const override;
 
 private:
+    friend struct TCommandAccess;
+
     // `writable`: the data folder can be written; `locked`: this controller holds it (else the
     // documents are read but never written).
     void LoadDocuments(bool writable, bool locked);
@@ -183,6 +190,7 @@ private:
     TViewRelay FView;
     std::unique_ptr<TVdData> FData;
     std::unique_ptr<TVdSetup> FSetup;
+    std::unique_ptr<THttpClient> FHttp;
     std::unique_ptr<TServer> FServer;
     std::unique_ptr<TPlaybackSession> FPlayback;
     std::unique_ptr<TDownloadQueue> FDownloads;
@@ -192,6 +200,9 @@ private:
     TAppStatus FAppStatus = asStarting;
     int32_t FBusyCount = 0;
     bool FClosing = false;
+    bool FPreparingSearch = false;
+    // Steps scheduled through the platform hold it weakly, and do nothing once it is gone.
+    std::shared_ptr<TVdAdmin*> FAlive = std::make_shared<TVdAdmin*>(this);
     TVdSong* FSelSong = nullptr;
     std::string FSearchHighlight;
     bool FNarrowPage = false;

@@ -1,5 +1,5 @@
 // The calling thread's side of a transfer: starts the worker, keeps the window's events running
-// until it ends, and passes throttled progress on to the caller.
+// until it ends, and passes throttled progress on to the caller; TCurlHttpClient over it.
 
 #include "net/curlget.h"
 
@@ -61,11 +61,6 @@ int RunTransfer(TGetJob& job, const TTransferControl& control) {
 
 } // namespace
 
-THttpOptions& HttpOptions() {
-    static THttpOptions options;
-    return options;
-}
-
 int DownloadHTTP2Stream(const std::string& url, TStream& response, const TTransferControl& control) {
     std::string body;
     TGetJob job;
@@ -87,6 +82,14 @@ int StreamHTTP(const std::string& url, TStream& out, const TTransferControl& con
         return out.Write(data, count) == count;
     };
     return RunTransfer(job, control);
+}
+
+int TCurlHttpClient::Download(const std::string& url, TStream& response, const TTransferControl& control) {
+    return DownloadHTTP2Stream(url, response, control);
+}
+
+int TCurlHttpClient::Stream(const std::string& url, TStream& out, const TTransferControl& control) {
+    return StreamHTTP(url, out, control);
 }
 
 } // namespace vdp

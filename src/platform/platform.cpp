@@ -2,9 +2,11 @@
 
 #include "util/process.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <random>
 
@@ -16,6 +18,8 @@ struct THeadlessPlatform::TImpl {
     // Guards Posted: PostToMain may be called from any thread.
     std::mutex PostedLock;
     std::deque<std::function<void()>> Posted;
+    // Tasks waiting for their time, by when they are due.
+    std::multimap<int64_t, std::function<void()>> Later;
 };
 
 THeadlessPlatform::THeadlessPlatform() : FImpl(std::make_unique<TImpl>()) {}
@@ -54,6 +58,12 @@ void THeadlessPlatform::OpenURL(const std::string& url) {
 }
 
 void THeadlessPlatform::ProcessMessages() {
+    const int64_t now = TickCount();
+    while (!FImpl->Later.empty() && FImpl->Later.begin()->first <= now) {
+        std::function<void()> task = std::move(FImpl->Later.begin()->second);
+        FImpl->Later.erase(FImpl->Later.begin());
+        task();
+    }
     for (;;) {
         std::function<void()> task;
         {
@@ -69,6 +79,10 @@ void THeadlessPlatform::ProcessMessages() {
 void THeadlessPlatform::PostToMain(std::function<void()> task) {
     std::lock_guard<std::mutex> guard(FImpl->PostedLock);
     FImpl->Posted.push_back(std::move(task));
+}
+
+void THeadlessPlatform::RunLater(int64_t delayMs, std::function<void()> task) {
+    FImpl->Later.emplace(TickCount() + std::max<int64_t>(0, delayMs), std::move(task));
 }
 
 int64_t THeadlessPlatform::TickCount() {

@@ -12,7 +12,15 @@
 
 namespace vdp {
 
-class TAddToPlaylistWindow;
+// The page of a small modal window whose links its owner handles (the add-to-playlist window).
+class TPageWindow {
+public:
+    virtual ~TPageWindow() = default;
+    // The page: HTML.
+    virtual std::string Html() const = 0;
+    // A link click; true closes the window.
+    virtual bool HVClick(const std::string& link) = 0;
+};
 
 class TPlatform {
 public:
@@ -43,6 +51,9 @@ public:
     virtual void ProcessMessages() = 0;
     // Queues a task for the main thread. The only call that may come from any thread.
     virtual void PostToMain(std::function<void()> task) = 0;
+    // Runs `task` on the main thread once `delayMs` have passed (main thread only). A task that
+    // may outlive its object checks that the object is still there (a weak pointer).
+    virtual void RunLater(int64_t delayMs, std::function<void()> task) = 0;
 
     // Milliseconds since an arbitrary origin, never going backwards.
     virtual int64_t TickCount() = 0;
@@ -54,7 +65,7 @@ public:
 
     // Shows the "Add song to playlist" window modally: its page in an HTML view, each link
     // click handed to window.HVClick (closing when it answers true), Escape closing it.
-    virtual void ShowAddToPlaylist(TAddToPlaylistWindow& window) = 0;
+    virtual void ShowAddToPlaylist(TPageWindow& window) = 0;
 };
 
 // The platform in force. Never null: the headless default stands in until one is installed.
@@ -80,11 +91,13 @@ public:
     void OpenURL(const std::string& url) override;
     void ProcessMessages() override;
     void PostToMain(std::function<void()> task) override;
+    // Due tasks run at the next ProcessMessages after their time.
+    void RunLater(int64_t delayMs, std::function<void()> task) override;
     int64_t TickCount() override;
     int Random(int bound) override;
     void SetBusyCursor(bool busy) override {}
     // No one to choose a playlist: as if cancelled.
-    void ShowAddToPlaylist(TAddToPlaylistWindow& window) override {}
+    void ShowAddToPlaylist(TPageWindow& window) override {}
 
 private:
     struct TImpl;

@@ -4,6 +4,7 @@
 #include "playlists/vdplaylists.h"
 
 #include "songs/vddata.h"
+#include "util/commandlink.h"
 #include "util/numbers.h"
 #include "util/strutil.h"
 
@@ -20,7 +21,7 @@ std::string YesNo(bool on) {
 void AddLinkPair(std::vector<std::string>& lines, const std::string& word, const TXMLNode& node,
                  const std::string& caption) {
     lines.push_back(" &middot; ");
-    lines.push_back("<a href=\"cmd:pl=" + word + "@" + node.MyInstance() + "\">" + caption + "</a>");
+    lines.push_back(CommandAnchor(CommandHref("pl", word, node.MyInstance()), caption));
 }
 
 // The song's number and titles; an entry whose song left the database shows its own number.
@@ -37,7 +38,7 @@ void AddEntryHead(std::vector<std::string>& lines, int index, const TXMLNode& en
 
 void TVdPlaylists::AddHTML(std::vector<std::string>& lines, const TPlaylistPaneState& state) {
     if (TVdPlaylist* open = GetOpenPlaylist()) {
-        lines.push_back("<a href=\"cmd:pl=close\">Show all playlists</a>");
+        lines.push_back(CommandAnchor(CommandHref("pl", "close"), "Show all playlists"));
         open->AddHTML(lines, state);
     } else {
         AddListHTML(lines, state);
@@ -46,7 +47,8 @@ void TVdPlaylists::AddHTML(std::vector<std::string>& lines, const TPlaylistPaneS
 }
 
 void TVdPlaylists::AddListHTML(std::vector<std::string>& lines, const TPlaylistPaneState& state) {
-    lines.push_back("<h2>" + Fav + "Playlists [<a href=\"cmd:pl=create\">New</a>]</h2>");
+    lines.push_back("<h2>" + Fav + "Playlists [" + CommandAnchor(CommandHref("pl", "create"), "New") +
+                    "]</h2>");
     lines.push_back("<table width=100% cellspacing=0 cellpadding=5>");
     for (int i = 0; i < Count(); ++i) {
         TVdPlaylist* playlist = GetPlaylist(i);
@@ -60,9 +62,10 @@ void TVdPlaylists::AddListHTML(std::vector<std::string>& lines, const TPlaylistP
         const int count = playlist->EntryCount();
         lines.push_back("<tr valign=top" + bg + "><td>");
         lines.push_back("<h3>" + std::to_string(i + 1) + ". " + HtmlEscape(playlist->Titles()) + " (" +
-                        position + std::to_string(count) + ") " + " &middot <a href=\"cmd:pl=open@" + token +
-                        "\">Open</a>");
-        if (count > 0) lines.push_back(" &middot <a href=\"cmd:pl=playall@" + token + "\">Play</a>");
+                        position + std::to_string(count) + ") " + " &middot " +
+                        CommandAnchor(CommandHref("pl", "open", token), "Open"));
+        if (count > 0)
+            lines.push_back(" &middot " + CommandAnchor(CommandHref("pl", "playall", token), "Play"));
         lines.push_back("</h3></td></tr>");
     }
     lines.push_back("</table>");
@@ -70,13 +73,13 @@ void TVdPlaylists::AddListHTML(std::vector<std::string>& lines, const TPlaylistP
 
 void TVdPlaylists::AddSwitchesHTML(std::vector<std::string>& lines, const TPlaylistPaneState& state) {
     lines.push_back("<p><li>Auto-view playlist songs: ");
-    lines.push_back("<a href=\"cmd:pl=focus\">" + YesNo(state.Focus) + "</a>");
+    lines.push_back(CommandAnchor(CommandHref("pl", "focus"), YesNo(state.Focus)));
     lines.push_back("<p><li>Loop playlist: ");
-    lines.push_back("<a href=\"cmd:pl=loop\">" + YesNo(state.Loop) + "</a>");
+    lines.push_back(CommandAnchor(CommandHref("pl", "loop"), YesNo(state.Loop)));
     lines.push_back("<p><li>Shuffle: ");
-    lines.push_back("<a href=\"cmd:pl=shuffle\">" + YesNo(state.Shuffle) + "</a>");
+    lines.push_back(CommandAnchor(CommandHref("pl", "shuffle"), YesNo(state.Shuffle)));
     lines.push_back("<p><li>Repeat one song: ");
-    lines.push_back("<a href=\"cmd:pl=repeat1\">" + YesNo(state.RepeatOne) + "</a>");
+    lines.push_back(CommandAnchor(CommandHref("pl", "repeat1"), YesNo(state.RepeatOne)));
 }
 
 // ---------------------------------------------------------------- the open playlist
@@ -84,7 +87,8 @@ void TVdPlaylists::AddSwitchesHTML(std::vector<std::string>& lines, const TPlayl
 void TVdPlaylist::AddHTML(std::vector<std::string>& lines, const TPlaylistPaneState& state) {
     const std::string token = MyInstance();
     const int count = EntryCount();
-    const std::string play = count > 0 ? " [<a href=\"cmd:pl=playall@" + token + "\">Play</a>]" : "";
+    const std::string play =
+        count > 0 ? " [" + CommandAnchor(CommandHref("pl", "playall", token), "Play") + "]" : "";
     lines.push_back("<h2>" + Fav + HtmlEscape(Titles()) + play + "</h2>");
     if (count == 0)
         lines.push_back(
@@ -94,10 +98,13 @@ void TVdPlaylist::AddHTML(std::vector<std::string>& lines, const TPlaylistPaneSt
         AddEntryHTML(lines, i, state);
         if (i == count - 1) lines.push_back("</table>");
     }
-    lines.push_back("<p><li><a href=\"cmd:pl=random@" + token + "\">Add a random song to this playlist</a>");
+    lines.push_back("<p><li>" +
+                    CommandAnchor(CommandHref("pl", "random", token), "Add a random song to this playlist"));
     if (MyIndex() > 0) {
-        lines.push_back("<p><li><a href=\"cmd:pl=rename@" + token + "\">Rename this playlist</a>");
-        lines.push_back("<p><li><a href=\"cmd:pl=delete@" + token + "\">Delete this playlist</a>");
+        lines.push_back("<p><li>" +
+                        CommandAnchor(CommandHref("pl", "rename", token), "Rename this playlist"));
+        lines.push_back("<p><li>" +
+                        CommandAnchor(CommandHref("pl", "delete", token), "Delete this playlist"));
     }
 }
 

@@ -3,6 +3,7 @@
 // playlist) > "playlist" > "title" and "songs" > entries named like the song ("n0042") whose
 // value is the recording's local file path.
 
+#include "platform/platform.h"
 #include "xmlstore/xmlnode.h"
 
 #include <functional>
@@ -98,7 +99,7 @@ TVdPlaylist* PlaylistOfEntry(const TXMLNode* entry);
 
 // What the "Add song to playlist" window shows and does, without the window itself: the
 // desktop shows Html() in an HTML view and hands each link click to HVClick.
-class TAddToPlaylistWindow {
+class TAddToPlaylistWindow : public TPageWindow {
 public:
     static constexpr const char* Caption = "Add song to playlist";
     static constexpr int DesignWidth = 430;
@@ -111,9 +112,9 @@ public:
     TVdMedia* Media() const { return FMedia; }
     const std::vector<std::string>& Lines() const { return FLines; }
     // The page: the lines, each followed by a line feed.
-    std::string Html() const;
+    std::string Html() const override;
     // A link click: a playlist's token adds the recording to it. True: close the window.
-    bool HVClick(const std::string& target);
+    bool HVClick(const std::string& target) override;
     // True when the key closes the window (Escape), without change.
     bool ShortCut(int key) const { return key == EscapeKey; }
 

@@ -4,7 +4,9 @@
 #include "settings/vdsetup.h"
 
 #include "platform/platform.h"
+#include "songs/songfields.h"
 #include "util/buildconfig.h"
+#include "util/commandlink.h"
 #include "util/numbers.h"
 #include "util/strutil.h"
 
@@ -17,28 +19,17 @@ namespace {
 
 constexpr int MinFontDelta = -1;
 constexpr int MaxFontDelta = 3;
-constexpr size_t LayoutLength = 5;
 constexpr const char* DefaultLayoutH = "rne-o";
 constexpr const char* RepairedLayoutH = "re-on";
 constexpr const char* DefaultLayoutV = "reon-";
 
 std::string FieldCaption(char letter) {
-    switch (letter) {
-    case 'r':
-        return "Roman original lyrics";
-    case 'e':
-        return "English translation";
-    case 'o':
-        return "Purport (English)";
-    case 'n':
-        return "Native (usually Bengali) script";
-    default:
-        return "";
-    }
+    const TSongField* field = SongFieldOf(letter);
+    return field ? field->Caption : "";
 }
 
 std::string LayoutLink(const std::string& op, const std::string& text) {
-    return "<a href=\"cmd:layout=" + op + "\">" + text + "</a>";
+    return CommandAnchor(CommandHref("layout", op), text);
 }
 
 // --- moves inside a layout string (0-based positions)
@@ -105,23 +96,19 @@ void FieldTable(const std::string& layout, bool vertical, std::vector<std::strin
     if (!vertical) lines.push_back("<tr valign=top>");
     for (size_t i = 0; i < s.size(); ++i) {
         const char c = s[i];
-        // The vertical table has no place for a letter it cannot name.
-        const bool skip = vertical && FieldCaption(c).empty();
         if (i == dash)
             lines.push_back(vertical ? "</table></p>" : "</tr></table></p>");
-        else if (i < dash && !skip)
+        else if (i < dash)
             lines.push_back(ShownFieldLine(c, vertical, i == 0, s[i + 1] == '-', canHide));
-        else if (i > dash && c != '-' && !skip)
+        else if (c != '-')
             lines.push_back(HiddenFieldLine(c));
     }
 }
 
 std::string TextSizeLine(int delta) {
     std::string line = "<p>Text size: ";
-    if (delta >= 0)
-        line += "<a href=\"cmd:layout=font-1\">" + FontDeltaTag(delta - 1) + "Smaller</font></a> ";
-    if (delta < MaxFontDelta)
-        line += "<a href=\"cmd:layout=font+1\">" + FontDeltaTag(delta + 1) + "Larger</font></a> ";
+    if (delta >= 0) line += LayoutLink("font-1", FontDeltaTag(delta - 1) + "Smaller</font>") + " ";
+    if (delta < MaxFontDelta) line += LayoutLink("font+1", FontDeltaTag(delta + 1) + "Larger</font>") + " ";
     return line + "</p>";
 }
 
@@ -191,14 +178,18 @@ void TVdSetup::SetStyle(TLayoutStyle style) {
 }
 
 std::string TVdSetup::GetLayoutH() const {
-    if (!ChildByName("layout_h")) return DefaultLayoutH;
-    const std::string layout = Val("layout_h", "");
-    return layout.size() == LayoutLength ? layout : RepairedLayoutH;
+    if (!ChildByName("layout_h")) return CompletedLayout(DefaultLayoutH);
+    const std::string layout = CompletedLayout(Val("layout_h", ""));
+    return layout.empty() ? CompletedLayout(RepairedLayoutH) : layout;
 }
 
 std::string TVdSetup::GetLayoutV() const {
-    const std::string layout = Val("layout_v", "");
-    return layout.size() == LayoutLength ? layout : DefaultLayoutV;
+    const std::string layout = CompletedLayout(Val("layout_v", ""));
+    return layout.empty() ? CompletedLayout(DefaultLayoutV) : layout;
+}
+
+size_t TVdSetup::PageColumns() const {
+    return GetStyle() == lsVertical ? 1 : ShownFieldCount(GetLayoutH());
 }
 
 void TVdSetup::SetLayoutH(const std::string& layout) {

@@ -52,6 +52,9 @@ public:
     void SetLayoutH(const std::string& layout);
     void SetLayoutV(const std::string& layout);
     std::string GetLayout() const;
+    // How many texts the song page shows side by side: the horizontal layout's shown fields, 1
+    // when the texts are one below another.
+    size_t PageColumns() const;
     void SetLayout(const std::string& layout);
     int GetFontDelta() const;
     void SetFontDelta(int delta);

@@ -7,6 +7,7 @@
 
 #include "songs/search.h"
 #include "songs/normalize.h"
+#include "songs/songfields.h"
 #include "songs/vddata.h"
 #include "util/numbers.h"
 #include "util/strutil.h"
@@ -313,15 +314,16 @@ const TWordIndex& TVdData::WordIndex() {
 }
 
 TFieldKey TVdSong::RomanKeyOf(TKeySpans* spans) const {
-    std::u16string text = WVal("r", u"");
-    TFieldKey roman{"r", NormalizeRomanW2A(text, spans)};
+    const TSongField& lyrics = SearchedField(stLyrics);
+    std::u16string text = WVal(lyrics.Name, u"");
+    TFieldKey roman{lyrics.Name, NormalizeRomanW2A(text, spans)};
     // Short lyrics give way to secondary ones only when those say more.
     if (roman.Key.size() < 100) {
-        std::u16string secondaryText = WVal("r2", u"");
+        std::u16string secondaryText = WVal(lyrics.Fallback, u"");
         TKeySpans secondarySpans;
         std::string secondary = NormalizeRomanW2A(secondaryText, spans ? &secondarySpans : nullptr);
         if (secondary.size() > roman.Key.size()) {
-            roman = {"r2", std::move(secondary)};
+            roman = {lyrics.Fallback, std::move(secondary)};
             text = std::move(secondaryText);
             if (spans) *spans = std::move(secondarySpans);
         }
@@ -331,13 +333,16 @@ TFieldKey TVdSong::RomanKeyOf(TKeySpans* spans) const {
 }
 
 TFieldKey TVdSong::EnglishKeyOf(TKeySpans* spans) const {
-    const TXMLNode* e = ChildByName("e");
-    if (!e || e->Value.empty()) e = ChildByName("e2");
+    const TSongField& translation = SearchedField(stTranslation);
+    const TXMLNode* e = ChildByName(translation.Name);
+    const bool own = e && !e->Value.empty();
+    if (!own) e = ChildByName(translation.Fallback);
     if (!e) {
         if (spans) spans->clear();
         return {};
     }
-    TFieldKey english{e->Name == "e" ? "e" : "e2", NormalizeEnglishW2A(LowerCase(e->Value), spans)};
+    TFieldKey english{own ? translation.Name : translation.Fallback,
+                      NormalizeEnglishW2A(LowerCase(e->Value), spans)};
     EndAsBeforeASeparator(english.Key, spans, e->Value.size());
     return english;
 }

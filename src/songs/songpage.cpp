@@ -4,9 +4,11 @@
 #include "songs/songpage.h"
 
 #include "songs/search.h"
+#include "songs/songfields.h"
 #include "songs/songmarkup.h"
 #include "songs/vddata.h"
 #include "util/buildconfig.h"
+#include "util/commandlink.h"
 #include "util/numbers.h"
 #include "util/strutil.h"
 
@@ -105,14 +107,12 @@ void ReplaceMatchMarks(std::string& block, TMatchAnchor& anchor) {
     }
 }
 
-std::string FieldBlock(const TVdSong& song, char letter, const std::string& lineHeight,
+std::string FieldBlock(const TVdSong& song, const TSongField& field, const std::string& lineHeight,
                        const std::vector<TSearchMatch>& matches, TMatchAnchor& anchor) {
-    const std::string name(1, letter);
-    std::string block = FieldValue(song, name, name + "2", lineHeight, matches);
+    std::string block = FieldValue(song, field.Name, field.Fallback, lineHeight, matches);
     ReplaceMatchMarks(block, anchor);
-    if (letter == 'o') return "<b>Purport:</b><p>" + block;
-    ReplaceAll(block, '\r', "<br>");
-    return block;
+    if (field.Lines) ReplaceAll(block, '\r', "<br>");
+    return field.PageHeading + block;
 }
 
 void AddFieldBlocks(const TVdSong& song, const TPageLayout& page, const std::vector<TSearchMatch>& matches,
@@ -128,7 +128,9 @@ void AddFieldBlocks(const TVdSong& song, const TPageLayout& page, const std::vec
             if (!vertical) lines.push_back("</tr></table>");
             return;
         }
-        const std::string block = FieldBlock(song, layout[i], lineHeight, matches, anchor);
+        const TSongField* field = SongFieldOf(layout[i]);
+        if (!field) continue;
+        const std::string block = FieldBlock(song, *field, lineHeight, matches, anchor);
         if (!vertical) {
             lines.push_back("<td>" + block + "</td>");
             continue;
@@ -187,7 +189,7 @@ bool IsPlayingOrPaused(TPlayStatus status) {
 }
 
 std::string CommandLink(const std::string& word, const std::string& token, const std::string& picture) {
-    return "<a href=\"cmd:" + word + "=" + token + "\">" + picture + word + "</a>";
+    return CommandAnchor(CommandHref(word, token), picture + word);
 }
 
 std::string StatusPart(const TVdMedia& media, TDownloadStatus status, const TRecordingMarks& marks) {
@@ -214,12 +216,13 @@ std::string StatusPart(const TVdMedia& media, TDownloadStatus status, const TRec
 // Why the last download failed, with a link that tries again.
 std::string FailureLine(const TVdMedia& media, const std::string& reason) {
     return "<br><font size=-1 color=red>Download failed" + (reason.empty() ? "" : ": " + HtmlEscape(reason)) +
-           " &middot; <a href=\"cmd:Download=" + media.MyInstance() + "\">Try again</a></font>";
+           " &middot; " + CommandAnchor(CommandHref("Download", media.MyInstance()), "Try again") + "</font>";
 }
 
 std::string FavLink(const TVdMedia& media) {
-    return " <a href=\"cmd:pl=add@" + media.MyInstance() +
-           "\"><img src=\"addfav.png\" noborder height=28 width=30 border=0 align=middle /> Fav</a>";
+    return " " +
+           CommandAnchor(CommandHref("pl", "add", media.MyInstance()),
+                         "<img src=\"addfav.png\" noborder height=28 width=30 border=0 align=middle /> Fav");
 }
 
 // The head in rows: date, place and notes across the top, then `columns` recordings a row. Only
@@ -271,8 +274,9 @@ std::string TVdMedia::CmdHTML(const TRecordingMarks& marks) const {
     const std::string playFailure = status == dsDownloaded ? marks.PlayFailure(*this) : std::string();
     if (!playFailure.empty()) html += "<br><font size=-1 color=red>" + HtmlEscape(playFailure) + "</font>";
     if (const int32_t resume = status == dsDownloaded ? marks.ResumeAt(*this) : 0; resume > 0)
-        html += "<br><font size=-1><a href=\"cmd:Play=" + MyInstance() + "\">Resume at " +
-                MinutesSeconds(resume) + "</a></font>";
+        html += "<br><font size=-1>" +
+                CommandAnchor(CommandHref("Play", MyInstance()), "Resume at " + MinutesSeconds(resume)) +
+                "</font>";
     return html;
 }
 

@@ -1,5 +1,6 @@
 #include "songs/vddata.h"
 
+#include "songs/songfields.h"
 #include "util/exepath.h"
 #include "util/files.h"
 #include "util/numbers.h"
@@ -89,8 +90,9 @@ int TVdSong::Number() const {
 }
 
 std::u16string TVdSong::TitleW() const {
-    std::u16string t = WVal("r", u"");
-    if (t.empty()) t = WVal("r2", u"");
+    const TSongField& lyrics = SearchedField(stLyrics);
+    std::u16string t = WVal(lyrics.Name, u"");
+    if (t.empty()) t = WVal(lyrics.Fallback, u"");
     size_t cr = t.find(u'\r', 9);
     if (cr != std::u16string::npos) t.resize(cr);
     size_t firstReplaced = std::u16string::npos;

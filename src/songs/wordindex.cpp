@@ -104,16 +104,13 @@ std::string SongTextField(const TVdSong& song, TSongText text) {
         const TXMLNode* node = song.ChildByName(name);
         return node && !node->Value.empty();
     };
-    switch (text) {
-    case stLyrics:
-        return song.RomanKeyOf().Field;
-    case stTranslation: // as EnglishKeyOf chooses
-        return filled("e") ? "e" : song.ChildByName("e2") ? "e2" : "";
-    case stNative:
-        return filled("n") ? "n" : filled("n2") ? "n2" : "";
-    default:
-        return "";
-    }
+    if (text >= stTextCount) return "";
+    if (text == stLyrics) return song.RomanKeyOf().Field;
+    const TSongField& field = SearchedField(text);
+    if (filled(field.Name)) return field.Name;
+    if (text == stTranslation) // as EnglishKeyOf chooses
+        return song.ChildByName(field.Fallback) ? field.Fallback : "";
+    return filled(field.Fallback) ? field.Fallback : "";
 }
 
 namespace {

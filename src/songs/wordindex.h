@@ -3,6 +3,8 @@
 // rather than for a phrase: a vocabulary of word keys, each song's texts as lists of word numbers,
 // and for each word the songs that hold it.
 
+#include "songs/songfields.h"
+
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -14,14 +16,6 @@
 namespace vdp {
 
 class TVdSong;
-
-// The texts of a song that are searched word by word.
-enum TSongText : uint8_t {
-    stLyrics,      // "r" or "r2", as the Roman search key takes it
-    stTranslation, // "e" or "e2", as the English search key takes it
-    stNative,      // "n" or "n2": the lyrics in their own script
-    stTextCount
-};
 
 // The song's child a text comes from ("" when the song has none).
 std::string SongTextField(const TVdSong& song, TSongText text);

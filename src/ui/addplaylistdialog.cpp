@@ -1,5 +1,6 @@
 #include "ui/addplaylistdialog.h"
 
+#include "platform/platform.h"
 #include "playlists/vdplaylists.h"
 #include "ui/htmlview.h"
 
@@ -30,7 +31,7 @@ THtmlView* TfmAddPlaylist::View() const {
     return FUi->HV;
 }
 
-void TfmAddPlaylist::Load(TAddToPlaylistWindow& window) {
+void TfmAddPlaylist::Load(TPageWindow& window) {
     FWindow = &window;
     HVLoadFromString(View(), window.Html());
 }
@@ -39,7 +40,7 @@ void TfmAddPlaylist::HVClick(const std::string& link) {
     if (FWindow && FWindow->HVClick(link)) accept();
 }
 
-void ModalAddToPlaylist(TAddToPlaylistWindow& window, QWidget* parent) {
+void ModalAddToPlaylist(TPageWindow& window, QWidget* parent) {
     TfmAddPlaylist dialog(parent);
     dialog.Load(window);
     dialog.exec();

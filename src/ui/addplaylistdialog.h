@@ -1,5 +1,5 @@
 #pragma once
-// The "Add song to playlist" dialog: shows a TAddToPlaylistWindow's page and hands each link
+// The "Add song to playlist" dialog: shows a TPageWindow's page (TAddToPlaylistWindow) and hands each link
 // click to it; closes when the window says so, or on Escape (QDialog's own reject; the view
 // leaves that key to it).
 
@@ -13,8 +13,8 @@ class fmAddPlaylist;
 
 namespace vdp {
 
-class TAddToPlaylistWindow;
 class THtmlView;
+class TPageWindow;
 
 class TfmAddPlaylist : public QDialog {
     Q_OBJECT
@@ -23,17 +23,17 @@ public:
     ~TfmAddPlaylist() override;
 
     // Shows the window's page; its clicks go to `window`, which must outlive the dialog.
-    void Load(TAddToPlaylistWindow& window);
+    void Load(TPageWindow& window);
     THtmlView* View() const;
 
 private:
     void HVClick(const std::string& link);
 
     std::unique_ptr<Ui::fmAddPlaylist> FUi;
-    TAddToPlaylistWindow* FWindow = nullptr;
+    TPageWindow* FWindow = nullptr;
 };
 
 // Creates the dialog for `window`, shows it modally over `parent` and frees it when it closes.
-void ModalAddToPlaylist(TAddToPlaylistWindow& window, QWidget* parent);
+void ModalAddToPlaylist(TPageWindow& window, QWidget* parent);
 
 } // namespace vdp

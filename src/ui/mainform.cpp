@@ -98,8 +98,8 @@ private:
     bool FRestored = false;
 };
 
-TMainForm::TMainForm(const TVdPaths& paths, std::unique_ptr<TAudioLibrary> audio, double designScale)
-    : FUi(std::make_unique<Ui::MainForm>()) {
+TMainForm::TMainForm(std::unique_ptr<TVdAdmin> admin, double designScale)
+    : FUi(std::make_unique<Ui::MainForm>()), FAdmin(std::move(admin)) {
     FUi->setupUi(this);
     // The search box, the buttons and the position panel lie on the play bar: its children, so
     // that they stay on it wherever the bar is (below the menu bar).
@@ -179,7 +179,6 @@ TMainForm::TMainForm(const TVdPaths& paths, std::unique_ptr<TAudioLibrary> audio
 
     GraphicsManager = new TGraphicsManager(this);
     FSearchBox = std::make_unique<TSearchBox>(FUi->edSearch);
-    FAdmin = std::make_unique<TVdAdmin>(paths, std::move(audio));
     FAdmin->SetView(this);
     GraphicsManager->Playback = &FAdmin->Playback();
     hvPlaylists = CreateHV(this, true);
@@ -250,10 +249,7 @@ TMainForm::TMainForm(const TVdPaths& paths, std::unique_ptr<TAudioLibrary> audio
     Timer1.setInterval(150);
     connect(&Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
     Timer1.start();
-    TimerDL.setInterval(1000);
-    connect(&TimerDL, &QTimer::timeout, this, &TMainForm::TimerDLTimer);
-    SearchPrep.setSingleShot(true);
-    connect(&SearchPrep, &QTimer::timeout, this, &TMainForm::PrepareSearchStep);
+    FAdmin->PaceDownloads();
     qApp->installEventFilter(this);
 }
 
@@ -262,7 +258,6 @@ TMainForm::TMainForm(const TVdPaths& paths, std::unique_ptr<TAudioLibrary> audio
 TMainForm::~TMainForm() {
     qApp->removeEventFilter(this);
     Timer1.stop();
-    TimerDL.stop();
     GraphicsManager->Playback = nullptr;
     FAdmin.reset();
 }
@@ -404,7 +399,7 @@ void TMainForm::ConnectControls() {
     for (QToolButton* button : {f.btnPlStart, f.btnPlPrev, f.btnPlNext})
         connect(button, &QToolButton::clicked, this,
                 [admin, button] { admin->PlaylistNext(button->property("tag").toInt()); });
-    connect(f.BtnPause, &QToolButton::clicked, this, [admin] { admin->TogglePause(); });
+    connect(f.BtnPause, &QToolButton::clicked, this, [admin] { admin->PlayPause(false); });
     connect(f.btnStop, &QToolButton::clicked, this, [admin] { admin->Stop(true); });
     f.PlayBar->installEventFilter(this);
 }
@@ -435,12 +430,7 @@ void TMainForm::FormShow() {
     FUi->PlayBar->repaint();
     FAdmin->SetAppStatus(asReady);
     emit Ready();
-    SearchPrep.start(0);
-}
-
-// About 2 ms per step on a desktop: typing stays smooth while the keys are made.
-void TMainForm::PrepareSearchStep() {
-    if (!FAdmin->Data().PrepareSearch(200)) SearchPrep.start(0);
+    FAdmin->PrepareSearchInSteps();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
@@ -457,12 +447,10 @@ bool TMainForm::FormCloseQuery() {
 // ------------------------------------------------------------------ links and notifications
 
 void TMainForm::HVClick(THtmlView& sender, const std::string& link, bool& handled) {
-    if (FAdmin->IsBusy() && link != "cmd:stop_update") return;
     handled = true;
     // Ctrl and Shift as they were held at the click itself.
-    std::string prefix;
-    if (sender.ClickModifiers() & Qt::ControlModifier) prefix += "CTRL+";
-    if (sender.ClickModifiers() & Qt::ShiftModifier) prefix += "SHIFT+";
+    const TKeyModifiers keys{.Ctrl = bool(sender.ClickModifiers() & Qt::ControlModifier),
+                             .Shift = bool(sender.ClickModifiers() & Qt::ShiftModifier)};
     // The panes that show song data offer only their own commands.
     TLinkPage page = lpProgram;
     if (&sender == hvHead)
@@ -471,7 +459,7 @@ void TMainForm::HVClick(THtmlView& sender, const std::string& link, bool& handle
         page = lpPlaylists;
     else if (&sender == hvSong && FSongInPane)
         page = lpSongBody;
-    FAdmin->DoCmd(prefix + link, page);
+    FAdmin->DoCmd(link, page, keys);
 }
 
 void TMainForm::ShowListRow(int row) {
@@ -498,7 +486,7 @@ void TMainForm::SongsChanged() {
     RefreshDownloads();
     LoadPlaylists();
     LoadList(true);
-    if (FShown) SearchPrep.start(0);
+    if (FShown) FAdmin->PrepareSearchInSteps();
 }
 
 void TMainForm::ShowPage(const std::string& html) {
@@ -569,12 +557,8 @@ void TMainForm::ButtonsChanged() {
     if (FMpris) FMpris->PlayerChanged();
 }
 
-void TMainForm::DownloadQueueChanged(int length) {
+void TMainForm::DownloadQueueChanged(int) {
     RefreshDownloads();
-    if (length > 0)
-        TimerDL.start();
-    else
-        TimerDL.stop();
 }
 
 void TMainForm::DownloadQueued(const TVdMedia&) {
@@ -583,7 +567,6 @@ void TMainForm::DownloadQueued(const TVdMedia&) {
 
 void TMainForm::DownloadStarted(const TVdMedia&) {
     RefreshDownloads();
-    TimerDL.stop();
     LoadSongPage(true, false);
 }
 
@@ -670,11 +653,7 @@ void TMainForm::resizeEvent(QResizeEvent* event) {
 // Texts side by side need about 220 pixels each; a narrower song pane shows them one below
 // another rather than a few letters a line.
 void TMainForm::CheckPageWidth() {
-    const TVdSetup& setup = FAdmin->Setup();
-    const std::string layout = setup.GetLayoutH();
-    const int columns = setup.GetStyle() == lsHorizontal
-                            ? int(layout.find('-') == std::string::npos ? layout.size() : layout.find('-'))
-                            : 1;
+    const int columns = int(FAdmin->Setup().PageColumns());
     const bool narrow = columns > 1 && hvSong->width() < int(columns * 220 * FScale);
     if (FAdmin->SetNarrowPage(narrow) && FAdmin->SelSong()) LoadSongPage(false, true);
 }
@@ -692,13 +671,7 @@ bool TMainForm::PlayerKey(QKeyEvent* event, const QWidget* target) {
     if (event->key() == Qt::Key_Space && !ctrl) {
         if (qobject_cast<const QLineEdit*>(target) || qobject_cast<const QAbstractSpinBox*>(target))
             return false;
-        TPlaybackSession& playback = FAdmin->Playback();
-        if (playback.IsPlaying(true))
-            FAdmin->TogglePause();
-        else if (playback.NextMedia())
-            playback.Play();
-        else
-            return false;
+        if (!FAdmin->PlayPause(false)) return false;
         EnableButtons();
         return true;
     }

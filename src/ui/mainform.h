@@ -51,9 +51,10 @@ struct TCommandLine;
 class TMainForm : public QWidget, public TControl, public TVdView {
     Q_OBJECT
 public:
-    // Builds the window and its controller (FormCreate). `designScale` converts the design
-    // sizes (made at 120 pixels per inch) to pixels; 0 takes it from the screen.
-    TMainForm(const TVdPaths& paths, std::unique_ptr<TAudioLibrary> audio, double designScale = 0);
+    // Builds the window over `admin`, the controller it drives and keeps for its lifetime
+    // (FormCreate). `designScale` converts the design sizes (made at 120 pixels per inch) to
+    // pixels; 0 takes it from the screen.
+    explicit TMainForm(std::unique_ptr<TVdAdmin> admin, double designScale = 0);
     ~TMainForm() override;
 
     // --- the panes
@@ -89,7 +90,6 @@ public:
 
     // --- play bar and timers
     void Timer1Timer();
-    void TimerDLTimer();
     void RepositionBar();
     void CheckPause();
     void PlayBarMouseMove(int x, int y);
@@ -147,12 +147,8 @@ public:
     THtmlView* hvPlaylists = nullptr;
     TGraphicsManager* GraphicsManager = nullptr;
     QTimer Timer1;
-    QTimer TimerDL;
-    // Prepares the search keys a few hundred songs at a time while nothing else waits.
-    QTimer SearchPrep;
     // Runs the search a moment after the last keystroke in the search box.
     QTimer SearchDelay;
-    void PrepareSearchStep();
     int64_t PauseBlinkAt = 0;
     // The songs of the list's rows, by name (never pointers: an update may replace songs).
     std::vector<std::string> ListedSongs;

@@ -97,7 +97,7 @@ void TMainForm::CreateMenus() {
     FRecordingsMenu = song->addMenu("&Recordings");
     connect(FRecordingsMenu, &QMenu::aboutToShow, this, &TMainForm::FillRecordingsMenu);
     AddCommand(song, "Do&wnloads...", QKeySequence(Qt::CTRL | Qt::Key_J), [this] { ShowDownloads(); });
-    AddCommand(song, "Page &layout", {}, [admin] { admin->DoCmd("cmd:layout=toggle"); });
+    AddCommand(song, "Page &layout", {}, [admin] { admin->DoCmd(CommandHref("layout", "toggle")); });
     song->addSeparator();
     AddCommand(song, "&Copy", QKeySequence::Copy, [this] {
         if (QLineEdit* box = FUi->edSearch; box->hasFocus()) {
@@ -124,10 +124,7 @@ void TMainForm::CreateMenus() {
 
     QMenu* playback = FMenuBar->addMenu("&Playback");
     QAction* playPause = AddCommand(playback, "&Play / Pause", {}, [this, admin] {
-        if (admin->IsPlaying(true))
-            admin->TogglePause();
-        else if (admin->Playback().NextMedia())
-            admin->Playback().Play();
+        admin->PlayPause(false);
         EnableButtons();
     });
     // Space itself stays the window's (a menu may want it); the keyboard's media key is shown.
@@ -141,13 +138,13 @@ void TMainForm::CreateMenus() {
     FPlaylistActions[2] = AddCommand(playback, "&Next in playlist", {}, [admin] { admin->PlaylistNext(1); });
     playback->addSeparator();
     // The playlist pane's switches; their marks are read as the menu opens.
-    const std::pair<const char*, const char*> switches[] = {{"S&huffle", "cmd:pl=shuffle"},
-                                                            {"Repeat &one song", "cmd:pl=repeat1"},
-                                                            {"&Loop the playlist", "cmd:pl=loop"}};
+    const std::pair<const char*, std::string> switches[] = {
+        {"S&huffle", CommandHref("pl", "shuffle")},
+        {"Repeat &one song", CommandHref("pl", "repeat1")},
+        {"&Loop the playlist", CommandHref("pl", "loop")}};
     std::vector<QAction*> marks;
     for (const auto& [text, link] : switches) {
-        QAction* action =
-            AddCommand(playback, text, {}, [admin, link = std::string(link)] { admin->DoCmd(link); });
+        QAction* action = AddCommand(playback, text, {}, [admin, link] { admin->DoCmd(link); });
         action->setCheckable(true);
         marks.push_back(action);
     }
@@ -173,7 +170,7 @@ void TMainForm::CreateMenus() {
     connect(FPlaylistsMenu, &QMenu::aboutToShow, this, &TMainForm::FillPlaylistsMenu);
     // The menu is built as it opens; its Ctrl+N works before that too: the window holds it.
     FNewPlaylistAction = AddCommand(FPlaylistsMenu, "&New playlist...", QKeySequence(Qt::CTRL | Qt::Key_N),
-                                    [admin] { admin->DoCmd("cmd:pl=create"); });
+                                    [admin] { admin->DoCmd(CommandHref("pl", "create")); });
     FNewPlaylistAction->setParent(this);
     addAction(FNewPlaylistAction);
     FAddToOpenAction =
@@ -186,8 +183,10 @@ void TMainForm::CreateMenus() {
 
     QMenu* help = FMenuBar->addMenu("&Help");
     AddCommand(help, "&Intro page", QKeySequence::HelpContents, [admin] { admin->ShowHelp(); });
-    AddCommand(help, "Fetch the latest &songs", {}, [admin] { admin->DoCmd("cmd:update=vd.xml"); });
-    AddCommand(help, "Check for a &newer version", {}, [admin] { admin->DoCmd("cmd:update=check_latest"); });
+    AddCommand(help, "Fetch the latest &songs", {},
+               [admin] { admin->DoCmd(CommandHref("update", "vd.xml")); });
+    AddCommand(help, "Check for a &newer version", {},
+               [admin] { admin->DoCmd(CommandHref("update", "check_latest")); });
     help->addSeparator();
     AddCommand(help, "&About Veladrin Player", {}, [this] {
         QMessageBox::about(this, "About Veladrin Player",
@@ -310,7 +309,7 @@ void TMainForm::ImportPlaylistFile() {
                                "\nis a recording of the collection." + unmatched);
         return;
     }
-    FAdmin->DoCmd("cmd:pl=open@" + playlist->MyInstance());
+    FAdmin->DoCmd(CommandHref("pl", "open", playlist->MyInstance()));
     const std::string added = "Playlist \u201C" + read.Title +
                               "\u201D: " + std::to_string(playlist->EntryCount()) + " of " +
                               std::to_string(read.Entries) + " entries imported.";
@@ -340,12 +339,14 @@ void TMainForm::FillRecordingsMenu() {
         const std::string token = media->MyInstance();
         QMenu* sub = FRecordingsMenu->addMenu(QString("#%1").arg(i + 1));
         if (media->HasFile())
-            AddCommand(sub, "&Play", {}, [this, token] { FAdmin->DoCmd("cmd:Play=" + token); });
+            AddCommand(sub, "&Play", {}, [this, token] { FAdmin->DoCmd(CommandHref("Play", token)); });
         else
-            AddCommand(sub, "&Download", {}, [this, token] { FAdmin->DoCmd("cmd:Download=" + token); });
+            AddCommand(sub, "&Download", {},
+                       [this, token] { FAdmin->DoCmd(CommandHref("Download", token)); });
         AddCommand(sub, "Add to the &open playlist", {},
-                   [this, token] { FAdmin->DoCmd("cmd:pl=addopen@" + token); });
-        AddCommand(sub, "Add to a p&laylist...", {}, [this, token] { FAdmin->DoCmd("cmd:pl=add@" + token); });
+                   [this, token] { FAdmin->DoCmd(CommandHref("pl", "addopen", token)); });
+        AddCommand(sub, "Add to a p&laylist...", {},
+                   [this, token] { FAdmin->DoCmd(CommandHref("pl", "add", token)); });
     }
 }
 
@@ -365,26 +366,29 @@ void TMainForm::FillPlaylistsMenu() {
         if (!playlist) continue;
         const std::string token = playlist->MyInstance();
         QMenu* sub = FPlaylistsMenu->addMenu(ToQ(playlist->GetTitleW()).replace('&', "&&"));
-        AddCommand(sub, "&Open", {}, [admin, token] { admin->DoCmd("cmd:pl=open@" + token); });
+        AddCommand(sub, "&Open", {}, [admin, token] { admin->DoCmd(CommandHref("pl", "open", token)); });
         // Play all of an empty playlist would only stop what plays.
         AddCommand(sub, "&Play all", {}, [admin, token] {
-            admin->DoCmd("cmd:pl=playall@" + token);
+            admin->DoCmd(CommandHref("pl", "playall", token));
         })->setEnabled(playlist->ChildByName("songs") && playlist->ChildByName("songs")->Count() > 0);
-        AddCommand(sub, "Add a &random song", {}, [admin, token] { admin->DoCmd("cmd:pl=random@" + token); });
+        AddCommand(sub, "Add a &random song", {},
+                   [admin, token] { admin->DoCmd(CommandHref("pl", "random", token)); });
         AddCommand(sub, "E&xport...", {}, [this, token] { ExportPlaylistFile(token); });
         // As in the pane, the first playlist is always kept: no rename or delete.
         if (i == 0) continue;
-        AddCommand(sub, "Re&name...", {}, [admin, token] { admin->DoCmd("cmd:pl=rename@" + token); });
-        AddCommand(sub, "&Delete...", {}, [admin, token] { admin->DoCmd("cmd:pl=delete@" + token); });
+        AddCommand(sub, "Re&name...", {},
+                   [admin, token] { admin->DoCmd(CommandHref("pl", "rename", token)); });
+        AddCommand(sub, "&Delete...", {},
+                   [admin, token] { admin->DoCmd(CommandHref("pl", "delete", token)); });
     }
     AddCommand(FPlaylistsMenu, "&Import...", {}, [this] { ImportPlaylistFile(); });
     FPlaylistsMenu->addSeparator();
-    QAction* loop =
-        AddCommand(FPlaylistsMenu, "&Loop the playlist", {}, [admin] { admin->DoCmd("cmd:pl=loop"); });
+    QAction* loop = AddCommand(FPlaylistsMenu, "&Loop the playlist", {},
+                               [admin] { admin->DoCmd(CommandHref("pl", "loop")); });
     loop->setCheckable(true);
     loop->setChecked(admin->Setup().GetLoopPlaylist());
     QAction* focus = AddCommand(FPlaylistsMenu, "Auto-&view playlist songs", {},
-                                [admin] { admin->DoCmd("cmd:pl=focus"); });
+                                [admin] { admin->DoCmd(CommandHref("pl", "focus")); });
     focus->setCheckable(true);
     focus->setChecked(admin->Setup().GetFocusPlaylist());
 }

@@ -436,12 +436,6 @@ void TMainForm::ShowPosition() {
     FPosition->setValue(loaded ? std::max(0, playback.GetPlayPos() - 1) / 1000 : 0);
 }
 
-void TMainForm::TimerDLTimer() {
-    if (!FAdmin->Downloads().IsPending()) return;
-    Delay(100);
-    if (!FAdmin->IsClosing()) FAdmin->Downloads().DownloadNext();
-}
-
 void TMainForm::RepositionBar() {
     QLabel* bar = FUi->PosBar;
     if (!FAdmin->IsPlaying(true)) {

@@ -23,15 +23,6 @@ TVdMedia* CurrentMedia(TVdAdmin& admin) {
     return playback.NextMedia();
 }
 
-// The first recording of the shown song that is on disk, for Play with nothing chosen.
-TVdMedia* ShownSongsRecording(TVdAdmin& admin) {
-    TVdSong* song = admin.SelSong();
-    if (!song) return nullptr;
-    TXMLNodeList local;
-    song->AddLocalMediaList(local);
-    return dynamic_cast<TVdMedia*>(local.Get(0));
-}
-
 QString TrackPath(const TVdMedia* media) {
     const TVdSong* song = media ? media->Song() : nullptr;
     if (!song) return "/org/mpris/MediaPlayer2/TrackList/NoTrack";
@@ -154,7 +145,7 @@ bool TMprisPlayer::CanGoPrevious() const {
 
 bool TMprisPlayer::CanPlay() const {
     TVdAdmin& admin = FOwner.Admin();
-    return admin.Playback().IsPlaying(true) || admin.Playback().NextMedia() || ShownSongsRecording(admin);
+    return admin.Playback().IsPlaying(true) || admin.Playback().NextMedia() || admin.ShownSongsRecording();
 }
 
 bool TMprisPlayer::CanPause() const {
@@ -170,7 +161,7 @@ bool TMprisPlayer::Shuffle() const {
 }
 
 void TMprisPlayer::SetShuffle(bool on) {
-    if (on != Shuffle()) FOwner.Admin().DoCmd("cmd:pl=shuffle");
+    if (on != Shuffle()) FOwner.Admin().DoCmd(CommandHref("pl", "shuffle"));
 }
 
 QString TMprisPlayer::LoopStatus() const {
@@ -182,9 +173,9 @@ QString TMprisPlayer::LoopStatus() const {
 void TMprisPlayer::SetLoopStatus(const QString& status) {
     if (status != "None" && status != "Track" && status != "Playlist") return;
     TVdAdmin& admin = FOwner.Admin();
-    if ((status == "Track") != admin.Setup().GetRepeatOne()) admin.DoCmd("cmd:pl=repeat1");
+    if ((status == "Track") != admin.Setup().GetRepeatOne()) admin.DoCmd(CommandHref("pl", "repeat1"));
     if (status != "Track" && (status == "Playlist") != admin.Setup().GetLoopPlaylist())
-        admin.DoCmd("cmd:pl=loop");
+        admin.DoCmd(CommandHref("pl", "loop"));
 }
 
 QVariantMap TMprisPlayer::Properties() const {
@@ -213,10 +204,7 @@ void TMprisPlayer::Pause() {
 }
 
 void TMprisPlayer::PlayPause() {
-    if (FOwner.Admin().Playback().IsPlaying(true))
-        FOwner.Admin().TogglePause();
-    else
-        Play();
+    FOwner.Admin().PlayPause(true);
 }
 
 void TMprisPlayer::Stop() {
@@ -231,7 +219,7 @@ void TMprisPlayer::Play() {
     else if (playback.NextMedia())
         playback.Play();
     else if (!playback.IsPlaying(true))
-        if (TVdMedia* media = ShownSongsRecording(admin)) playback.PlayAlone(media);
+        if (TVdMedia* media = admin.ShownSongsRecording()) playback.PlayAlone(media);
 }
 
 void TMprisPlayer::Seek(qlonglong offsetUs) {

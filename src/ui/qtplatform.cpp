@@ -10,6 +10,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QRandomGenerator>
+#include <QTimer>
 
 #include <chrono>
 
@@ -91,6 +92,10 @@ void TQtPlatform::PostToMain(std::function<void()> task) {
     QMetaObject::invokeMethod(qApp, std::move(task), Qt::QueuedConnection);
 }
 
+void TQtPlatform::RunLater(int64_t delayMs, std::function<void()> task) {
+    QTimer::singleShot(std::chrono::milliseconds(std::max<int64_t>(0, delayMs)), qApp, std::move(task));
+}
+
 int64_t TQtPlatform::TickCount() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -110,7 +115,7 @@ void TQtPlatform::SetBusyCursor(bool busy) {
         QApplication::restoreOverrideCursor();
 }
 
-void TQtPlatform::ShowAddToPlaylist(TAddToPlaylistWindow& window) {
+void TQtPlatform::ShowAddToPlaylist(TPageWindow& window) {
     ModalAddToPlaylist(window, DialogParent());
 }
 

@@ -29,11 +29,12 @@ public:
     void ProcessMessages() override;
     // Safe from any thread: the task runs in the GUI thread's event loop.
     void PostToMain(std::function<void()> task) override;
+    void RunLater(int64_t delayMs, std::function<void()> task) override;
     int64_t TickCount() override;
     int Random(int bound) override;
     // Balanced: repeated calls with the same state change nothing.
     void SetBusyCursor(bool busy) override;
-    void ShowAddToPlaylist(TAddToPlaylistWindow& window) override;
+    void ShowAddToPlaylist(TPageWindow& window) override;
 
 private:
     QWidget* DialogParent() const;

@@ -354,9 +354,9 @@ TEST(Admin, CommandWords) {
     EXPECT_EQ(f.Notes.back().Code, uiSongPage);
 
     // A value that selects no work runs only the common steps (no server is asked).
-    admin.DoCmd("CTRL+SHIFT+cmd:update=none");
+    admin.DoCmd("cmd:update=none", lpProgram, {.Ctrl = true, .Shift = true});
     EXPECT_TRUE(admin.Server().UseTestServer);
-    admin.DoCmd("CTRL+cmd:update=none");
+    admin.DoCmd("cmd:update=none", lpProgram, {.Ctrl = true});
     EXPECT_FALSE(admin.Server().UseTestServer);
     EXPECT_EQ(admin.AppStatus(), asReady);
 
@@ -373,7 +373,7 @@ TEST(Admin, DownloadLinksQueueOrOpenTheBrowser) {
     TVdSong* song = f.Song("n0001");
     TVdMedia* a = song->GetMedia(0);
     TVdMedia* b = song->GetMedia(1);
-    admin.DoCmd("CTRL+cmd:Download=" + a->MyInstance());
+    admin.DoCmd("cmd:Download=" + a->MyInstance(), lpProgram, {.Ctrl = true});
     EXPECT_EQ(f.Platform.OpenedURLs, std::vector<std::string>{a->URL()});
     EXPECT_FALSE(admin.Downloads().IsPending());
 

@@ -1,9 +1,8 @@
 // The desktop notices of work that ends while the user looks elsewhere, heard from a real
-// controller working against a scripted server: one notice when a queue of downloads has run
-// dry or a song-data update is over, none while the window is active.
+// controller working against scripted answers: one notice when a queue of downloads has run dry
+// or a song-data update is over, none while the window is active.
 
 #include "controller/endnotices.h"
-#include "net/loopback.h"
 #include "support/adminfixture.h"
 #include "util/strutil.h"
 
@@ -27,24 +26,14 @@ struct EndNoticesTest : ::testing::Test {
                         [this](const std::string& title, const std::string& body) {
                             told.push_back({title, body});
                         }};
-    std::string songPage; // the answer to the first update page
-    test::TScriptServer server;
+    static std::string At(const std::string& path) { return "http://update.example.org" + path; }
 
     void SetUp() override {
-        server.Svr.Get(R"(/audio/good(\d).mp3)", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content(std::string(4000, 'a'), "audio/mpeg");
-        });
-        server.Svr.Get("/", [this](const httplib::Request& req, httplib::Response& res) {
-            if (req.get_param_value("rn") == "0" && !songPage.empty())
-                res.set_content(songPage, "text/xml");
-            else
-                res.status = 404;
-        });
-        server.Start();
-        f.Paths.UpdateServer = server.Url("");
-        f.ShipSongs(
-            {{"n0001", "Amar", "Mine", {server.Url("/audio/good1.mp3"), server.Url("/audio/gone.mp3")}},
-             {"n0002", "Ogo", "O", {server.Url("/audio/good2.mp3")}}});
+        f.Http.Answer(At("/audio/good1.mp3"), 200, std::string(4000, 'a'));
+        f.Http.Answer(At("/audio/good2.mp3"), 200, std::string(4000, 'a'));
+        f.Paths.UpdateServer = At("");
+        f.ShipSongs({{"n0001", "Amar", "Mine", {At("/audio/good1.mp3"), At("/audio/gone.mp3")}},
+                     {"n0002", "Ogo", "O", {At("/audio/good2.mp3")}}});
         f.Start().SetListener(&notices);
     }
 
@@ -133,7 +122,7 @@ TEST_F(EndNoticesTest, TheEndOfASongDataUpdateIsToldWhileTheWindowIsInactive) {
     const struct {
         const char* What;
         bool Active;
-        std::string Page; // empty: the server has none
+        std::string Page; // empty: the server has none (404)
         std::vector<std::pair<std::string, std::string>> Expected;
     } cases[] = {
         {"songs received", false, twoSongs, {{"Song update finished", "2 new or updated songs received."}}},
@@ -150,11 +139,11 @@ TEST_F(EndNoticesTest, TheEndOfASongDataUpdateIsToldWhileTheWindowIsInactive) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
         TAdminFixture g; // a database of its own, at revision 0
-        g.Paths.UpdateServer = server.Url("");
+        g.Paths.UpdateServer = At("");
+        if (!c.Page.empty()) g.Http.Answer(At("/?op=update&rn=0"), 200, c.Page);
         g.Start().SetListener(&notices);
         told.clear();
         active = c.Active;
-        songPage = c.Page;
         g.Admin->DoCmd("cmd:update=vd.xml");
         EXPECT_EQ(told, c.Expected);
     }

@@ -1,8 +1,7 @@
 // The program update as the "update" command runs it: the version check's pages and the download
-// with its signed manifest, against a scripted update server.
+// with its signed manifest, against scripted answers of the update server.
 
 #include "controller/vdadmin.h"
-#include "net/loopback.h"
 #include "net/manifest.h"
 #include "net/netlibs.h"
 #include "net/signature.h"
@@ -31,11 +30,12 @@ const std::string CheckTitle = "<font size=+2><h2>Updating: software version</h2
 const std::string DownloadTitle = "<font size=+2><h2>Updating: software download</h2>";
 const std::string BackLink = "<h3><a href=\"cmd:reload_song\">Back to the player</a></h3>";
 
+const std::string Server = "http://update.example.org";
+
 // A scripted update server: a version answer and release files as vdp-tool writes them. The
 // controller trusts one key, as a build would.
 struct ProgramUpdateTest : ::testing::Test {
     TAdminFixture f;
-    test::TScriptServer server;
     std::string version;
     std::map<std::string, std::string> files; // below /download/
     std::string privateKey, publicKey;
@@ -43,22 +43,24 @@ struct ProgramUpdateTest : ::testing::Test {
 
     void SetUp() override {
         GenerateSigningKey(privateKey, publicKey);
-        server.Svr.Get("/", [this](const httplib::Request& req, httplib::Response& res) {
-            asked.push_back("op=" + req.get_param_value("op"));
-            res.set_content(version, "text/xml");
-        });
-        server.Svr.Get(R"(/download/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
-            const std::string name = req.matches[1];
+        // Below /download/ the files, anything else the version answer.
+        f.Http.OnRequest = [this](const test::TFakeRequest& request) {
+            const std::string path = request.Url.substr(Server.size());
+            if (!path.starts_with("/download/")) {
+                asked.push_back("op=" + test::QueryValue(request.Url, "op"));
+                f.Http.Answer(request.Url, 200, version);
+                return;
+            }
+            const std::string name = path.substr(std::string("/download/").size());
             asked.push_back(name);
             if (const auto file = files.find(name); file != files.end())
-                res.set_content(file->second, "application/octet-stream");
+                f.Http.Answer(request.Url, 200, file->second);
             else
-                res.status = 404;
-        });
-        server.Start();
+                f.Http.Answer(request.Url, 404, "<html>not found</html>");
+        };
         f.Paths.UpdateKeys = {publicKey};
         TVdAdmin& admin = f.Start();
-        admin.Setup().FindNode("url", true)->SetValue(server.Url(""));
+        admin.Setup().FindNode("url", true)->SetValue(Server);
         Announce("App_99_0");
         Release("App_99_0", "99.0", std::string(MinProgramSize, 'p'));
     }
@@ -255,6 +257,9 @@ TEST_F(ProgramUpdateTest, WithoutTheNetworkLibraryThePageSaysWhy) {
     Release("App_99_0", "99.0", std::string(MinProgramSize, 'q'));
     Run("check_latest");
     TNetLibrariesOverride missing("libcurl-missing.so.4", CryptoLibraryFile);
+    f.Http.OnRequest = [this](const test::TFakeRequest& request) {
+        f.Http.Answer(request.Url, HttpNoLibrary);
+    };
     const std::string page = Run("download_latest");
     EXPECT_NE(
         page.find("Sorry, the download could not start: the network library could not be loaded (cannot "

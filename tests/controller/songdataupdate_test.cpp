@@ -1,15 +1,13 @@
-// The song-data update against a scripted update server on loopback.
+// The song-data update against scripted answers of the update server.
 
-#include "net/fetch.h"
 #include "net/http.h"
-#include "net/loopback.h"
 #include "net/netlibs.h"
 #include "support/adminfixture.h"
 #include "support/fulldisk.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <algorithm>
 #include <map>
 
 namespace vdp {
@@ -17,33 +15,32 @@ namespace {
 
 using test::TAdminFixture;
 
+const std::string Server = "http://update.example.org";
+
 // Serves update pages by the requested revision number.
 struct UpdateTest : ::testing::Test {
     TAdminFixture f;
-    std::map<std::string, std::string> pages; // rn -> answer
-    std::vector<std::string> asked;
-    std::atomic<bool> requested{false};
-    int napMs = 0; // how long the server waits before it answers
-    // Declared last, so it stops (and its handlers return) before what they use goes away.
-    test::TScriptServer server;
+    std::map<std::string, std::string> pages; // rn -> answer; any other: 404
+    std::vector<std::string> asked;           // "op:rn" of each request
+    int64_t piece = 0;                        // the pages come in pieces of this many bytes
 
     void SetUp() override {
-        server.Svr.Get("/", [this](const httplib::Request& req, httplib::Response& res) {
-            const std::string rn = req.get_param_value("rn");
-            asked.push_back(req.get_param_value("op") + ":" + rn);
-            requested = true;
-            server.Nap(napMs);
-            auto page = pages.find(rn);
-            if (page == pages.end()) {
-                res.status = 404;
-                res.set_content("no such page", "text/plain");
-                return;
-            }
-            res.set_content(page->second, "text/xml");
-        });
-        server.Start();
-        f.Paths.UpdateServer = server.Url("");
+        Serve(f);
         f.Start();
+    }
+
+    // The update server of `g` answers from `pages`.
+    void Serve(TAdminFixture& g) {
+        g.Paths.UpdateServer = Server;
+        g.Http.OnRequest = [this, &g](const test::TFakeRequest& request) {
+            const std::string rn = test::QueryValue(request.Url, "rn");
+            asked.push_back(test::QueryValue(request.Url, "op") + ":" + rn);
+            const auto page = pages.find(rn);
+            if (page == pages.end())
+                g.Http.Answer(request.Url, 404, "no such page");
+            else
+                g.Http.Answer(request.Url, {200, page->second, -1, piece});
+        };
     }
 
     static std::string Song(const std::string& name, int rn, const std::string& lyrics,
@@ -144,8 +141,9 @@ TEST_F(UpdateTest, ErrorLines) {
 
 TEST(UpdateFailure, AServerThatIsDownIsNamedInTheHeading) {
     TAdminFixture down;
-    const std::string host = "127.0.0.1:" + std::to_string(test::FreeLoopbackPort());
+    const std::string host = "update.example.org:8081";
     down.Paths.UpdateServer = "http://" + host;
+    down.Http.Answer(down.Paths.UpdateServer + "/?op=update&rn=0", HttpClientError); // no connection
     down.Start();
     down.Admin->DoCmd("cmd:update=vd.xml");
     std::string page;
@@ -192,6 +190,9 @@ TEST_F(UpdateTest, APageUpToTenTimesTheServersCutIsTakenALargerOneRefused) {
 // Without the network library the result page says so instead of blaming the connection.
 TEST_F(UpdateTest, WithoutTheNetworkLibraryThePageSaysWhy) {
     TNetLibrariesOverride missing("libcurl-missing.so.4", CryptoLibraryFile);
+    f.Http.OnRequest = [this](const test::TFakeRequest& request) {
+        f.Http.Answer(request.Url, HttpNoLibrary);
+    };
     f.Admin->DoCmd("cmd:update=vd.xml");
     EXPECT_NE(
         LastPage().find("Error: The update could not start: the network library could not be loaded (cannot "
@@ -229,7 +230,7 @@ TEST_F(UpdateTest, AnUnusablePageMergesNothing) {
     };
     for (const auto& c : cases) {
         TAdminFixture g; // a home of its own
-        g.Paths.UpdateServer = server.Url("");
+        Serve(g);
         TVdAdmin& admin = g.Start();
         const std::string lyricsBefore = g.Song("n0001")->Val("r", "");
         const int recordingsBefore = g.Song("n0001")->MediaCount();
@@ -281,18 +282,23 @@ TEST_F(UpdateTest, ADatabaseThatCannotBeSavedIsTold) {
 // no error is shown.
 TEST_F(UpdateTest, StopUpdateEndsTheTransferInProgress) {
     pages["0"] = Page(Song("n0001", 5, "Too late"), false);
-    napMs = 20000;
+    piece = 10;
     TVdAdmin& admin = *f.Admin;
     bool stopped = false;
     f.Platform.OnProcessMessages = [&] {
-        if (requested && !stopped) {
+        if (!f.Http.Requests.empty() && !stopped) {
             stopped = true;
             admin.DoCmd("cmd:stop_update");
         }
     };
+    int64_t arrived = 0;
+    f.View.OnNote = [&](const test::TNote& note) {
+        if (note.Code == uiProgress) arrived = std::max(arrived, note.A);
+    };
     admin.DoCmd("cmd:update=vd.xml");
     f.Platform.OnProcessMessages = nullptr;
     ASSERT_TRUE(stopped);
+    EXPECT_LT(arrived, int64_t(pages["0"].size())) << "the page went on to its end";
     EXPECT_NE(f.Song("n0001")->Val("r", ""), "Too late");
     EXPECT_EQ(LastPage(), "<h2>Update complete</h2>Done: you already have all the latest data"
                           "<h3><a href=\"cmd:reload_song\">Back to the program</a></h3>");

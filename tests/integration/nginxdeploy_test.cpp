@@ -149,6 +149,7 @@ TEST_F(NginxDeployment, TheProgramUpdatesDownloadsAndSeesANewMasterThroughIt) {
     f.Paths.UpdateServer = Url("");
     f.Paths.ProgramDir = Utf8ToUtf16(program.string() + "/");
     f.Paths.UpdateKeys = {publicKey};
+    f.RealHttp = true;
     TVdAdmin& admin = f.Start();
     admin.Setup().FindNode("url", true)->SetValue(Url(""));
 

@@ -74,6 +74,7 @@ struct SelfUpdateCycle : ::testing::Test {
     std::string CheckAndDownload(test::TAdminFixture& f) {
         f.Paths.ProgramDir = Utf8ToUtf16(program.string() + "/");
         f.Paths.UpdateKeys = {publicKey};
+        f.RealHttp = true;
         TVdAdmin& admin = f.Start();
         admin.Setup().FindNode("url", true)->SetValue(server.Url());
         admin.DoCmd("cmd:update=check_latest");

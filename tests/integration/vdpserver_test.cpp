@@ -179,6 +179,7 @@ struct VdpServerSmall : ::testing::Test {
 TEST_F(VdpServerSmall, ControllerUpdateRunsPageByPage) {
     test::TAdminFixture f;
     f.Paths.UpdateServer = server.Url();
+    f.RealHttp = true;
     TVdAdmin& admin = f.Start();
     f.Notes.clear();
     admin.DoCmd("cmd:update=vd.xml");

@@ -16,8 +16,6 @@ namespace {
 class HttpTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        FSaved = HttpOptions();
-        HttpOptions().StallTimeoutMs = 1000;
         S.Svr.Get("/ok", [this](const httplib::Request&, httplib::Response& res) {
             ++OkHits;
             res.set_content("hello body", "text/plain");
@@ -78,19 +76,25 @@ protected:
         });
         S.Start();
     }
-    void TearDown() override { HttpOptions() = FSaved; }
+
+    // A stalled answer fails within a second.
+    static TTransferControl Quick() {
+        TTransferControl control;
+        control.Options.StallTimeoutMs = 1000;
+        return control;
+    }
 
     // Status and what landed in the caller's stream.
     std::pair<int, std::string> Get(const std::string& path) {
         TMemoryStream response;
-        const int code = DownloadHTTP2Stream(S.Url(path), response);
+        const int code = DownloadHTTP2Stream(S.Url(path), response, Quick());
         return {code, response.Data()};
     }
 
     std::atomic<int> OkHits{0};
     TScriptServer S;
     TFakePlatform Fake;
-    THttpOptions FSaved;
+    TCurlHttpClient Curl;
 };
 
 TEST_F(HttpTest, StatusAndKeptBody) {
@@ -143,7 +147,7 @@ TEST_F(HttpTest, FetchURLFailsForAnythingButOk) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Path);
         bool failed = !c.Failed;
-        std::unique_ptr<TMemoryStream> stream = FetchURL(S.Url(c.Path), failed);
+        std::unique_ptr<TMemoryStream> stream = FetchURL(Curl, S.Url(c.Path), failed, Quick());
         ASSERT_TRUE(stream);
         EXPECT_EQ(failed, c.Failed);
         EXPECT_EQ(stream->Data(), c.Body);
@@ -155,11 +159,11 @@ TEST_F(HttpTest, FetchURLFailsForAnythingButOk) {
 
 TEST_F(HttpTest, FetchURLAsString) {
     bool failed = true;
-    EXPECT_EQ(FetchURLAsString(S.Url("/ok"), failed), "hello body");
+    EXPECT_EQ(FetchURLAsString(Curl, S.Url("/ok"), failed), "hello body");
     EXPECT_FALSE(failed);
-    EXPECT_EQ(FetchURLAsString(S.Url("/empty"), failed), "");
+    EXPECT_EQ(FetchURLAsString(Curl, S.Url("/empty"), failed), "");
     EXPECT_FALSE(failed);
-    EXPECT_EQ(FetchURLAsString(S.Url("/partial"), failed), "");
+    EXPECT_EQ(FetchURLAsString(Curl, S.Url("/partial"), failed), "");
     EXPECT_TRUE(failed);
 }
 
@@ -195,12 +199,14 @@ TEST_F(HttpTest, ProgressReachesTheCaller) {
     EXPECT_EQ(urls.back(), S.Url("/slow"));
 }
 
+// The defaults wait longer than the stalled answer takes to end; the caller's one second does not.
 TEST_F(HttpTest, TheCallersTimeOutsApply) {
-    HttpOptions().StallTimeoutMs = 60000;
+    ASSERT_GT(THttpOptions{}.StallTimeoutMs, 5000);
     TTransferControl control;
     control.Options.StallTimeoutMs = 1000;
-    TMemoryStream response;
-    EXPECT_EQ(DownloadHTTP2Stream(S.Url("/stall"), response, control), HttpClientError);
+    TMemoryStream out;
+    EXPECT_EQ(Curl.Stream(S.Url("/stall"), out, control), HttpClientError);
+    EXPECT_EQ(out.Data(), "") << "the late bytes never arrived";
 }
 
 // A body over the limit ends the transfer, whether its length is announced or not; one within

@@ -50,7 +50,8 @@ TEST(NetLibraries, WithoutLibcurlATransferFailsAndSaysWhy) {
 
         bool failed = false;
         int status = 0;
-        FetchURL(s.Url("/ok"), failed, {}, &status);
+        TCurlHttpClient curl;
+        FetchURL(curl, s.Url("/ok"), failed, {}, &status);
         EXPECT_TRUE(failed);
         EXPECT_EQ(status, HttpNoLibrary);
         EXPECT_EQ(hits, 0);

@@ -74,7 +74,7 @@ TEST(VdSetup, FreshDocumentReadsAsTheDefaults) {
     EXPECT_EQ(setup.Count(), 0) << "reading must not create nodes";
 }
 
-TEST(VdSetup, LayoutStringsOfTheWrongLengthFallBack) {
+TEST(VdSetup, LayoutStringsThatCannotBeUsedFallBack) {
     struct Case {
         const char* node;
         const char* stored; // nullptr: absent
@@ -83,6 +83,8 @@ TEST(VdSetup, LayoutStringsOfTheWrongLengthFallBack) {
         {"layout_h", nullptr, "rne-o"},  {"layout_h", "rneo", "re-on"},  {"layout_h", "", "re-on"},
         {"layout_h", "rne-on", "re-on"}, {"layout_h", "oe-rn", "oe-rn"}, {"layout_v", nullptr, "reon-"},
         {"layout_v", "reon-x", "reon-"}, {"layout_v", "", "reon-"},      {"layout_v", "o-ren", "o-ren"},
+        {"layout_h", "rne-oo", "re-on"}, {"layout_v", "re-o", "ren-o"}, // a missing field is added, not a
+                                                                        // reset
     };
     for (const auto& c : cases) {
         TVdSetup setup;
@@ -344,31 +346,22 @@ TEST(LayoutEditor, AllHiddenStillClosesTheTable) {
     EXPECT_EQ(table[2], R"(<li>Roman original lyrics &middot; <a href="cmd:layout=r.show">Show</a>)");
 }
 
-TEST(LayoutEditor, UnknownLettersOnlyInTheHorizontalTable) {
-    TVdSetup setup;
-    setup.SetShowLayout(true);
-    setup.SetLayoutH("rx-ey");
-    EXPECT_EQ(
-        FieldTableLines(setup),
-        (std::vector<std::string>{
-            "<p><table cellpadding=10 cellspacing=0 border=1>",
-            "<tr valign=top>",
-            R"(<td>Roman original lyrics <p><a href="cmd:layout=r.dn">Move right</a> <p><a href="cmd:layout=r.hide">Hide</a></td>)",
-            R"(<td> <p><a href="cmd:layout=x.up">Move left</a> <p><a href="cmd:layout=x.hide">Hide</a></td>)",
-            "</tr></table></p>",
-            R"(<li>English translation &middot; <a href="cmd:layout=e.show">Show</a>)",
-            R"(<li> &middot; <a href="cmd:layout=y.show">Show</a>)",
-        }));
-    setup.SetStyle(lsVertical);
-    setup.SetLayoutV("rx-ey");
-    EXPECT_EQ(
-        FieldTableLines(setup),
-        (std::vector<std::string>{
-            "<p><table cellpadding=10 cellspacing=0 border=1>",
-            R"(<tr><td><nobr>Roman original lyrics &middot; <a href="cmd:layout=r.dn">Move down</a> &middot; <a href="cmd:layout=r.hide">Hide</a></nobr></td></tr>)",
-            "</table></p>",
-            R"(<li>English translation &middot; <a href="cmd:layout=e.show">Show</a>)",
-        }));
+// A layout naming a field the program does not have (a newer version's, or a damaged file) is
+// not used: the editor offers the fallback's fields and never a link for the strange letters.
+TEST(LayoutEditor, UnknownLettersAreNeverOffered) {
+    for (const TLayoutStyle style : {lsHorizontal, lsVertical}) {
+        TVdSetup setup, fallback;
+        setup.SetShowLayout(true);
+        fallback.SetShowLayout(true);
+        setup.SetStyle(style);
+        fallback.SetStyle(style);
+        setup.SetLayout("rx-ey");
+        if (style == lsHorizontal) fallback.SetLayout("re-on");
+        const std::string table = Joined(FieldTableLines(setup));
+        EXPECT_EQ(table, Joined(FieldTableLines(fallback))) << style;
+        EXPECT_EQ(table.find("layout=x"), std::string::npos);
+        EXPECT_EQ(table.find("layout=y"), std::string::npos);
+    }
 }
 
 // ---------------------------------------------------------------- what reaches the disk

@@ -50,9 +50,14 @@ void TAdminFixture::ShipSongs(const std::vector<TSongSpec>& songs) {
 }
 
 TVdAdmin& TAdminFixture::Start() {
-    Admin = std::make_unique<TVdAdmin>(Paths, std::make_unique<TFakeAudioLibrary>(Audio));
+    Admin = NewController();
     Admin->SetView(&View);
     return *Admin;
+}
+
+std::unique_ptr<TVdAdmin> TAdminFixture::NewController() {
+    return std::make_unique<TVdAdmin>(Paths, std::make_unique<TFakeAudioLibrary>(Audio),
+                                      RealHttp ? nullptr : Http.Borrow());
 }
 
 void TAdminFixture::Close() {

@@ -1,8 +1,10 @@
 #pragma once
 // A controller in a temporary home, as the window would drive it: a scripted platform, the fake
-// audio library, a small shipped song database, and every notification recorded.
+// audio library, the scripted HTTP client, a small shipped song database, and every
+// notification recorded.
 //
 //     TAdminFixture f;                    // the songs of DefaultSongs() are shipped
+//     f.Http.Answer(url, 200, "ID3...");  // what the network answers
 //     TVdAdmin& admin = f.Start();        // first start: folders, vd.db, setup.db
 //     admin.DoCmd("cmd:Play=" + token);
 //     f.Notes                              // the notifications, in the order sent
@@ -10,6 +12,7 @@
 
 #include "controller/vdadmin.h"
 #include "support/fakeaudio.h"
+#include "support/fakehttp.h"
 #include "support/fakeplatform.h"
 #include "support/recordingview.h"
 #include "support/tempdir.h"
@@ -34,6 +37,9 @@ public:
     void ShipSongs(const std::vector<TSongSpec>& songs);
 
     TVdAdmin& Start();
+    // A controller over the same home, audio and HTTP for a window to own (the window hands it
+    // its notifications; Admin stays empty).
+    std::unique_ptr<TVdAdmin> NewController();
     // Ends the controller as the window's close would (CloseQuery, then destruction).
     void Close();
     TVdAdmin& Restart();
@@ -46,6 +52,10 @@ public:
     TTempDir Home;
     TFakePlatform Platform;
     std::shared_ptr<TFakeAudioState> Audio = std::make_shared<TFakeAudioState>();
+    // Every transfer of the controllers started from here, unless RealHttp.
+    TFakeHttpClient Http;
+    // The controller gets the libcurl client instead, for tests against real servers.
+    bool RealHttp = false;
     std::unique_ptr<TVdAdmin> Admin;
     TRecordingView View;
     std::vector<TNote>& Notes = View.Notes;

@@ -2,6 +2,8 @@
 
 #include "playlists/vdplaylists.h"
 
+#include <algorithm>
+
 namespace vdp::test {
 
 TFakePlatform::TFakePlatform() {
@@ -47,16 +49,37 @@ bool TFakePlatform::AskOpenFile(const std::string&, const std::string&, std::str
     return true;
 }
 
-void TFakePlatform::ShowAddToPlaylist(TAddToPlaylistWindow& window) {
+void TFakePlatform::ShowAddToPlaylist(TPageWindow& window) {
     AddToPlaylistPages.push_back(window.Html());
-    if (OnAddToPlaylist) OnAddToPlaylist(window);
+    if (OnAddToPlaylist) OnAddToPlaylist(dynamic_cast<TAddToPlaylistWindow&>(window));
 }
 
 void TFakePlatform::ProcessMessages() {
     ++ProcessMessagesCalls;
     NowMs += StepMs;
     if (OnProcessMessages) OnProcessMessages();
+    RunDue();
     RunPosted();
+}
+
+void TFakePlatform::RunDue() {
+    while (!FLater.empty() && FLater.begin()->first <= NowMs) {
+        std::function<void()> task = std::move(FLater.begin()->second);
+        FLater.erase(FLater.begin());
+        task();
+    }
+}
+
+bool TFakePlatform::RunNextLater() {
+    if (FLater.empty()) return false;
+    NowMs = std::max(NowMs, FLater.begin()->first);
+    RunDue();
+    RunPosted();
+    return true;
+}
+
+void TFakePlatform::RunLater(int64_t delayMs, std::function<void()> task) {
+    FLater.emplace(NowMs + std::max<int64_t>(0, delayMs), std::move(task));
 }
 
 void TFakePlatform::RunPosted() {

@@ -6,9 +6,14 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
+
+namespace vdp {
+class TAddToPlaylistWindow;
+}
 
 namespace vdp::test {
 
@@ -28,6 +33,8 @@ public:
     void OpenURL(const std::string& url) override { OpenedURLs.push_back(url); }
     void ProcessMessages() override;
     void PostToMain(std::function<void()> task) override;
+    // Kept until the clock reaches its time: each ProcessMessages and RunDue run those due.
+    void RunLater(int64_t delayMs, std::function<void()> task) override;
     int64_t TickCount() override { return NowMs; }
     int Random(int bound) override;
     void SetBusyCursor(bool busy) override {
@@ -35,10 +42,14 @@ public:
         ++BusyCursorChanges;
     }
     // Records the window's page, then lets OnAddToPlaylist act as the user (nothing = cancel).
-    void ShowAddToPlaylist(TAddToPlaylistWindow& window) override;
+    void ShowAddToPlaylist(TPageWindow& window) override;
 
     // Runs posted tasks only (no clock step), as a test's "let the main thread catch up".
     void RunPosted();
+    // Moves the clock on to the first task waiting for its time and runs what is due then; false
+    // when none waits.
+    bool RunNextLater();
+    size_t LaterCount() const { return FLater.size(); }
 
     // --- what was called
     std::vector<std::string> Messages;
@@ -71,6 +82,8 @@ public:
 private:
     std::mutex FPostedLock; // guards FPosted: PostToMain may come from any thread
     std::deque<std::function<void()>> FPosted;
+    std::multimap<int64_t, std::function<void()>> FLater;
+    void RunDue();
 };
 
 } // namespace vdp::test

@@ -54,8 +54,7 @@ struct MainFormTest : ::testing::Test {
     std::unique_ptr<TMainForm> window;
 
     void Open(bool show = true) {
-        window =
-            std::make_unique<TMainForm>(f.Paths, std::make_unique<test::TFakeAudioLibrary>(f.Audio), 1.0);
+        window = std::make_unique<TMainForm>(f.NewController(), 1.0);
         if (show) window->show();
     }
     void TearDown() override {
@@ -107,7 +106,7 @@ struct MainFormTest : ::testing::Test {
 TEST(MainFormSample, StartsOnTheIntroWithEverySongListed) {
     TAdminFixture f;
     f.Paths.ShippedDb = Utf8ToUtf16((test::ShareDir() / "vd.db").string());
-    TMainForm window(f.Paths, std::make_unique<test::TFakeAudioLibrary>(f.Audio), 1.0);
+    TMainForm window(f.NewController(), 1.0);
     bool ready = false;
     QObject::connect(&window, &TMainForm::Ready, [&] { ready = true; });
     window.show();
@@ -1108,13 +1107,6 @@ TEST_F(MainFormTest, NotificationReactions) {
     Admin().Busy(false);
     EXPECT_FALSE(f.Platform.BusyCursor);
     EXPECT_TRUE(Form().btnHelp->isEnabled());
-
-    window->DownloadQueueChanged(2);
-    EXPECT_TRUE(window->TimerDL.isActive());
-    window->DownloadStarted(*Admin().FindSong("n0001")->GetMedia(0));
-    EXPECT_FALSE(window->TimerDL.isActive());
-    window->DownloadQueueChanged(0);
-    EXPECT_FALSE(window->TimerDL.isActive());
 
     ClickListRow(0);
     window->ShowPage("<h2>A message</h2>");

@@ -64,8 +64,7 @@ struct MprisTest : ::testing::Test {
         setenv("DBUS_SESSION_BUS_ADDRESS", bus.Address.c_str(), 1);
         ASSERT_TRUE(QDBusConnection::sessionBus().isConnected())
             << "another bus was taken first in this process";
-        window =
-            std::make_unique<TMainForm>(f.Paths, std::make_unique<test::TFakeAudioLibrary>(f.Audio), 1.0);
+        window = std::make_unique<TMainForm>(f.NewController(), 1.0);
         window->show();
         ASSERT_TRUE(window->Mpris().Registered());
     }
