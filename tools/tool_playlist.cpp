@@ -161,8 +161,8 @@ void Export(const TArgsRead& args) {
     if (format == pfNone)
         throw std::invalid_argument(file + ": the file name must end in .m3u8, .m3u or .xspf (its format)");
     const std::string data = DataFolder(args.DataDir);
-    SetMediaDir(Utf8ToUtf16(MediaFolder(data, args.MediaDir)));
     TDocuments docs(data, true);
+    docs.Db.SetMediaDir(Utf8ToUtf16(MediaFolder(data, args.MediaDir)));
     TVdPlaylists& playlists = *docs.Setup.Playlists();
     TVdPlaylist* playlist = nullptr;
     for (int i = 0; i < playlists.Count() && !playlist; ++i)
@@ -190,7 +190,7 @@ void Export(const TArgsRead& args) {
     if (const int gone = EntriesWithoutRecording(*playlist, docs.Db))
         std::fprintf(stderr,
                      "vdp-tool: %d of the %d entries name no recording of the collection in %s; left out\n",
-                     gone, playlist->EntryCount(), Utf16ToUtf8(MediaDir()).c_str());
+                     gone, playlist->EntryCount(), Utf16ToUtf8(docs.Db.MediaDir()).c_str());
 }
 
 void Import(const TArgsRead& args) {
@@ -198,10 +198,10 @@ void Import(const TArgsRead& args) {
     if (args.Rest.size() > 1 && Trim(args.Rest[1]).empty())
         throw std::invalid_argument("the playlist title is blank");
     const std::string data = DataFolder(args.DataDir);
-    SetMediaDir(Utf8ToUtf16(MediaFolder(data, args.MediaDir)));
     // Taken before anything is read: what is saved is what this tool read, whole.
     const TWriteLocks locks(data + "setup.db");
     TDocuments docs(data, true);
+    docs.Db.SetMediaDir(Utf8ToUtf16(MediaFolder(data, args.MediaDir)));
 
     const TPlaylistRead read = ReadPlaylistFile(file, docs.Db.Songs());
     if (!read.Error.empty()) throw std::runtime_error(read.Error + "; no playlist was made");

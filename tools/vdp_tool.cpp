@@ -203,7 +203,7 @@ void RunPage(const TArgs& args) {
     LoadDocument(db, args[0]);
     TVdSetup setup;
     if (!setupFile.empty()) LoadDocument(setup, setupFile);
-    SetMediaDir(Utf8ToUtf16(mediaDir));
+    db.SetMediaDir(Utf8ToUtf16(mediaDir));
     TVdSong& song = FindSong(db, args[0], args[1]);
     Print(args[2] == "head" ? song.HTMLHead(setup.PageLayout()) : song.HTMLBody(setup.PageLayout()));
 }
@@ -247,15 +247,15 @@ void RunPlay(const TArgs& args) {
     TUos player(std::make_unique<TPortAudioMpg123Library>());
     bool ended = false;
     player.OnStatus = [&ended](TUos& p) {
-        if (p.Status == usAv2) ended = true;
+        if (p.Status() == usAv2) ended = true;
     };
     player.Play(args[0]);
-    if (player.Status == usErrorLib) throw EToolError("the audio libraries could not be loaded");
-    if (player.Status != usPlaying)
-        throw EToolError(player.DeviceFailed
-                             ? player.OpenError
-                             : args[0] + ": not a playable MP3 file (" + player.OpenError + ")");
-    Print("length " + std::to_string(player.LengthMs) + "\n");
+    if (player.Status() == usErrorLib) throw EToolError("the audio libraries could not be loaded");
+    if (player.Status() != usPlaying)
+        throw EToolError(player.DeviceFailed()
+                             ? player.OpenError()
+                             : args[0] + ": not a playable MP3 file (" + player.OpenError() + ")");
+    Print("length " + std::to_string(player.LengthMs()) + "\n");
     std::fflush(stdout);
     // No window loop here: run the end call posted by the playback thread ourselves.
     while (!ended) {

@@ -12,14 +12,24 @@
 
 namespace vdp {
 
-int32_t TVdAdmin::DoCmd(const std::string& link, TLinkPage page, TKeyModifiers keys) {
+int32_t TVdAdmin::DoCmd(const std::string& given, TLinkPage page, TKeyModifiers keys) {
+    // The keys may come written in front of the link, too.
+    std::string_view link = given;
+    if (StartsWith(link, "CTRL+")) {
+        keys.Ctrl = true;
+        link.remove_prefix(5);
+    }
+    if (StartsWith(link, "SHIFT+")) {
+        keys.Shift = true;
+        link.remove_prefix(6);
+    }
     if (StartsWith(link, "http")) {
         if (IsBusy()) return 0;
-        OpenURL(link);
+        OpenURL(std::string(link));
         return 1;
     }
     if (!StartsWith(link, "cmd:")) return 0;
-    const std::string rest = link.substr(4);
+    const std::string rest(link.substr(4));
     std::string word = rest, value;
     if (size_t eq = rest.find('='); eq != std::string::npos) {
         word = rest.substr(0, eq);

@@ -51,20 +51,21 @@ void TProgramUpdate::CheckLatest() {
     updater.AnalyzeGetVer(response, failed);
     std::string page = MsgTitle(2);
     if (updater.HasErrors())
-        page += updater.ErrorHTML() + BackLink;
+        page += updater.ErrorHTML() + BackLink();
     else if (updater.HasNewVer() && !SelfUpdating())
         page += "There is a new version of this software available:<p>You are running version " +
                 updater.VerNow() + "<p>The latest version is " + HtmlEscape(updater.VerNew()) +
-                PackageManagerNote() + BackLink;
+                PackageManagerNote() + BackLink();
     else if (updater.HasNewVer())
-        page +=
-            "There is a new version of this software available:<p>You are running version " +
-            updater.VerNow() + "<p>The latest version is " + HtmlEscape(updater.VerNew()) +
-            "<h3><a href=\"cmd:update=download_latest\">Click here to start the automatic update</a></h3>"
-            "(The latest version will be downloaded now and installed automatically the next time you start "
-            "the program)";
+        page += "There is a new version of this software available:<p>You are running version " +
+                updater.VerNow() + "<p>The latest version is " + HtmlEscape(updater.VerNew()) + "<h3>" +
+                CommandAnchor(CommandHref("update", "download_latest"),
+                              "Click here to start the automatic update") +
+                "</h3>(The latest version will be downloaded now and installed automatically the next time "
+                "you start "
+                "the program)";
     else
-        page += "It's all good, you are running the latest version: " + updater.VerNow() + BackLink;
+        page += "It's all good, you are running the latest version: " + updater.VerNow() + BackLink();
     FView.ShowPage(page);
 }
 
@@ -72,7 +73,7 @@ void TProgramUpdate::CheckLatest() {
 void TProgramUpdate::DownloadLatest() {
     // Nothing is fetched that could not be kept.
     if (!SelfUpdating()) {
-        ShowPage(3, "The new version is not downloaded." + PackageManagerNote() + BackLink);
+        ShowPage(3, "The new version is not downloaded." + PackageManagerNote() + BackLink());
         return;
     }
     ShowPage(3, "Downloading...");
@@ -83,7 +84,7 @@ void TProgramUpdate::DownloadLatest() {
     std::unique_ptr<TMemoryStream> body = FServer.Fetch(url, failed, tkProgram, &status);
     if (status == HttpNoLibrary) {
         ShowPage(3, "Sorry, the download could not start: " + HtmlEscape(HttpFailureText(status)) + "." +
-                        BackLink);
+                        BackLink());
         return;
     }
     if (failed || size_t(body->Size()) < MinProgramSize) {
@@ -104,13 +105,13 @@ void TProgramUpdate::DownloadLatest() {
         ShowPage(3,
                  "Sorry, the downloaded program could not be verified as ours (its signature is missing or "
                  "does not match), so it was not saved. <p>Please try again later, or contact " +
-                     std::string(config::SupportEmail) + " if the problem stays." + BackLink);
+                     std::string(config::SupportEmail) + " if the problem stays." + BackLink());
         return;
     }
     if (check == rcNotNewer) {
         ShowPage(3, "Sorry, the offered program (version " + HtmlEscape(Updater().VerNew()) +
                         ") is not newer than the version you run (" + Updater().VerNow() +
-                        "), so it was not saved." + BackLink);
+                        "), so it was not saved." + BackLink());
         return;
     }
     try {
@@ -119,14 +120,15 @@ void TProgramUpdate::DownloadLatest() {
         ShowPage(3,
                  "Sorry, the new version could not be saved in the program folder (" + HtmlEscape(e.what()) +
                      "). <p>Please check that the folder is writable, or install the new version by hand." +
-                     BackLink);
+                     BackLink());
         return;
     }
-    ShowPage(3,
-             "Done! <p>The latest version has been downloaded. <p>The program will update itself  "
-             "automatically "
-             "the next time you start it.<h3><a href=\"cmd:reload_song\">Back to the player</a></h3><h3><a "
-             "href=\"cmd:upgrade_now\">Restart the program and update immediately</a>.</h3>");
+    ShowPage(3, "Done! <p>The latest version has been downloaded. <p>The program will update itself  "
+                "automatically "
+                "the next time you start it." +
+                    BackLink() + "<h3>" +
+                    CommandAnchor(CommandHref("upgrade_now"), "Restart the program and update immediately") +
+                    ".</h3>");
 }
 
 } // namespace vdp

@@ -23,7 +23,7 @@ std::string SongLinks(const std::string& numbers) {
     std::string links;
     for (size_t at = 0, end; (end = numbers.find('\n', at)) != std::string::npos; at = end + 1) {
         const std::string number = numbers.substr(at, end - at);
-        links += "<a href=\"cmd:song=" + number + "\">" + number + "</a>\n";
+        links += CommandAnchor(CommandHref("song", number), number) + "\n";
     }
     return links;
 }
@@ -158,8 +158,8 @@ void TSongDataUpdate::Run() {
             if (run.Errors == 0 && run.Received > 0 && !run.Done) {
                 FView.ShowPage(MsgTitle(1) + "Received " + std::to_string(run.Received) + " songs..." +
                                "<br>(Until " + HtmlEscape(FData.GetLatestDate()) + ")" +
-                               "<p>Checking for more, please wait..." +
-                               "<p><a href=\"cmd:stop_update\">Stop update</a>");
+                               "<p>Checking for more, please wait..." + "<p>" +
+                               CommandAnchor(CommandHref("stop_update"), "Stop update"));
                 Delay(1000);
             }
             if (run.Done || run.Errors > 0) break;
@@ -178,8 +178,7 @@ void TSongDataUpdate::Run() {
                                               HtmlEscape(host.empty() ? FServer.UpdateServer() : host) +
                                               " failed: " + HtmlEscape(run.Cause) + "</h2>"
                                         : "<h2>Update complete</h2>";
-        run.ResultHTML =
-            heading + run.ResultHTML + "<h3><a href=\"cmd:reload_song\">Back to the program</a></h3>";
+        run.ResultHTML = heading + run.ResultHTML + BackLink("Back to the program");
     } catch (const std::exception&) {
         failed = true;
         run.ResultHTML += "<p>There was an error during the connection, sorry";

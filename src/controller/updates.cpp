@@ -35,7 +35,7 @@ void TVdAdmin::DoUpdate(const std::string& what) {
             FProgramUpdate->DownloadLatest();
     } catch (const std::exception& e) {
         FView.ShowPage(MsgTitle(what == "download_latest" ? 3 : 2) +
-                       "Sorry, the update stopped: " + HtmlEscape(e.what()) + BackLink);
+                       "Sorry, the update stopped: " + HtmlEscape(e.what()) + BackLink());
     }
 
     // Common end.

@@ -48,7 +48,6 @@ TVdAdmin::TVdAdmin(const TVdPaths& paths, std::unique_ptr<TAudioLibrary> audio,
     for (const std::u16string& dir : {DirVdp(), DirData(), DirMedia()})
         if (!DirExists_W(dir)) ForceDirectories_W(dir);
     FDataLock = std::make_unique<TDataLock>(DirData());
-    SetMediaDir(DirMedia());
     const std::string problem = FolderWriteProblem(DirData());
     if (!problem.empty())
         Tell("Veladrin Player cannot write to its data folder\n" + Utf16ToUtf8(DirData()) + "\n(" + problem +
@@ -88,6 +87,7 @@ void TVdAdmin::LoadDocuments(bool writable, bool locked) {
     else if (writable)
         usable = FileExists_W(db); // the other program's songs, as they are
     FData = std::make_unique<TVdData>();
+    FData->SetMediaDir(DirMedia());
     try {
         FData->Load(usable ? db : FPaths.ShippedDb);
         FData->ThrowIfReadError();

@@ -92,9 +92,9 @@ public:
 
     // --- commands (commands.cpp, playlistcommands.cpp, updates.cpp, export.cpp)
     // Carries out a link ("cmd:word=value", or a web address to open), `keys` as they were held
-    // when it was chosen; 1 when it was one, 0 when it is none, not one the page it was clicked
-    // on offers (so a link planted in song data can neither change the program nor the user's
-    // data), or not one that may run while busy (commandtable.h).
+    // when it was chosen (or written in front of the link: "CTRL+", then "SHIFT+"); 1 when it was one, 0 when
+    // it is none, not one the page it was clicked on offers (so a link planted in song data can neither
+    // change the program nor the user's data), or not one that may run while busy (commandtable.h).
     int32_t DoCmd(const std::string& link, TLinkPage page = lpProgram, TKeyModifiers keys = {});
     // Escape: stops playback; false when nothing played.
     bool OnEsc();

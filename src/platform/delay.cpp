@@ -11,19 +11,7 @@
 
 namespace vdp {
 
-namespace {
-
-// Main-thread state, deliberately unguarded.
-bool GDelayRunning = false;
-
-struct TQuickClicks {
-    std::string Key;
-    int64_t Time = 0;
-    int64_t Interval = 1000;
-};
-TQuickClicks GQuickClicks;
-
-} // namespace
+namespace {} // namespace
 
 bool IsWebLink(const std::string& url) {
     return SameText(std::string_view(url).substr(0, 7), "http://") ||
@@ -86,49 +74,45 @@ int64_t GetTickCount64() {
 }
 
 bool Delay(int64_t milliseconds) {
-    GDelayRunning = true;
+    Platform().LoopState().DelayRunning = true;
     const int64_t end = GetTickCount64() + milliseconds;
     while (GetTickCount64() < end) {
         std::this_thread::yield();
         Platform().ProcessMessages();
-        if (!GDelayRunning) break;
+        if (!Platform().LoopState().DelayRunning) break;
     }
-    const bool completed = GDelayRunning;
-    GDelayRunning = false;
+    TPlatform::TLoopState& state = Platform().LoopState();
+    const bool completed = state.DelayRunning;
+    state.DelayRunning = false;
     return completed;
 }
 
 bool IgnoreQuickClicks(const std::string& key, int64_t interval) {
     const int64_t now = GetTickCount64();
-    TQuickClicks& last = GQuickClicks;
-    if (key != last.Key) {
-        last.Key = key;
-        last.Time = now;
+    TPlatform::TLoopState& last = Platform().LoopState();
+    if (key != last.ClickKey) {
+        last.ClickKey = key;
+        last.ClickTime = now;
         return false;
     }
     if (interval < 0) {
-        last.Time = 0;
+        last.ClickTime = 0;
         return false;
     }
-    if (interval > 0) last.Interval = interval;
+    if (interval > 0) last.ClickInterval = interval;
     // Measured from the last accepted action, so holding the button down never gets through.
-    if (last.Time + last.Interval < now) {
-        last.Time = now;
+    if (last.ClickTime + last.ClickInterval < now) {
+        last.ClickTime = now;
         return false;
     }
     return true;
 }
 
 void ResetQuickClicks() {
-    GQuickClicks = TQuickClicks{};
-}
-
-bool ShiftPressed() {
-    return false;
-}
-
-bool CtrlPressed() {
-    return false;
+    TPlatform::TLoopState& last = Platform().LoopState();
+    last.ClickKey.clear();
+    last.ClickTime = 0;
+    last.ClickInterval = 1000;
 }
 
 void OpenURL(const std::string& url) {

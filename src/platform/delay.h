@@ -30,10 +30,6 @@ bool IgnoreQuickClicks(const std::string& key, int64_t interval);
 // Forgets the last accepted action and restores the 1000 ms interval.
 void ResetQuickClicks();
 
-// No modifier-key state is read: clicks never carry Shift or Ctrl.
-bool ShiftPressed();
-bool CtrlPressed();
-
 // Begins with "http://" or "https://", in any letter case.
 bool IsWebLink(const std::string& url);
 

@@ -66,6 +66,20 @@ public:
     // Shows the "Add song to playlist" window modally: its page in an HTML view, each link
     // click handed to window.HVClick (closing when it answers true), Escape closing it.
     virtual void ShowAddToPlaylist(TPageWindow& window) = 0;
+
+    // The main loop's own state, kept with the platform that runs it (main thread only).
+    struct TLoopState {
+        // A Delay waits (a nested one that ends, ends the outer one too).
+        bool DelayRunning = false;
+        // IgnoreQuickClicks: the last accepted action, when it was, and the interval.
+        std::string ClickKey;
+        int64_t ClickTime = 0;
+        int64_t ClickInterval = 1000;
+    };
+    TLoopState& LoopState() { return FLoopState; }
+
+private:
+    TLoopState FLoopState;
 };
 
 // The platform in force. Never null: the headless default stands in until one is installed.

@@ -199,7 +199,7 @@ private:
         // file in the current folder.
         const std::string legacy = Utf16ToUtf8(media->FileNameW(true));
         const std::string fileName = LastComponent(legacy);
-        if (!MediaDir().empty()) {
+        if (!media->MediaDir().empty()) {
             FPaths.emplace(NormalPath(Utf16ToUtf8(media->BaseDir(false)) + fileName), media);
             FPaths.emplace(NormalPath(legacy), media);
         }

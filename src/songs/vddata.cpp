@@ -12,8 +12,6 @@ namespace vdp {
 
 namespace {
 
-std::u16string GMediaDir;
-
 bool AllDigits(std::string_view text) {
     if (text.empty()) return false;
     for (char c : text)
@@ -29,13 +27,6 @@ bool IsNumeric2(std::string_view text) {
 
 bool ValidName(std::string_view name) {
     return name.size() == 5 && name[0] == 'n' && AllDigits(name.substr(1));
-}
-
-void SetMediaDir(const std::u16string& dir) {
-    GMediaDir = dir.empty() ? dir : DirSlash(dir);
-}
-const std::u16string& MediaDir() {
-    return GMediaDir;
 }
 
 // ---------------------------------------------------------------- TVdData
@@ -160,6 +151,19 @@ TVdMedia* TVdSong::FindMedia(const TXMLNode& entry) {
 }
 
 // ---------------------------------------------------------------- TVdMedia
+
+void TVdData::SetMediaDir(const std::u16string& dir) {
+    FMediaDir = dir.empty() ? dir : DirSlash(dir);
+}
+
+const std::u16string& TVdMedia::MediaDir() const {
+    static const std::u16string none;
+    const TXMLNode* top = this;
+    while (top->Parent)
+        top = top->Parent;
+    const auto* data = dynamic_cast<const TVdData*>(top);
+    return data ? data->MediaDir() : none;
+}
 
 TVdSong* TVdMedia::Song() const {
     return Parent ? dynamic_cast<TVdSong*>(Parent->Parent) : nullptr;

@@ -24,10 +24,6 @@ bool IsNumeric2(std::string_view text);
 // True for a song node name as the update delivers it: "n" and exactly four digits.
 bool ValidName(std::string_view name);
 
-// The folder the recordings live in (with a trailing "/"); set by the controller at start.
-void SetMediaDir(const std::u16string& dir);
-const std::u16string& MediaDir();
-
 // What one page of the update server gave.
 struct TUpdatePage {
     enum TResult {
@@ -67,6 +63,10 @@ public:
     TXMLNode* CreateNode(const std::string& name) override;
     // The "songs" node, created empty when absent.
     TXMLNode* Songs();
+    // The folder this database's recordings live in (with a trailing "/"; empty until set, by
+    // the controller at start or by a tool).
+    void SetMediaDir(const std::u16string& dir);
+    const std::u16string& MediaDir() const { return FMediaDir; }
     // The song at `index` in database order; nullptr when out of range.
     TVdSong* GetSong(int index);
     // Every recording whose file is on disk, in database order (a list of references).
@@ -121,6 +121,7 @@ private:
     std::unique_ptr<TKeyIndex> FKeyIndex;
     TKeyIndex& KeyIndex(bool consonants);
     // Built from the key index's songs, as they were when it began (their key stamps).
+    std::u16string FMediaDir;
     std::unique_ptr<TWordIndex> FWordIndex;
     std::vector<uint64_t> FWordIndexStamps;
     // The word index for the key index's songs, begun anew when those changed.
@@ -204,6 +205,9 @@ public:
     // Has a singer: "g" present, not empty and not "0".
     bool HasSinger() const { return BVal("g", false); }
 
+    // The media folder of the database holding this recording ("" when it is in none, or the
+    // database has no folder set).
+    const std::u16string& MediaDir() const;
     // MediaDir + sHard + "/".
     std::u16string BaseDir(bool legacy) const;
     // The local file for this recording. The current form copies a file stored under the older

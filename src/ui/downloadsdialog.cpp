@@ -152,7 +152,7 @@ void TDownloadsDialog::Refresh() {
         QString("%1 recordings downloaded, taking %2 in %3. %4 being downloaded or queued, %5 failed.")
             .arg(local.Count())
             .arg(space)
-            .arg(QString::fromStdU16String(MediaDir()))
+            .arg(QString::fromStdU16String(FAdmin.DirMedia()))
             .arg(fetching)
             .arg(failed));
     FTree->expandAll();

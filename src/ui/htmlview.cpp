@@ -156,7 +156,7 @@ THtmlView::THtmlView(QWidget* parent) : QTextBrowser(parent), OnImageRequest(Res
     setFrameShape(QFrame::NoFrame);
     // Words are never broken inside: a page too narrow for them scrolls sideways instead.
     setWordWrapMode(QTextOption::WordWrap);
-    FDark = GDarkPages;
+    FDark = DarkPagesOf(parent);
     ApplyPalette();
     // A family, a size and a sans-serif hint where Helvetica is missing; no font-merging flag,
     // so Qt's per-script fallback still finds the Bengali glyphs.
@@ -245,10 +245,10 @@ QString DarkPageColours(const QString& html) {
     return shown + html.mid(copied);
 }
 
-bool THtmlView::GDarkPages = false;
-
-void THtmlView::SetDarkPages(bool dark) {
-    GDarkPages = dark;
+bool THtmlView::DarkPagesOf(const QWidget* widget) {
+    for (; widget; widget = widget->parentWidget())
+        if (const QVariant dark = widget->property(DarkPagesProperty); dark.isValid()) return dark.toBool();
+    return false;
 }
 
 void THtmlView::SetPageColours(QPalette& palette, bool dark) {
@@ -268,9 +268,9 @@ void THtmlView::ApplyPalette() {
     setPalette(palette);
 }
 
-void THtmlView::FollowDarkPages() {
-    if (FDark == GDarkPages) return;
-    FDark = GDarkPages;
+void THtmlView::SetDark(bool dark) {
+    if (FDark == dark) return;
+    FDark = dark;
     ApplyPalette();
     if (FDocumentText.isEmpty()) return;
     const int scroll = VScrollPos();

@@ -70,13 +70,15 @@ public:
     void SetDefaultFontSize(int points);
 
     // Whether pages are shown dark: their colours (backgrounds, the playing highlight, text and
-    // links) mapped to a dark set, and pictures drawn for a light page given light strokes. New
-    // views take the setting; FollowDarkPages brings a view up to it (reshowing its page).
-    static void SetDarkPages(bool dark);
-    static bool DarkPages() { return GDarkPages; }
+    // links) mapped to a dark set, and pictures drawn for a light page given light strokes. A
+    // window says so for everything in it with the property DarkPagesProperty; a new view takes
+    // it from the nearest of its parents that has it. SetDark changes a view (reshowing its page).
+    static constexpr const char* DarkPagesProperty = "vdpDarkPages";
+    static bool DarkPagesOf(const QWidget* widget);
+    bool Dark() const { return FDark; }
+    void SetDark(bool dark);
     // The ground, text and link colours of a light or a dark page, set into `palette`.
     static void SetPageColours(QPalette& palette, bool dark);
-    void FollowDarkPages();
 
 protected:
     QVariant loadResource(int type, const QUrl& name) override;
@@ -94,7 +96,6 @@ private:
     void ApplyMargins();
     void ApplyPalette();
 
-    static bool GDarkPages;
     bool FDark = false;
 
     QString FDocumentText;

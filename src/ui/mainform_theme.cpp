@@ -200,7 +200,8 @@ void TMainForm::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     // The desktop changed its colours while the window follows them.
     if (event->type() == QEvent::ApplicationPaletteChange && !FApplyingTheme &&
-        FAdmin->Setup().GetTheme().empty() && THtmlView::DarkPages() != IsDark(QApplication::palette())) {
+        FAdmin->Setup().GetTheme().empty() &&
+        THtmlView::DarkPagesOf(this) != IsDark(QApplication::palette())) {
         ShowPagesDark(IsDark(QApplication::palette()));
     }
 }
@@ -221,9 +222,9 @@ void TMainForm::SetTextSize(int points) {
 }
 
 void TMainForm::ShowPagesDark(bool dark) {
-    THtmlView::SetDarkPages(dark);
+    setProperty(THtmlView::DarkPagesProperty, dark);
     for (THtmlView* view : findChildren<THtmlView*>())
-        view->FollowDarkPages();
+        view->SetDark(dark);
 }
 
 } // namespace vdp

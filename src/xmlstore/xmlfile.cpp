@@ -215,11 +215,6 @@ std::string LinkTarget(const std::string& name) {
 
 } // namespace
 
-std::vector<std::string>& XMLDiagnostics() {
-    static std::vector<std::string> lines;
-    return lines;
-}
-
 void ReplaceFile(const std::u16string& linkName, const std::u16string& tempEnding,
                  const std::function<void(TStream&)>& fill, const std::function<void()>& beforeRename,
                  int mode) {
@@ -402,7 +397,8 @@ bool TCompressedXmlFile::Save() {
     });
 }
 
-bool TXMLNode::SaveToFile(const std::u16string& fileName, int indent, bool keepBackup, int verify) {
+bool TXMLNode::SaveToFile(const std::u16string& fileName, int indent, bool keepBackup, int verify,
+                          int* againCount) {
     // Attachments are re-pointed at the new file only once it is in place, so a failed save
     // changes nothing about them.
     std::vector<TAttachmentCopy> copies;
@@ -443,7 +439,7 @@ bool TXMLNode::SaveToFile(const std::u16string& fileName, int indent, bool keepB
         } catch (const std::exception&) {
         }
         if (diff != 0) {
-            XMLDiagnostics().push_back("SaveToFile " + Name);
+            if (againCount) ++*againCount;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             return SaveToFile(fileName, indent, keepBackup, 0);
         }

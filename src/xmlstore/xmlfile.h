@@ -64,9 +64,6 @@ public:
     bool SaveClear(const std::u16string& fileName) { return SaveAs(fileName, false); }
 };
 
-// Lines added when a verified save found the file different from the tree.
-std::vector<std::string>& XMLDiagnostics();
-
 // Writes a new file beside `fileName` with `fill`, flushes it to the disk and renames it over
 // `fileName`, then flushes the folder. Throws EFileStreamError when any step fails; the
 // previous file is then untouched and the temporary file is gone.

@@ -289,8 +289,10 @@ public:
     // The plain text, replacing the file atomically. False (old file kept) when it failed.
     bool SaveToFile2(const std::u16string& fileName) const;
     // The streamed save (attachments included) with an optional ".~bak" copy of the old file
-    // and an optional check of what was written. False (old file kept) when it failed.
-    bool SaveToFile(const std::u16string& fileName, int indent, bool keepBackup, int verify);
+    // and an optional check of what was written: a file that reads back different is saved
+    // again, once, and counted in `*againCount` when given. False (old file kept) when it failed.
+    bool SaveToFile(const std::u16string& fileName, int indent, bool keepBackup, int verify,
+                    int* againCount = nullptr);
     // 0 when equal, 1 when the sizes differ, 2 when a piece reads short, -1 at a differing byte.
     static int CompareStreams(TStream& a, TStream& b);
     // Stores the placement below this node; with `save`, the nearest document above writes its

@@ -43,7 +43,7 @@ TEST(Admin, FirstStartMakesFoldersDatabaseAndSettings) {
     EXPECT_EQ(setup.Val("playlists > playlist > title", ""), "Favorites");
     EXPECT_EQ(admin.AppStatus(), asStarting);
     EXPECT_EQ(admin.SelSong(), nullptr);
-    EXPECT_EQ(U8(MediaDir()), U8(admin.DirMedia()));
+    EXPECT_EQ(U8(admin.Data().MediaDir()), U8(admin.DirMedia()));
 }
 
 TEST(Admin, OnlyOneControllerAtATimeHoldsTheDataFolder) {
@@ -357,6 +357,10 @@ TEST(Admin, CommandWords) {
     admin.DoCmd("cmd:update=none", lpProgram, {.Ctrl = true, .Shift = true});
     EXPECT_TRUE(admin.Server().UseTestServer);
     admin.DoCmd("cmd:update=none", lpProgram, {.Ctrl = true});
+    EXPECT_FALSE(admin.Server().UseTestServer);
+    admin.DoCmd("CTRL+SHIFT+cmd:update=none"); // the keys written in front of the link
+    EXPECT_TRUE(admin.Server().UseTestServer);
+    admin.DoCmd("SHIFT+cmd:update=none");
     EXPECT_FALSE(admin.Server().UseTestServer);
     EXPECT_EQ(admin.AppStatus(), asReady);
 

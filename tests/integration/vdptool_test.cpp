@@ -543,7 +543,7 @@ protected:
         fs::create_directories(Data);
         fs::copy_file(ShippedDatabase(), Data + "vd.db");
         Db.Load(W(Data + "vd.db"));
-        SetMediaDir(W(Home.Dir() + "Veladrin Player/media/"));
+        Db.SetMediaDir(W(Home.Dir() + "Veladrin Player/media/"));
         for (int i = 0; i < Db.Songs()->Count() && Downloaded.size() < 3; ++i)
             if (TVdSong* song = Db.GetSong(i); song->ChildByName("mm") && song->MediaCount() > 1) {
                 Downloaded.push_back(song->GetMedia(0));
@@ -555,7 +555,6 @@ protected:
             fs::copy_file(Tone, Path(media));
         }
     }
-    void TearDown() override { SetMediaDir(u""); }
 
     static std::string Path(const TVdMedia* media) { return Utf16ToUtf8(media->FileNameW(false)); }
     static std::string FileName(const TVdMedia* media) { return fs::path(Path(media)).filename().string(); }

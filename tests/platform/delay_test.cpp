@@ -145,10 +145,5 @@ TEST_F(DelayTest, OpenURLIgnoresAQuickRepeat) {
     EXPECT_EQ(Fake.OpenedURLs.size(), 2u);
 }
 
-TEST(Keys, ModifiersAreNeverReported) {
-    EXPECT_FALSE(ShiftPressed());
-    EXPECT_FALSE(CtrlPressed());
-}
-
 } // namespace
 } // namespace vdp

@@ -176,7 +176,7 @@ TEST_F(PlaylistFileTest, AnExportedFileReadsBackAsTheSameEntriesInOrder) {
 // ---------------------------------------------------------------- matching
 
 TEST_F(PlaylistFileTest, EntriesMatchByURLThenPathThenFileName) {
-    const std::string media = Utf16ToUtf8(MediaDir());
+    const std::string media = Utf16ToUtf8(A->DirMedia());
     ASSERT_NE(media.find("Veladrin Player"), std::string::npos);
     std::string encodedPath5 = Path(Media(5));
     encodedPath5.replace(encodedPath5.find("Veladrin Player"), 15, "Veladrin%20Player");

@@ -130,8 +130,8 @@ TEST(VdMedia, SingersAndExtras) {
 
 TEST(VdMedia, LocalFileNamesStayInTheMediaFolder) {
     test::TTempDir dir;
-    SetMediaDir(W(dir.Dir()));
     TVdData db;
+    db.SetMediaDir(W(dir.Dir()));
     TVdSong* s = AddSong(db, "n0042");
     struct Case {
         const char* url;
@@ -150,13 +150,12 @@ TEST(VdMedia, LocalFileNamesStayInTheMediaFolder) {
         m->AddNewNode("u", c.url);
         EXPECT_EQ(m->FileNameW(false), W(dir.Dir() + c.file)) << c.url;
     }
-    SetMediaDir(u"");
 }
 
 TEST(VdMedia, OlderFolderSchemeIsCopiedOver) {
     test::TTempDir dir;
-    SetMediaDir(W(dir.Dir()));
     TVdData db;
+    db.SetMediaDir(W(dir.Dir()));
     TVdSong* s = AddSong(db, "n0042");
     auto* m = dynamic_cast<TVdMedia*>(s->MM()->AddNewNode("mf"));
     m->AddNewNode("u", "http://h/a/Tune.mp3");
@@ -176,7 +175,6 @@ TEST(VdMedia, OlderFolderSchemeIsCopiedOver) {
     EXPECT_EQ(s->FindMedia(entry), m);
     entry.Value = "/elsewhere.mp3";
     EXPECT_EQ(s->FindMedia(entry), nullptr);
-    SetMediaDir(u"");
 }
 
 } // namespace

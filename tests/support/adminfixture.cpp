@@ -15,7 +15,6 @@ TAdminFixture::TAdminFixture() {
 
 TAdminFixture::~TAdminFixture() {
     Admin.reset();
-    SetMediaDir(u"");
 }
 
 std::vector<TAdminFixture::TSongSpec> TAdminFixture::DefaultSongs() {

@@ -35,6 +35,18 @@ TEST(AddPlaylistDialogTest, SmallToolWindowFilledByItsView) {
     dialog.hide();
 }
 
+// Over a window whose pages are dark, the window's page is dark too.
+TEST(AddPlaylistDialogTest, TakesTheDarkPagesOfTheWindowBelow) {
+    for (const bool dark : {false, true}) {
+        QWidget window;
+        window.setProperty(THtmlView::DarkPagesProperty, dark);
+        TfmAddPlaylist dialog(&window);
+        EXPECT_EQ(dialog.View()->Dark(), dark);
+    }
+    TfmAddPlaylist alone;
+    EXPECT_FALSE(alone.View()->Dark());
+}
+
 // The controller opens the window through the Qt platform, as the running program does.
 class AddPlaylistTest : public ::testing::Test {
 protected:

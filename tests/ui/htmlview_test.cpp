@@ -57,8 +57,14 @@ TEST_F(HtmlViewTest, CreatedWithTheWindowDefaults) {
     EXPECT_EQ(View.palette().color(QPalette::Base), QColor(Qt::white));
     EXPECT_EQ(View.palette().color(QPalette::Text), QColor(Qt::black));
     EXPECT_EQ(View.palette().color(QPalette::LinkVisited), View.palette().color(QPalette::Link));
-    EXPECT_EQ(View.document()->defaultFont().family(), "Helvetica");
-    EXPECT_EQ(View.document()->defaultFont().pointSize(), 10);
+    // The pages are set in the view's own font, a sans-serif one, and follow its size.
+    EXPECT_EQ(View.document()->defaultFont(), View.font());
+    EXPECT_EQ(View.font().styleHint(), QFont::SansSerif);
+    const int points = View.DefaultFontSize();
+    EXPECT_GT(points, 0);
+    View.SetDefaultFontSize(points + 2);
+    EXPECT_EQ(View.document()->defaultFont().pointSize(), points + 2);
+    View.SetDefaultFontSize(points);
     EXPECT_FALSE(View.openLinks());
     EXPECT_FALSE(View.openExternalLinks());
     EXPECT_FALSE(View.Selectable());

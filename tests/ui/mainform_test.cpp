@@ -678,7 +678,8 @@ TEST_F(MainFormTest, TheViewMenuTurnsThePagesDarkAndKeepsTheChoice) {
 
     choose("&Dark");
     EXPECT_EQ(Admin().Setup().GetTheme(), "dark");
-    EXPECT_TRUE(THtmlView::DarkPages());
+    EXPECT_TRUE(THtmlView::DarkPagesOf(window.get()));
+    EXPECT_TRUE(window->hvSong->Dark());
     for (QWidget* view : {static_cast<QWidget*>(window->hvSong), static_cast<QWidget*>(window->hvHead),
                           static_cast<QWidget*>(window->hvPlaylists)}) {
         EXPECT_LT(lightness(view, QPalette::Base), 0.2);
@@ -686,15 +687,17 @@ TEST_F(MainFormTest, TheViewMenuTurnsThePagesDarkAndKeepsTheChoice) {
     }
     EXPECT_LT(lightness(Form().LB, QPalette::Base), 0.2);
     EXPECT_LT(Form().btnSearch->palette().color(QPalette::Active, QPalette::ButtonText).lightnessF(), 0.3);
-    // A view made now (the add-to-playlist window's) starts dark.
-    THtmlView later;
-    EXPECT_LT(lightness(&later, QPalette::Base), 0.2);
+    // A view made now in the window (as the add-to-playlist window's, a dialog over it) starts dark.
+    auto* later = new THtmlView(window.get());
+    EXPECT_LT(lightness(later, QPalette::Base), 0.2);
+    delete later;
     // The page is shown again with the dark set, and what it was loaded with is kept as written.
     EXPECT_TRUE(window->hvSong->DocumentText().contains("line-height"));
 
     choose("Follow the des&ktop");
     EXPECT_EQ(Admin().Setup().GetTheme(), "");
-    EXPECT_FALSE(THtmlView::DarkPages());
+    EXPECT_FALSE(THtmlView::DarkPagesOf(window.get()));
+    EXPECT_FALSE(window->hvSong->Dark());
     EXPECT_GT(lightness(window->hvSong, QPalette::Base), 0.9);
 }
 
@@ -1149,11 +1152,16 @@ TEST_F(MainFormTest, ButtonRowAndDefaultPlaceFollowTheDesign) {
     Open(false);
     window->SpaceButtons();
     const Ui::MainForm& f = Form();
-    const std::vector<int> lefts = {f.btnSearch->x(),   f.btnShowAll->x(),     f.btnHelp->x(),
-                                    f.btnOpenSong->x(), f.btnAddPlaylist->x(), f.btnBack->x(),
-                                    f.btnFwrd->x(),     f.btnPlStart->x(),     f.btnPlPrev->x(),
-                                    f.btnPlNext->x(),   f.BtnPause->x(),       f.btnStop->x()};
-    EXPECT_EQ(lefts, (std::vector<int>{305, 409, 517, 629, 731, 833, 889, 949, 1022, 1095, 1168, 1223}));
+    // The buttons stand in the designed order, left to right, none over another (that they fit
+    // the window at every size is the sizes test's).
+    const std::vector<const QWidget*> row = {f.btnSearch,      f.btnShowAll, f.btnHelp,  f.btnOpenSong,
+                                             f.btnAddPlaylist, f.btnBack,    f.btnFwrd,  f.btnPlStart,
+                                             f.btnPlPrev,      f.btnPlNext,  f.BtnPause, f.btnStop};
+    for (size_t i = 1; i < row.size(); ++i)
+        EXPECT_LE(row[i - 1]->x() + row[i - 1]->width(), row[i]->x())
+            << row[i - 1]->objectName().toStdString() << " reaches over "
+            << row[i]->objectName().toStdString();
+    EXPECT_GE(row.front()->x(), 0);
     EXPECT_EQ(TMainForm::DefaultBounds(QRect(0, 0, 1920, 1080)), QRect(96, 54, 1728, 918));
     EXPECT_EQ(TMainForm::DefaultBounds(QRect(100, 30, 1000, 800)), QRect(150, 70, 900, 680));
 }

@@ -275,9 +275,10 @@ TEST(XmlFile, StreamedSaveKeepsABackupAndNoTemporaryFile) {
     EXPECT_EQ(FileToString(name), "<d V=2>\r\n  <a>1</a>\r\n</d>\r\n");
     EXPECT_FALSE(fs::exists(dir.File("doc.xml.new")));
 
-    ASSERT_TRUE(doc.SaveToFile(name, 0, false, 1)); // verified
+    int again = 0;
+    ASSERT_TRUE(doc.SaveToFile(name, 0, false, 1, &again)); // verified
     EXPECT_EQ(FileToString(name), "<d V=2><a>1</a></d>");
-    EXPECT_TRUE(XMLDiagnostics().empty());
+    EXPECT_EQ(again, 0) << "what was written reads back as the tree";
 }
 
 TEST(XmlFile, AttachmentsSurviveStreamedSavesAndCompressedLoads) {
