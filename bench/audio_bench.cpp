@@ -127,11 +127,10 @@ struct TPlayRun {
 
 bool PlayOnce(TPortAudioMpg123Library& lib, const std::string& file, TPlayRun& run) {
     bool ended = false;
-    if (!lib.CreatePlayer(0) || lib.AddFromFile(0, file) != 0) return false;
-    if (lib.AddIntoDevOut(0, lib.InputGetSampleRate(0, 0)) != 0) return false;
-    lib.EndProc(0, [&ended] { ended = true; });
+    if (lib.Open(file) != TOpenResult::Opened || !lib.StartOutput()) return false;
+    lib.OnEnd([&ended] { ended = true; });
     const auto start = Clock::now();
-    lib.Play(0);
+    lib.Play();
     double cpu = 0;
     while (!ended) {
         if (const int tid = lib.PlaybackThreadId())
@@ -152,7 +151,7 @@ int Main(int argc, char** argv) {
     const std::string file = argc > 1 ? argv[1] : MakeInput(dir);
     TPortAudioMpg123Library lib;
     lib.SetPacing(false); // the null device has no clock: measure as fast as audio is taken
-    if (file.empty() || lib.LoadLib("libportaudio.so.2", "libmpg123.so.0") != 0) {
+    if (file.empty() || !lib.Load()) {
         std::fprintf(stderr, "audio_bench: no input file or the audio libraries did not load\n");
         return 1;
     }
@@ -227,7 +226,7 @@ int Main(int argc, char** argv) {
     std::printf("mpg123 -q to the same device: %.2f s CPU (median of %d); playback thread / mpg123 = %.2f "
                 "(goal <= 1.2: %s)\n",
                 playerS, Runs, mid.ThreadCpuS / playerS, mid.ThreadCpuS / playerS <= 1.2 ? "met" : "NOT met");
-    lib.Free();
+    lib.Unload();
     std::filesystem::remove_all(dir);
     return 0;
 }

@@ -17,24 +17,21 @@ namespace fs = std::filesystem;
 // The update plays nothing: a library that never loads keeps the player quiet.
 class TNoAudioLibrary : public TAudioLibrary {
 public:
-    int32_t LoadLib(const std::string&, const std::string&) override { return -1; }
-    void UnloadLib() override {}
-    void Free() override {}
-    bool CreatePlayer(int32_t) override { return false; }
-    int32_t AddFromFile(int32_t, const std::string&) override { return -1; }
-    void InputSetPositionEnable(int32_t, int32_t, int32_t) override {}
-    int32_t InputGetSampleRate(int32_t, int32_t) override { return 0; }
-    int32_t AddIntoDevOut(int32_t, int32_t) override { return -1; }
-    void EndProc(int32_t, std::function<void()>) override {}
-    float InputLengthSeconds(int32_t, int32_t) override { return 0; }
-    void LoopProcIn(int32_t, int32_t, std::function<void()>) override {}
-    void Play(int32_t) override {}
-    void Pause(int32_t) override {}
-    void RePlay(int32_t) override {}
-    void Stop(int32_t) override {}
-    double InputPositionSeconds(int32_t, int32_t) override { return 0; }
-    int64_t InputLength(int32_t, int32_t) override { return 0; }
-    void InputSeek(int32_t, int32_t, int64_t) override {}
+    bool Load() override { return false; }
+    void Unload() override {}
+    TOpenResult Open(const std::string&) override { return TOpenResult::NoPlayer; }
+    bool StartOutput() override { return false; }
+    void OnEnd(std::function<void()>) override {}
+    int32_t SampleRate() const override { return 0; }
+    int64_t LengthSamples() const override { return 0; }
+    int64_t PositionSamples() override { return 0; }
+    void Seek(int64_t) override {}
+    void Play() override {}
+    void Pause() override {}
+    void Resume() override {}
+    void Stop() override {}
+    void SetVolume(float) override {}
+    std::string LastError() const override { return {}; }
 };
 
 // A private home for the controller, removed with everything in it.

@@ -1,6 +1,9 @@
 #include "audio/audioapi.h"
 
+#include "util/exepath.h"
+#include "util/files.h"
 #include "util/sharedlib.h"
+#include "util/strutil.h"
 
 namespace vdp {
 
@@ -31,6 +34,13 @@ void QuietBackEnds() {
 }
 
 } // namespace
+
+std::string FindLib(const std::string& name, std::vector<std::string>* missing) {
+    const std::u16string fullPath = ExeDir() + Utf8ToUtf16(name);
+    if (FileExists_W(fullPath)) return Utf16ToUtf8(fullPath);
+    if (missing) missing->push_back(Utf16ToUtf8(fullPath));
+    return name;
+}
 
 bool TMpg123Api::Load(const std::string& path, std::string& error) {
     Unload();

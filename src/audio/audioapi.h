@@ -12,6 +12,17 @@ struct mpg123_handle_struct;
 
 namespace vdp {
 
+// The shared libraries the audio back end loads.
+struct TAudioLibraryFiles {
+    std::string PortAudio = "libportaudio.so.2";
+    std::string Mpg123 = "libmpg123.so.0";
+};
+
+// Where to load the library `name` from: the copy next to the program when there is one (a
+// bundled copy wins), else the bare name, which the dynamic loader looks for in the system. The
+// full path of a copy not found next to the program is added to `missing` when given.
+std::string FindLib(const std::string& name, std::vector<std::string>* missing = nullptr);
+
 using TMpg123Handle = mpg123_handle_struct;
 
 struct TMpg123Api {

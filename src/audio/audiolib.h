@@ -1,8 +1,13 @@
 #pragma once
-// The contract between the player (TUos) and an audio library that decodes and plays files.
+// The contract between the player (TUos) and an audio library that decodes and plays files: one
+// player, one open recording at a time.
+//
 // All calls come from the main thread. A library that plays on a thread of its own must hand
 // the end-of-play call to the main thread (TPlatform::PostToMain) and never make its playback
-// thread wait for the main thread. Player slot 0 is the only one used.
+// thread wait for the main thread.
+//
+// Lengths and positions are counted in samples (one per channel group) at the open recording's
+// sample rate.
 
 #include <cstdint>
 #include <functional>
@@ -10,38 +15,52 @@
 
 namespace vdp {
 
+// What came of TAudioLibrary::Open.
+enum class TOpenResult {
+    Opened,
+    NoPlayer,   // the library cannot play anything now (not loaded, or no player to be had)
+    Unplayable, // the file is not a recording the library can play
+};
+
 class TAudioLibrary {
 public:
     virtual ~TAudioLibrary() = default;
 
-    // Loads the back ends (PortAudio, mpg123); an empty path means "not found". 0 when loaded.
-    virtual int32_t LoadLib(const std::string& portAudioPath, const std::string& mpg123Path) = 0;
-    virtual void UnloadLib() = 0;
-    virtual void Free() = 0;
+    // Finds and loads whatever the library plays with; true when it can play. A library that
+    // fails says why to the user itself.
+    virtual bool Load() = 0;
+    // Ends the open recording (its end call follows) and releases what Load took.
+    virtual void Unload() = 0;
 
-    virtual bool CreatePlayer(int32_t player) = 0;
-    // The input index, negative on failure.
-    virtual int32_t AddFromFile(int32_t player, const std::string& fileName) = 0;
-    virtual void InputSetPositionEnable(int32_t player, int32_t input, int32_t enable) = 0;
-    virtual int32_t InputGetSampleRate(int32_t player, int32_t input) = 0;
-    // The output index (the default device at the given sample rate).
-    virtual int32_t AddIntoDevOut(int32_t player, int32_t sampleRate) = 0;
-    // Called once, on the main thread, when this player ends for any reason.
-    virtual void EndProc(int32_t player, std::function<void()> onEnd) = 0;
-    virtual float InputLengthSeconds(int32_t player, int32_t input) = 0;
-    virtual void LoopProcIn(int32_t player, int32_t input, std::function<void()> callback) = 0;
-    virtual void Play(int32_t player) = 0;
-    virtual void Pause(int32_t player) = 0;
-    virtual void RePlay(int32_t player) = 0;
-    virtual void Stop(int32_t player) = 0;
-    virtual double InputPositionSeconds(int32_t player, int32_t input) = 0;
-    // Length and seek in samples.
-    virtual int64_t InputLength(int32_t player, int32_t input) = 0;
-    virtual void InputSeek(int32_t player, int32_t input, int64_t position) = 0;
-    // Scales the samples of this player and of every later one by `gain` (0 to 1) before output.
-    virtual void SetVolume(int32_t /*player*/, float /*gain*/) {}
+    // Opens `fileName` as the recording to play, ending the one open before (its end call
+    // follows). On failure LastError says why.
+    virtual TOpenResult Open(const std::string& fileName) = 0;
+    // Opens the default sound device for the open recording; false when there is none to be had
+    // (LastError says why). A recording started without it ends at once.
+    virtual bool StartOutput() = 0;
+    // Called once, on the main thread, when the open recording ends for any reason: played to
+    // its end, stopped, replaced by the next Open, or unloaded.
+    virtual void OnEnd(std::function<void()> onEnd) = 0;
+
+    // Of the open recording; 0 when none is open.
+    virtual int32_t SampleRate() const = 0;
+    virtual int64_t LengthSamples() const = 0;
+    // What has been heard so far, or where the last Seek went.
+    virtual int64_t PositionSamples() = 0;
+    virtual void Seek(int64_t sample) = 0;
+
+    // Starts the open recording; after a Pause it starts paused.
+    virtual void Play() = 0;
+    virtual void Pause() = 0;
+    virtual void Resume() = 0;
+    // Ends the open recording and releases the sound device.
+    virtual void Stop() = 0;
+    // Scales the samples of the open recording and of every later one by `gain` (0 to 1); may
+    // come before Load.
+    virtual void SetVolume(float gain) = 0;
+
     // Why the last call that failed did (words for the user; empty when it gave none).
-    virtual std::string LastError() const { return {}; }
+    virtual std::string LastError() const = 0;
 };
 
 } // namespace vdp

@@ -2,10 +2,6 @@
 
 #include "audio/mp3decoder.h"
 #include "audio/mp3header.h"
-#include "audio/uos.h"
-#include "util/exepath.h"
-#include "util/files.h"
-#include "util/strutil.h"
 
 namespace vdp {
 
@@ -20,10 +16,11 @@ int64_t Milliseconds(int64_t samples, long rate) {
 
 // The copy next to the program first, as the player loads it, else the system's.
 TMp3Lengths::TMp3Lengths() {
-    const std::u16string bundled = ExeDir() + Utf8ToUtf16(TUos::Mpg123File);
+    const std::string name = TAudioLibraryFiles().Mpg123;
+    const std::string found = FindLib(name);
     std::string error;
-    if (FileExists_W(bundled) && FApi.Load(Utf16ToUtf8(bundled), error)) return;
-    FApi.Load(TUos::Mpg123File, error); // not loaded: the headers alone answer
+    if (found != name && FApi.Load(found, error)) return;
+    FApi.Load(name, error); // not loaded: the headers alone answer
 }
 
 TMp3Lengths::~TMp3Lengths() {

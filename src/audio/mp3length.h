@@ -11,8 +11,8 @@ namespace vdp {
 
 class TMp3Lengths {
 public:
-    // Loads mpg123 (TUos::Mpg123File) once for all the files asked about; without it only files
-    // whose first frame gives their length have one.
+    // Loads mpg123 (TAudioLibraryFiles::Mpg123) once for all the files asked about; without it
+    // only files whose first frame gives their length have one.
     TMp3Lengths();
     ~TMp3Lengths();
     TMp3Lengths(const TMp3Lengths&) = delete;

@@ -7,121 +7,111 @@
 
 namespace vdp {
 
-TPortAudioMpg123Library::TPortAudioMpg123Library() = default;
+TPortAudioMpg123Library::TPortAudioMpg123Library(TAudioLibraryFiles files) : FFiles(std::move(files)) {}
 
 TPortAudioMpg123Library::~TPortAudioMpg123Library() {
-    UnloadLib();
+    Unload();
 }
 
-int32_t TPortAudioMpg123Library::LoadLib(const std::string& portAudioPath, const std::string& mpg123Path) {
-    UnloadLib();
-    std::string error;
-    if (FMpg123.Load(mpg123Path, error) && FPortAudio.Load(portAudioPath, error)) return 0;
+bool TPortAudioMpg123Library::Load() {
+    Unload();
+    std::vector<std::string> missing;
+    const std::string portAudio = FindLib(FFiles.PortAudio, &missing);
+    const std::string mpg123 = FindLib(FFiles.Mpg123, &missing);
+    if (FMpg123.Load(mpg123, FLastError) && FPortAudio.Load(portAudio, FLastError)) return true;
     FMpg123.Unload();
-    // The player stays silent for the rest of the run; say why once.
-    if (!FLoadReported) {
-        FLoadReported = true;
-        Platform().ShowMessage("The audio libraries could not be loaded (" + error +
-                               "); recordings cannot be played.");
-    }
-    return -1;
+    ReportLoadFailure(FLastError, missing);
+    return false;
 }
 
-void TPortAudioMpg123Library::UnloadLib() {
+// The player stays silent for the rest of the run; say why once. A copy missing next to the
+// program only matters now that the system's could not stand in for it.
+void TPortAudioMpg123Library::ReportLoadFailure(const std::string& error,
+                                                const std::vector<std::string>& missing) {
+    if (FLoadReported) return;
+    FLoadReported = true;
+    Platform().ShowMessage("The audio libraries could not be loaded (" + error +
+                           "); recordings cannot be played.");
+    for (const std::string& path : missing)
+        Platform().ShowMessage(path + " not found");
+}
+
+void TPortAudioMpg123Library::Unload() {
     EndPlayer();
     FPortAudio.Unload();
     FMpg123.Unload();
 }
 
-void TPortAudioMpg123Library::Free() {
-    UnloadLib();
-}
-
 void TPortAudioMpg123Library::EndPlayer() {
     FPlayer.reset(); // stops its thread, releases the device and posts its end call
-    FHasOutput = false;
 }
 
-bool TPortAudioMpg123Library::CreatePlayer(int32_t player) {
+TOpenResult TPortAudioMpg123Library::Open(const std::string& fileName) {
     EndPlayer();
-    FLastError = Loaded() ? "" : "the audio libraries are not loaded";
-    if (player != 0 || !Loaded()) return false;
-    FPlayer = std::make_unique<TPlayback>(FMpg123, FPortAudio);
-    FPlayer->SetPacing(FPacing);
-    FPlayer->SetGain(FGain);
-    return true;
-}
-
-int32_t TPortAudioMpg123Library::AddFromFile(int32_t player, const std::string& fileName) {
     FLastError.clear();
-    if (player != 0 || !FPlayer) return -1;
-    return FPlayer->OpenFile(fileName, FLastError) ? 0 : -1;
+    if (!Loaded()) {
+        FLastError = "the audio libraries are not loaded";
+        return TOpenResult::NoPlayer;
+    }
+    auto player = std::make_unique<TPlayback>(FMpg123, FPortAudio);
+    if (!player->OpenFile(fileName, FLastError)) return TOpenResult::Unplayable;
+    player->SetPacing(FPacing);
+    player->SetGain(FGain);
+    FPlayer = std::move(player);
+    return TOpenResult::Opened;
 }
 
-TPlayback* TPortAudioMpg123Library::Input(int32_t player, int32_t input) const {
-    return player == 0 && input == 0 ? FPlayer.get() : nullptr;
-}
-
-int32_t TPortAudioMpg123Library::InputGetSampleRate(int32_t player, int32_t input) {
-    TPlayback* p = Input(player, input);
-    return p ? static_cast<int32_t>(p->SampleRate()) : 0;
-}
-
-// The stream follows the file's own rate and channels; `sampleRate` is that same rate. A failure
-// is the caller's to tell (LastError says why).
-int32_t TPortAudioMpg123Library::AddIntoDevOut(int32_t player, int32_t sampleRate) {
+// The stream follows the file's own rate and channels. A failure is the caller's to tell
+// (LastError says why).
+bool TPortAudioMpg123Library::StartOutput() {
     FLastError.clear();
-    if (player != 0 || !FPlayer) return -1;
-    FHasOutput = FPlayer->OpenOutput(FLastError);
-    return FHasOutput ? 0 : -1;
+    if (!FPlayer) {
+        FLastError = "no recording is open";
+        return false;
+    }
+    return FPlayer->OpenOutput(FLastError);
 }
 
-void TPortAudioMpg123Library::SetVolume(int32_t player, float gain) {
-    if (player != 0) return;
+void TPortAudioMpg123Library::OnEnd(std::function<void()> onEnd) {
+    if (FPlayer) FPlayer->SetEndProc(std::move(onEnd));
+}
+
+int32_t TPortAudioMpg123Library::SampleRate() const {
+    return FPlayer ? static_cast<int32_t>(FPlayer->SampleRate()) : 0;
+}
+
+int64_t TPortAudioMpg123Library::LengthSamples() const {
+    return FPlayer ? FPlayer->LengthFrames() : 0;
+}
+
+int64_t TPortAudioMpg123Library::PositionSamples() {
+    return FPlayer ? FPlayer->PositionFrames() : 0;
+}
+
+void TPortAudioMpg123Library::Seek(int64_t sample) {
+    if (FPlayer) FPlayer->Seek(sample);
+}
+
+// Without an output the recording still starts: it ends at once and its end call follows.
+void TPortAudioMpg123Library::Play() {
+    if (FPlayer) FPlayer->Start(Platform());
+}
+
+void TPortAudioMpg123Library::Pause() {
+    if (FPlayer) FPlayer->Pause();
+}
+
+void TPortAudioMpg123Library::Resume() {
+    if (FPlayer) FPlayer->Resume();
+}
+
+void TPortAudioMpg123Library::Stop() {
+    if (FPlayer) FPlayer->Stop();
+}
+
+void TPortAudioMpg123Library::SetVolume(float gain) {
     FGain = std::clamp(gain, 0.0f, 1.0f);
     if (FPlayer) FPlayer->SetGain(FGain);
-}
-
-void TPortAudioMpg123Library::EndProc(int32_t player, std::function<void()> onEnd) {
-    if (player == 0 && FPlayer) FPlayer->SetEndProc(std::move(onEnd));
-}
-
-float TPortAudioMpg123Library::InputLengthSeconds(int32_t player, int32_t input) {
-    TPlayback* p = Input(player, input);
-    if (!p || p->SampleRate() <= 0) return 0.0f;
-    return static_cast<float>(static_cast<double>(p->LengthFrames()) / static_cast<double>(p->SampleRate()));
-}
-
-// Without an output the player still starts: it ends at once and its end call follows.
-void TPortAudioMpg123Library::Play(int32_t player) {
-    if (player == 0 && FPlayer) FPlayer->Start(Platform());
-}
-
-void TPortAudioMpg123Library::Pause(int32_t player) {
-    if (player == 0 && FPlayer) FPlayer->Pause();
-}
-
-void TPortAudioMpg123Library::RePlay(int32_t player) {
-    if (player == 0 && FPlayer) FPlayer->Resume();
-}
-
-void TPortAudioMpg123Library::Stop(int32_t player) {
-    if (player == 0 && FPlayer) FPlayer->Stop();
-}
-
-double TPortAudioMpg123Library::InputPositionSeconds(int32_t player, int32_t input) {
-    TPlayback* p = Input(player, input);
-    if (!p || p->SampleRate() <= 0) return 0.0;
-    return static_cast<double>(p->PositionFrames()) / static_cast<double>(p->SampleRate());
-}
-
-int64_t TPortAudioMpg123Library::InputLength(int32_t player, int32_t input) {
-    TPlayback* p = Input(player, input);
-    return p ? p->LengthFrames() : 0;
-}
-
-void TPortAudioMpg123Library::InputSeek(int32_t player, int32_t input, int64_t position) {
-    if (TPlayback* p = Input(player, input)) p->Seek(position);
 }
 
 std::chrono::nanoseconds TPortAudioMpg123Library::FirstBufferDelay() const {

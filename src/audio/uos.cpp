@@ -1,7 +1,5 @@
 #include "audio/uos.h"
 
-#include "platform/platform.h"
-#include "util/exepath.h"
 #include "util/files.h"
 #include "util/strutil.h"
 
@@ -12,9 +10,6 @@
 #include <stdexcept>
 
 namespace vdp {
-
-const char* TUos::PortAudioFile = "libportaudio.so.2";
-const char* TUos::Mpg123File = "libmpg123.so.0";
 
 namespace {
 
@@ -44,82 +39,54 @@ TUos::TUos(std::unique_ptr<TAudioLibrary> library)
 TUos::~TUos() {
     *FAlive = false;
     UnloadLib();
-    FLib->Free();
-}
-
-// Next to the program first (a bundled copy wins); otherwise the bare name goes to the dynamic
-// loader, which searches the system. A missing bundled copy only matters if loading then fails.
-std::string TUos::FindLib(const std::string& name) {
-    const std::u16string fullPath = ExeDir() + Utf8ToUtf16(name);
-    if (FileExists_W(fullPath)) return Utf16ToUtf8(fullPath);
-    FMissingLibs.push_back(Utf16ToUtf8(fullPath));
-    return name;
 }
 
 void TUos::LoadLib() {
-    if (Status != usNone) return;
+    if (FStatus != usNone) return;
     SetStatus(usLoadingLib);
-    FMissingLibs.clear();
-    const std::string portAudio = FindLib(PortAudioFile);
-    const std::string mpg123 = FindLib(Mpg123File);
-    if (FLib->LoadLib(portAudio, mpg123) == 0) {
-        SetStatus(usAvailable1);
-        return;
-    }
-    ReportMissingLibs();
-    SetStatus(usErrorLib);
-}
-
-// One message per missing file, and never again in this run.
-void TUos::ReportMissingLibs() {
-    if (FMissingReported) return;
-    FMissingReported = true;
-    for (const std::string& path : FMissingLibs)
-        Platform().ShowMessage(path + " not found");
+    SetStatus(FLib->Load() ? usAvailable1 : usErrorLib);
 }
 
 void TUos::UnloadLib() {
-    FLib->UnloadLib();
-    Status = usNone; // shutting down: nobody is told
+    FLib->Unload();
+    FStatus = usNone; // shutting down: nobody is told
 }
 
 void TUos::SetStatus(TUosStatus status) {
-    if (status == Status) return;
-    Status = status;
+    if (status == FStatus) return;
+    FStatus = status;
     if (OnStatus) OnStatus(*this);
 }
 
 int32_t TUos::Open(const std::string& fileName) {
     LoadLib();
-    OpenError.clear();
-    DeviceFailed = false;
-    if (Status < usAvailable1 || !FileExists_W(Utf8ToUtf16(fileName))) return 0;
-    FileName = fileName;
+    FOpenError.clear();
+    FDeviceFailed = false;
+    if (FStatus < usAvailable1 || !FileExists_W(Utf8ToUtf16(fileName))) return 0;
+    FFileName = fileName;
     SetStatus(usOpening);
-    PlayerIndex = 0;
-    if (!FLib->CreatePlayer(PlayerIndex)) {
+    switch (FLib->Open(fileName)) {
+    case TOpenResult::Opened:
+        break;
+    case TOpenResult::NoPlayer:
         FailOpen(WithReason("The player could not be started", FLib->LastError()), false);
         return 0;
-    }
-    InputIndex = FLib->AddFromFile(PlayerIndex, fileName);
-    if (InputIndex < 0) {
+    case TOpenResult::Unplayable:
         FailOpen(WithReason("The recording cannot be played", FLib->LastError()), false);
         return 0;
     }
-    FLib->InputSetPositionEnable(PlayerIndex, InputIndex, 1);
-    const int32_t sampleRate = FLib->InputGetSampleRate(PlayerIndex, InputIndex);
-    OutputIndex = FLib->AddIntoDevOut(PlayerIndex, sampleRate);
     // Without an output nothing would sound: a failed open, not a recording that "plays".
-    if (OutputIndex < 0) {
+    if (!FLib->StartOutput()) {
         FailOpen(WithReason("No sound device could be opened", FLib->LastError()), true);
         return 0;
     }
-    ++PendingEnds;
+    ++FPendingEnds;
     // The end call may arrive after this player is gone; the shared flag tells.
-    FLib->EndProc(PlayerIndex, [alive = FAlive, this] {
+    FLib->OnEnd([alive = FAlive, this] {
         if (*alive) OnEndPlay();
     });
-    LengthMs = TruncToInt32(FLib->InputLengthSeconds(PlayerIndex, InputIndex) * 1000.0f);
+    const int32_t rate = FLib->SampleRate();
+    FLengthMs = rate > 0 ? TruncToInt32(double(FLib->LengthSamples()) * 1000.0 / double(rate)) : 0;
     SetStatus(usReady);
     return 0;
 }
@@ -127,80 +94,76 @@ int32_t TUos::Open(const std::string& fileName) {
 // Back to "available", so the next Play can open again instead of the player going silent.
 void TUos::FailOpen(std::string reason, bool device) {
     ClearInfo();
-    OutputIndex = -1;
-    OpenError = std::move(reason);
-    DeviceFailed = device;
+    FOpenError = std::move(reason);
+    FDeviceFailed = device;
     SetStatus(usAv4);
 }
 
 int32_t TUos::Play(const std::string& fileName) {
-    if (Status == usPaused) return Unpause();
-    if (Status == usNone) LoadLib();
-    if (IsAvailableStatus(Status)) Open(fileName);
-    if (Status != usReady) return 0;
-    FLib->LoopProcIn(PlayerIndex, InputIndex, [] {}); // the per-buffer hook has no work here
-    FLib->Play(PlayerIndex);
+    if (FStatus == usPaused) return Unpause();
+    if (FStatus == usNone) LoadLib();
+    if (IsAvailableStatus(FStatus)) Open(fileName);
+    if (FStatus != usReady) return 0;
+    FLib->Play();
     SetStatus(usPlaying);
     return 0;
 }
 
 int32_t TUos::Stop() {
-    if (!IsPlayingOrPaused(Status)) return 0;
-    FLib->Stop(PlayerIndex);
+    if (!IsPlayingOrPaused(FStatus)) return 0;
+    FLib->Stop();
     SetStatus(usAv4);
     return 0;
 }
 
 int32_t TUos::Pause() {
-    if (Status != usPlaying) return 0;
-    FLib->Pause(PlayerIndex);
+    if (FStatus != usPlaying) return 0;
+    FLib->Pause();
     SetStatus(usPaused);
     return 0;
 }
 
 int32_t TUos::Unpause() {
-    if (Status != usPaused) return 0;
-    FLib->RePlay(PlayerIndex);
+    if (FStatus != usPaused) return 0;
+    FLib->Resume();
     SetStatus(usPlaying);
     return 0;
 }
 
 // At least 1 while a recording is open, so callers can tell "at the start" from "nothing".
 int32_t TUos::PositionMsec() {
-    if (!IsPlayingOrPaused(Status)) return 0;
-    const double seconds = FLib->InputPositionSeconds(PlayerIndex, InputIndex);
-    return TruncToInt32(seconds * 1000.0, std::numeric_limits<int32_t>::max() - 1) + 1;
+    if (!IsPlayingOrPaused(FStatus)) return 0;
+    const int32_t rate = FLib->SampleRate();
+    const double ms = rate > 0 ? double(FLib->PositionSamples()) * 1000.0 / double(rate) : 0.0;
+    return TruncToInt32(ms, std::numeric_limits<int32_t>::max() - 1) + 1;
 }
 
 // Loudness follows the square of the setting, closer to how the ear hears it than a straight line.
 void TUos::SetVolume(int32_t percent) {
     FVolume = std::clamp(percent, 0, 100);
     const float share = float(FVolume) / 100.0f;
-    FLib->SetVolume(PlayerIndex, share * share);
+    FLib->SetVolume(share * share);
 }
 
 void TUos::PlayFrom(double fraction) {
-    if (!IsPlayingOrPaused(Status)) return;
+    if (!IsPlayingOrPaused(FStatus)) return;
     fraction = std::isnan(fraction) ? 0.0 : std::clamp(fraction, 0.0, 1.0);
-    const int64_t length = FLib->InputLength(PlayerIndex, InputIndex);
-    const auto target = static_cast<int64_t>(std::llround(static_cast<double>(length) * fraction));
-    FLib->InputSeek(PlayerIndex, InputIndex, target);
+    const int64_t length = FLib->LengthSamples();
+    FLib->Seek(static_cast<int64_t>(std::llround(static_cast<double>(length) * fraction)));
 }
 
 // Only the end call that brings the count to 0 is the current recording's; earlier ones belong
-// to players that a newer one replaced.
+// to recordings that a newer one replaced.
 void TUos::OnEndPlay() {
-    --PendingEnds;
-    if (PendingEnds > 0) return;
+    --FPendingEnds;
+    if (FPendingEnds > 0) return;
     ClearInfo();
     SetStatus(usAv2);
 }
 
 void TUos::ClearInfo() {
-    PlayerIndex = 0;
-    InputIndex = -1;
-    FileName.clear();
-    LengthMs = 0;
+    FFileName.clear();
+    FLengthMs = 0;
 }
 
 } // namespace vdp

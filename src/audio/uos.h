@@ -7,7 +7,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace vdp {
 
@@ -34,17 +33,13 @@ inline bool IsAvailableStatus(TUosStatus s) {
 
 class TUos {
 public:
-    // The player uses `library` (owned); the library files are looked for next to the program.
+    // The player uses `library` (owned), which finds its own files when it loads.
     explicit TUos(std::unique_ptr<TAudioLibrary> library);
     ~TUos();
     TUos(const TUos&) = delete;
     TUos& operator=(const TUos&) = delete;
 
-    // The folder of the program followed by `name` when that file exists; otherwise the bare
-    // `name`, so the dynamic loader may still find the system's copy. The missing full path is
-    // remembered and reported only if the library then fails to load.
-    std::string FindLib(const std::string& name);
-    // Loads the back ends once (only in usNone): usAvailable1 or, for the rest of the run, usErrorLib.
+    // Loads the library once (only in usNone): usAvailable1 or, for the rest of the run, usErrorLib.
     void LoadLib();
     void UnloadLib();
     void SetStatus(TUosStatus status);
@@ -61,33 +56,31 @@ public:
     void OnEndPlay();
     void ClearInfo();
 
-    int32_t PlayerIndex = 0;
-    int32_t InputIndex = -1;
-    int32_t OutputIndex = -1;
-    int32_t LengthMs = 0;
-    std::string FileName;
-    TUosStatus Status = usNone;
-    std::function<void(TUos&)> OnStatus;
-    int32_t PendingEnds = 0;
+    TUosStatus Status() const { return FStatus; }
+    // The recording open, and its length; empty and 0 when none is.
+    const std::string& FileName() const { return FFileName; }
+    int32_t LengthMs() const { return FLengthMs; }
+    // End calls still to come from the library: the open recording's and those it replaced.
+    int32_t PendingEnds() const { return FPendingEnds; }
     // Why the last open failed, in words for the user; empty after an open that worked.
-    std::string OpenError;
+    const std::string& OpenError() const { return FOpenError; }
     // The last open failed for want of a sound device, not because of the recording.
-    bool DeviceFailed = false;
+    bool DeviceFailed() const { return FDeviceFailed; }
 
-    // The library file names looked for next to the program.
-    static const char* PortAudioFile;
-    static const char* Mpg123File;
+    std::function<void(TUos&)> OnStatus;
 
 private:
     std::unique_ptr<TAudioLibrary> FLib;
     // Cleared when the player goes away, so a late end-of-play call finds nothing to touch.
     std::shared_ptr<bool> FAlive;
-    // Library files not found next to the program during the current load.
-    std::vector<std::string> FMissingLibs;
-    bool FMissingReported = false;
+    TUosStatus FStatus = usNone;
+    std::string FFileName;
+    int32_t FLengthMs = 0;
+    int32_t FPendingEnds = 0;
+    std::string FOpenError;
+    bool FDeviceFailed = false;
     int32_t FVolume = 100;
 
-    void ReportMissingLibs();
     void FailOpen(std::string reason, bool device);
 };
 

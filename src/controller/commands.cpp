@@ -85,6 +85,18 @@ void TVdAdmin::DownloadSong(TVdMedia* media, bool openInBrowser) {
         FDownloads->Add(media);
 }
 
+TVdAdmin::TDownloadsNow TVdAdmin::DownloadsNow() const {
+    TDownloadsNow now;
+    now.Fetching = FDownloads->Downloading();
+    for (int i = 0; i < FDownloads->Queued().Count(); ++i)
+        if (auto* media = dynamic_cast<const TVdMedia*>(FDownloads->Queued().Get(i)))
+            now.Queued.push_back(media);
+    for (const auto& [media, reason] : FDownloads->Failed())
+        if (media && FDownloads->IndexOf(media) < 0 && !media->HasFile())
+            now.Failed.emplace_back(media, reason);
+    return now;
+}
+
 void TVdAdmin::CancelDownload(TVdMedia* media) {
     if (media) FDownloads->Cancel(media);
 }

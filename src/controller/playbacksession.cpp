@@ -59,7 +59,7 @@ void TPlaybackSession::Play() {
     SetPlayStatus(plOpening);
     FPlayer->Stop();
     FPlayer->Play(Utf16ToUtf8(FPlayingMedia->FileNameW(false)));
-    if (FPlayer->Status != usPlaying) {
+    if (FPlayer->Status() != usPlaying) {
         // The file could not be opened (damaged, not an MP3, no sound device): nothing plays, and
         // the page and a notice say why, instead of showing a recording that plays in silence.
         const std::string reason = OpenFailed();
@@ -72,8 +72,8 @@ void TPlaybackSession::Play() {
     }
     FPlayFailures.erase(FPlayingMedia);
     // A recording that was playing at the last close continues where it was, once.
-    if (FResumeMedia == FPlayingMedia && FResumeMs > 0 && FPlayer->LengthMs > 0)
-        FPlayer->PlayFrom(double(FResumeMs) / double(FPlayer->LengthMs));
+    if (FResumeMedia == FPlayingMedia && FResumeMs > 0 && FPlayer->LengthMs() > 0)
+        FPlayer->PlayFrom(double(FResumeMs) / double(FPlayer->LengthMs()));
     FResumeMedia = nullptr;
     FResumeMs = 0;
     FPlayStatus = plStarted;
@@ -123,7 +123,7 @@ int32_t TPlaybackSession::GetPlayPos() {
 }
 
 int32_t TPlaybackSession::SongLen() {
-    return FPlayer->LengthMs;
+    return FPlayer->LengthMs();
 }
 
 void TPlaybackSession::TrackClick(double fraction) {
@@ -136,14 +136,14 @@ void TPlaybackSession::SeekBy(int32_t deltaMs) {
 
 void TPlaybackSession::SeekTo(int64_t ms) {
     if (FPlayStatus != plPlaying && FPlayStatus != plPaused) return;
-    const int64_t length = FPlayer->LengthMs;
+    const int64_t length = FPlayer->LengthMs();
     if (length <= 0) return;
     FPlayer->PlayFrom(double(std::clamp<int64_t>(ms, 0, length)) / double(length));
 }
 
 std::string TPlaybackSession::TimeText() {
     if (FPlayStatus != plPlaying && FPlayStatus != plPaused) return {};
-    return MinutesSeconds(FPlayer->PositionMsec() - 1) + " / " + MinutesSeconds(FPlayer->LengthMs);
+    return MinutesSeconds(FPlayer->PositionMsec() - 1) + " / " + MinutesSeconds(FPlayer->LengthMs());
 }
 
 bool TPlaybackSession::IsPlaying(bool includePaused) const {
@@ -162,11 +162,11 @@ void TPlaybackSession::SetPlayStatus(TPlayStatus status) {
 }
 
 std::string TPlaybackSession::OpenFailed() {
-    std::string reason = FPlayer->OpenError;
+    std::string reason = FPlayer->OpenError();
     if (reason.empty()) reason = "The recording cannot be played";
     FPlayFailures[FPlayingMedia] = reason;
     // Without a sound device the recording stays the one to play: the next Play tries again.
-    if (FPlayer->DeviceFailed) FNextMedia = FPlayingMedia;
+    if (FPlayer->DeviceFailed()) FNextMedia = FPlayingMedia;
     return reason;
 }
 
@@ -180,7 +180,7 @@ void TPlaybackSession::AfterLoading() {
     FReportWhileLoading = false;
     // What the player says now counts, not what it said then: a recording that ended meanwhile
     // leaves it "available" while the session still shows it playing.
-    if (FPlayStatus == plPlaying && IsAvailableStatus(FPlayer->Status)) UOSOnStatus(*FPlayer);
+    if (FPlayStatus == plPlaying && IsAvailableStatus(FPlayer->Status())) UOSOnStatus(*FPlayer);
 }
 
 void TPlaybackSession::UOSOnStatus(TUos& sender) {
@@ -188,7 +188,7 @@ void TPlaybackSession::UOSOnStatus(TUos& sender) {
         FReportWhileLoading = true;
         return;
     }
-    if (IsAvailableStatus(sender.Status)) {
+    if (IsAvailableStatus(sender.Status())) {
         // Repeat one: the recording that ended starts again, its song page left as it is.
         if (FPlayStatus == plPlaying && FSetup.GetRepeatOne() && FPlayingMedia && FPlayingMedia->HasFile()) {
             TLoading loading(*this);
@@ -199,9 +199,9 @@ void TPlaybackSession::UOSOnStatus(TUos& sender) {
             PlaylistNext(1);
         else
             SetPlayStatus(plFinished);
-    } else if (sender.Status == usPlaying) {
+    } else if (sender.Status() == usPlaying) {
         SetPlayStatus(plPlaying);
-    } else if (sender.Status == usPaused) {
+    } else if (sender.Status() == usPaused) {
         SetPlayStatus(plPaused);
     }
 }
@@ -318,7 +318,7 @@ bool TPlaybackSession::PlaylistNext(int direction) {
         }
         Play();
         if (FPlayStatus == plPlaying) break;
-        if (FPlayer->DeviceFailed) {
+        if (FPlayer->DeviceFailed()) {
             FPlayingPlaylist = nullptr;
             break;
         }

@@ -104,6 +104,15 @@ public:
     void DownloadSong(TVdMedia* media, bool openInBrowser);
     // Takes `media` off the download queue, or ends its transfer.
     void CancelDownload(TVdMedia* media);
+    // The downloads as a list shows them: the recording being fetched (nullptr for none), the
+    // queue in order, and the recordings whose last download failed that are neither queued
+    // again nor on disk, each with why.
+    struct TDownloadsNow {
+        const TVdMedia* Fetching = nullptr;
+        std::vector<const TVdMedia*> Queued;
+        std::vector<std::pair<const TVdMedia*, std::string>> Failed;
+    };
+    TDownloadsNow DownloadsNow() const;
     // Deletes the downloaded file of `media` (the recording stops first when it plays); its
     // playlist entries wait for the next download. Empty when done, else why not.
     std::string DeleteRecording(TVdMedia* media);
@@ -121,6 +130,24 @@ public:
     void TogglePause() { FPlayback->TogglePause(); }
     bool PlaylistNext(int direction) { return FPlayback->PlaylistNext(direction); }
     bool IsPlaying(bool includePaused) const { return FPlayback->IsPlaying(includePaused); }
+    TPlayStatus PlayStatus() const { return FPlayback->PlayStatus(); }
+    TVdMedia* PlayingMedia() const { return FPlayback->PlayingMedia(); }
+    // The recording chosen to play next (outside a playlist); nullptr for none.
+    TVdMedia* NextMedia() const { return FPlayback->NextMedia(); }
+    // Starts the chosen recording; plays `media` alone.
+    void Play() { FPlayback->Play(); }
+    void PlayAlone(TVdMedia* media) { FPlayback->PlayAlone(media); }
+    // Where the recording is and how long it is, in milliseconds; "m:ss / m:ss".
+    int32_t PlayPos() { return FPlayback->GetPlayPos(); }
+    int32_t SongLen() { return FPlayback->SongLen(); }
+    std::string PlayTimeText() { return FPlayback->TimeText(); }
+    // Moves the recording: to a fraction of its length (a click on the bar), by or to a time.
+    void SeekToFraction(double fraction) { FPlayback->TrackClick(fraction); }
+    void SeekBy(int32_t deltaMs) { FPlayback->SeekBy(deltaMs); }
+    void SeekTo(int64_t ms) { FPlayback->SeekTo(ms); }
+    // The loudness, 0 to 100, kept in the settings.
+    int32_t Volume() const { return FPlayback->Volume(); }
+    void SetVolume(int32_t percent) { FPlayback->SetVolume(percent); }
     bool CanNaviPlaylist(int direction) const { return !IsBusy() && FPlayback->CanNaviPlaylist(direction); }
     bool CanOpenMediaSong() const;
     // Play/Pause, as the button, the menu, the space bar and the desktop's media controls do it:

@@ -1,6 +1,5 @@
 #include "ui/downloadsdialog.h"
 
-#include "controller/downloadqueue.h"
 #include "controller/vdadmin.h"
 #include "platform/platform.h"
 #include "songs/vddata.h"
@@ -123,12 +122,10 @@ void TDownloadsDialog::Refresh() {
         qDeleteAll(sections[i]->takeChildren());
     }
 
-    const TDownloadQueue& queue = FAdmin.Downloads();
-    if (const TVdMedia* fetching = queue.Downloading())
-        Row(sections[dsFetching], *fetching, "Downloading...");
-    for (int i = 0; i < queue.Queued().Count(); ++i)
-        if (auto* media = dynamic_cast<const TVdMedia*>(queue.Queued().Get(i)))
-            Row(sections[dsFetching], *media, i == 0 ? "Next" : QString("Queued (%1)").arg(i + 1));
+    const TVdAdmin::TDownloadsNow now = FAdmin.DownloadsNow();
+    if (now.Fetching) Row(sections[dsFetching], *now.Fetching, "Downloading...");
+    for (size_t i = 0; i < now.Queued.size(); ++i)
+        Row(sections[dsFetching], *now.Queued[i], i == 0 ? "Next" : QString("Queued (%1)").arg(i + 1));
 
     int64_t total = 0;
     const TXMLNodeList local = FAdmin.Data().GetLocalMediaList();
@@ -139,9 +136,8 @@ void TDownloadsDialog::Refresh() {
         total += size;
         Row(sections[dsDownloaded], *media, QString::fromStdString(SizeText(size)));
     }
-    for (const auto& [media, reason] : queue.Failed())
-        if (media && queue.IndexOf(media) < 0 && !media->HasFile())
-            Row(sections[dsFailed], *media, QString::fromStdString(reason));
+    for (const auto& [media, reason] : now.Failed)
+        Row(sections[dsFailed], *media, QString::fromStdString(reason));
 
     const int fetching = sections[dsFetching]->childCount(), failed = sections[dsFailed]->childCount();
     const QString space = QString::fromStdString(SizeText(total));

@@ -1,6 +1,6 @@
 #include "ui/graphicsmanager.h"
 
-#include "controller/playbacksession.h"
+#include "controller/vdadmin.h"
 #include "platform/platform.h"
 
 #include <QEvent>
@@ -56,7 +56,7 @@ void DoGray(QImage& bitmap, int level) {
 TGraphicsManager::TGraphicsManager(QObject* owner) : QObject(owner) {}
 
 TPlayStatus TGraphicsManager::CurrentStatus() const {
-    return Playback ? Playback->PlayStatus() : plNone;
+    return Controller ? Controller->PlayStatus() : plNone;
 }
 
 TGraphicsManager::~TGraphicsManager() = default;
@@ -96,12 +96,12 @@ void TGraphicsManager::Click(int x, int y, int w) {
     // A track no wider than the panel has only one place to go.
     double f = span > 0 ? double(x - TrackRect.left() - w / 2) / double(span) : 0.0;
     f = std::clamp(f, 0.0, 1.0);
-    if (Playback) Playback->TrackClick(f);
+    if (Controller) Controller->SeekToFraction(f);
 }
 
 void TGraphicsManager::CalcPos(int w, int& x, int& top, int& bottom) const {
-    int64_t p = Playback ? Playback->GetPlayPos() : 0;
-    int64_t n = Playback ? Playback->SongLen() : 0;
+    int64_t p = Controller ? Controller->PlayPos() : 0;
+    int64_t n = Controller ? Controller->SongLen() : 0;
     // A recording of unknown length puts the panel at the end once it has begun.
     if (n < 1) n = 1;
     if (p > n) p = n;
@@ -117,7 +117,7 @@ void TGraphicsManager::PaintPlayBar(QWidget* sender) {
     QPainter painter(sender);
     const QRect area(0, 0, sender->width(), sender->height());
     painter.drawImage(area, ColourLevel == 100 ? BmpOrig : BmpGray, area);
-    if (!Playback || !Playback->IsPlaying(true)) return;
+    if (!Controller || !Controller->IsPlaying(true)) return;
     CalcTR();
     painter.setPen(QPen(QColor(0xC0, 0xC0, 0xC0), 1));
     const QPoint outline[] = {TrackRect.topLeft(), TrackRect.topRight(), TrackRect.bottomRight(),

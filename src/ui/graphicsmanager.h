@@ -20,7 +20,7 @@ namespace vdp {
 // The alpha channel is left alone; images that are not 32 bits per pixel are converted first.
 void DoGray(QImage& bitmap, int level);
 
-class TPlaybackSession;
+class TVdAdmin;
 
 class TGraphicsManager : public QObject {
     Q_OBJECT
@@ -51,8 +51,8 @@ public:
     void UpdateB1();
     void UpdateB2();
 
-    // The playback the bar shows and seeks in (not owned); none: nothing plays.
-    TPlaybackSession* Playback = nullptr;
+    // The controller whose playback the bar shows and seeks in (not owned); none: nothing plays.
+    TVdAdmin* Controller = nullptr;
     int32_t ColourLevel = 0; // 0 grey .. 100 full colour; always even
     int32_t LevelFrom = 0;
     int32_t LevelTo = 0;

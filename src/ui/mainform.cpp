@@ -180,7 +180,7 @@ TMainForm::TMainForm(std::unique_ptr<TVdAdmin> admin, double designScale)
     GraphicsManager = new TGraphicsManager(this);
     FSearchBox = std::make_unique<TSearchBox>(FUi->edSearch);
     FAdmin->SetView(this);
-    GraphicsManager->Playback = &FAdmin->Playback();
+    GraphicsManager->Controller = FAdmin.get();
     hvPlaylists = CreateHV(this, true);
     hvHead = CreateHV(FUi->pnlSongTop, false);
     hvSong = CreateHV(FUi->pnlSong, false);
@@ -203,10 +203,10 @@ TMainForm::TMainForm(std::unique_ptr<TVdAdmin> admin, double designScale)
     FPosition->setPageStep(30);
     FPosition->setToolTip("Position in the recording that plays");
     connect(FPosition, &QSlider::valueChanged, this, [this](int seconds) {
-        if (!FPosition->isSliderDown()) FAdmin->Playback().SeekTo(int64_t(seconds) * 1000);
+        if (!FPosition->isSliderDown()) FAdmin->SeekTo(int64_t(seconds) * 1000);
     });
     connect(FPosition, &QSlider::sliderReleased, this,
-            [this] { FAdmin->Playback().SeekTo(int64_t(FPosition->value()) * 1000); });
+            [this] { FAdmin->SeekTo(int64_t(FPosition->value()) * 1000); });
     // While the play bar is too narrow for them, the player's controls have a row of their own
     // at the window's foot (light, as the bar they come from).
     FPlayerRow = new QWidget(this);
@@ -221,9 +221,9 @@ TMainForm::TMainForm(std::unique_ptr<TVdAdmin> admin, double designScale)
     FVolume->setSingleStep(5);
     FVolume->setPageStep(10);
     FVolume->setToolTip("Volume (Ctrl+Up / Ctrl+Down)");
-    FVolume->setValue(FAdmin->Playback().Volume());
+    FVolume->setValue(FAdmin->Volume());
     connect(FVolume, &QSlider::valueChanged, this, [this](int value) {
-        FAdmin->Playback().SetVolume(value);
+        FAdmin->SetVolume(value);
         if (FMpris) FMpris->PlayerChanged();
     });
     FMpris = new TMpris(*this);
@@ -258,7 +258,7 @@ TMainForm::TMainForm(std::unique_ptr<TVdAdmin> admin, double designScale)
 TMainForm::~TMainForm() {
     qApp->removeEventFilter(this);
     Timer1.stop();
-    GraphicsManager->Playback = nullptr;
+    GraphicsManager->Controller = nullptr;
     FAdmin.reset();
 }
 
@@ -680,7 +680,7 @@ bool TMainForm::PlayerKey(QKeyEvent* event, const QWidget* target) {
         return true;
     }
     if (ctrl && (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right) && FAdmin->IsPlaying(true)) {
-        FAdmin->Playback().SeekBy(event->key() == Qt::Key_Right ? 10000 : -10000);
+        FAdmin->SeekBy(event->key() == Qt::Key_Right ? 10000 : -10000);
         return true;
     }
     return false;

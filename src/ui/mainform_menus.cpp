@@ -155,11 +155,9 @@ void TMainForm::CreateMenus() {
         marks[2]->setChecked(setup.GetLoopPlaylist());
     });
     playback->addSeparator();
-    FSeekActions[0] =
-        AddCommand(playback, "&Back 10 seconds", {}, [admin] { admin->Playback().SeekBy(-10000); });
+    FSeekActions[0] = AddCommand(playback, "&Back 10 seconds", {}, [admin] { admin->SeekBy(-10000); });
     ShowKeys(FSeekActions[0], Qt::CTRL | Qt::Key_Left);
-    FSeekActions[1] =
-        AddCommand(playback, "For&ward 10 seconds", {}, [admin] { admin->Playback().SeekBy(10000); });
+    FSeekActions[1] = AddCommand(playback, "For&ward 10 seconds", {}, [admin] { admin->SeekBy(10000); });
     ShowKeys(FSeekActions[1], Qt::CTRL | Qt::Key_Right);
     ShowKeys(AddCommand(playback, "Volume &up", {}, [this] { SetVolume(FVolume->value() + 10); }),
              Qt::CTRL | Qt::Key_Up);

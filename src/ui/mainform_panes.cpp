@@ -422,18 +422,18 @@ void TMainForm::Timer1Timer() {
 }
 
 void TMainForm::ShowPosition() {
-    TPlaybackSession& playback = FAdmin->Playback();
-    const QString time = QString::fromStdString(playback.TimeText());
+    TVdAdmin& admin = *FAdmin;
+    const QString time = QString::fromStdString(admin.PlayTimeText());
     if (FTimeLabel->text() != time) {
         FTimeLabel->setText(time);
         FTimeLabel->setAccessibleName(time.isEmpty() ? QString("Time") : "Time " + time);
     }
-    const bool loaded = playback.PlayStatus() == plPlaying || playback.PlayStatus() == plPaused;
+    const bool loaded = admin.PlayStatus() == plPlaying || admin.PlayStatus() == plPaused;
     FPosition->setEnabled(loaded);
     if (FPosition->isSliderDown()) return;
     const QSignalBlocker quiet(FPosition);
-    FPosition->setRange(0, loaded ? std::max(0, playback.SongLen() / 1000) : 0);
-    FPosition->setValue(loaded ? std::max(0, playback.GetPlayPos() - 1) / 1000 : 0);
+    FPosition->setRange(0, loaded ? std::max(0, admin.SongLen() / 1000) : 0);
+    FPosition->setValue(loaded ? std::max(0, admin.PlayPos() - 1) / 1000 : 0);
 }
 
 void TMainForm::RepositionBar() {
@@ -445,7 +445,7 @@ void TMainForm::RepositionBar() {
     int x = 0, top = 0, bottom = 0;
     GraphicsManager->CalcPos(bar->width(), x, top, bottom);
     bar->move(x, bar->y());
-    const TVdMedia* playing = FAdmin->Playback().PlayingMedia();
+    const TVdMedia* playing = FAdmin->PlayingMedia();
     const TVdSong* song = playing ? playing->Song() : nullptr;
     bar->setText(song ? QString::number(song->Number()) : QString());
     if (!bar->isVisible()) {
@@ -457,7 +457,7 @@ void TMainForm::RepositionBar() {
 
 void TMainForm::CheckPause() {
     QToolButton* pause = FUi->BtnPause;
-    if (FAdmin->Playback().PlayStatus() == plPaused) {
+    if (FAdmin->PlayStatus() == plPaused) {
         const int64_t now = Platform().TickCount();
         if (now < PauseBlinkAt) return;
         // While paused the button offers to go on: a blinking "play" sign.
@@ -473,7 +473,7 @@ void TMainForm::CheckPause() {
 }
 
 void TMainForm::PlayBarMouseMove(int x, int y) {
-    const TPlayStatus status = FAdmin->Playback().PlayStatus();
+    const TPlayStatus status = FAdmin->PlayStatus();
     const bool overTrack = (status == plOpening || status == plPlaying) &&
                            GraphicsManager->PosInRect(x, y, FUi->PosBar->width());
     const Qt::CursorShape shape = overTrack ? Qt::UpArrowCursor : Qt::ArrowCursor;

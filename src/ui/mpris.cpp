@@ -18,9 +18,7 @@ constexpr const char* PlayerInterface = "org.mpris.MediaPlayer2.Player";
 
 // The recording the player is about: the one that plays or is paused, else the one chosen next.
 TVdMedia* CurrentMedia(TVdAdmin& admin) {
-    TPlaybackSession& playback = admin.Playback();
-    if (playback.IsPlaying(true)) return playback.PlayingMedia();
-    return playback.NextMedia();
+    return admin.IsPlaying(true) ? admin.PlayingMedia() : admin.NextMedia();
 }
 
 QString TrackPath(const TVdMedia* media) {
@@ -61,7 +59,7 @@ void TMpris::PlayerChanged() {
     const auto* player = findChild<TMprisPlayer*>();
     if (!player) return;
     // What an open ends in is told once it is known.
-    if (FWindow.Admin().Playback().PlayStatus() == plOpening) return;
+    if (FWindow.Admin().PlayStatus() == plOpening) return;
     QVariantMap changed;
     const QVariantMap now = player->Properties();
     for (auto it = now.begin(); it != now.end(); ++it)
@@ -94,7 +92,7 @@ void TMprisRoot::Quit() {
 TMprisPlayer::TMprisPlayer(TMpris& owner) : QDBusAbstractAdaptor(&owner), FOwner(owner) {}
 
 QString TMprisPlayer::PlaybackStatus() const {
-    switch (FOwner.Admin().Playback().PlayStatus()) {
+    switch (FOwner.Admin().PlayStatus()) {
     // Opening is not playing yet: a recording that cannot be opened never sounds.
     case plPlaying:
         return "Playing";
@@ -116,13 +114,13 @@ QVariantMap TMprisPlayer::Metadata() const {
                 QString::number(song->Number()) + ". " + QString::fromStdString(song->Titles()));
     const std::string singers = media->Singers();
     if (!singers.empty()) data.insert("xesam:artist", QStringList{QString::fromStdString(singers)});
-    if (admin.Playback().IsPlaying(true) && admin.Playback().SongLen() > 0)
-        data.insert("mpris:length", qlonglong(admin.Playback().SongLen()) * 1000);
+    if (admin.IsPlaying(true) && admin.SongLen() > 0)
+        data.insert("mpris:length", qlonglong(admin.SongLen()) * 1000);
     return data;
 }
 
 double TMprisPlayer::Volume() const {
-    return FOwner.Admin().Playback().Volume() / 100.0;
+    return FOwner.Admin().Volume() / 100.0;
 }
 
 void TMprisPlayer::SetVolume(double volume) {
@@ -130,9 +128,9 @@ void TMprisPlayer::SetVolume(double volume) {
 }
 
 qlonglong TMprisPlayer::Position() const {
-    TPlaybackSession& playback = FOwner.Admin().Playback();
-    if (!playback.IsPlaying(true)) return 0;
-    return qlonglong(std::max(0, playback.GetPlayPos() - 1)) * 1000;
+    TVdAdmin& admin = FOwner.Admin();
+    if (!admin.IsPlaying(true)) return 0;
+    return qlonglong(std::max(0, admin.PlayPos() - 1)) * 1000;
 }
 
 bool TMprisPlayer::CanGoNext() const {
@@ -145,15 +143,15 @@ bool TMprisPlayer::CanGoPrevious() const {
 
 bool TMprisPlayer::CanPlay() const {
     TVdAdmin& admin = FOwner.Admin();
-    return admin.Playback().IsPlaying(true) || admin.Playback().NextMedia() || admin.ShownSongsRecording();
+    return admin.IsPlaying(true) || admin.NextMedia() || admin.ShownSongsRecording();
 }
 
 bool TMprisPlayer::CanPause() const {
-    return FOwner.Admin().Playback().IsPlaying(true);
+    return FOwner.Admin().IsPlaying(true);
 }
 
 bool TMprisPlayer::CanSeek() const {
-    return FOwner.Admin().Playback().IsPlaying(true);
+    return FOwner.Admin().IsPlaying(true);
 }
 
 bool TMprisPlayer::Shuffle() const {
@@ -200,7 +198,7 @@ void TMprisPlayer::Previous() {
 }
 
 void TMprisPlayer::Pause() {
-    if (FOwner.Admin().Playback().PlayStatus() == plPlaying) FOwner.Admin().TogglePause();
+    if (FOwner.Admin().PlayStatus() == plPlaying) FOwner.Admin().TogglePause();
 }
 
 void TMprisPlayer::PlayPause() {
@@ -213,26 +211,25 @@ void TMprisPlayer::Stop() {
 
 void TMprisPlayer::Play() {
     TVdAdmin& admin = FOwner.Admin();
-    TPlaybackSession& playback = admin.Playback();
-    if (playback.PlayStatus() == plPaused)
+    if (admin.PlayStatus() == plPaused)
         admin.TogglePause();
-    else if (playback.NextMedia())
-        playback.Play();
-    else if (!playback.IsPlaying(true))
-        if (TVdMedia* media = admin.ShownSongsRecording()) playback.PlayAlone(media);
+    else if (admin.NextMedia())
+        admin.Play();
+    else if (!admin.IsPlaying(true))
+        if (TVdMedia* media = admin.ShownSongsRecording()) admin.PlayAlone(media);
 }
 
 void TMprisPlayer::Seek(qlonglong offsetUs) {
     if (!CanSeek()) return;
-    FOwner.Admin().Playback().SeekBy(static_cast<int32_t>(offsetUs / 1000));
+    FOwner.Admin().SeekBy(static_cast<int32_t>(offsetUs / 1000));
     emit Seeked(Position());
 }
 
 void TMprisPlayer::SetPosition(const QDBusObjectPath& trackId, qlonglong positionUs) {
     TVdAdmin& admin = FOwner.Admin();
     if (!CanSeek() || trackId.path() != TrackPath(CurrentMedia(admin))) return;
-    if (positionUs < 0 || positionUs > qlonglong(admin.Playback().SongLen()) * 1000) return;
-    admin.Playback().SeekBy(static_cast<int32_t>((positionUs - Position()) / 1000));
+    if (positionUs < 0 || positionUs > qlonglong(admin.SongLen()) * 1000) return;
+    admin.SeekBy(static_cast<int32_t>((positionUs - Position()) / 1000));
     emit Seeked(Position());
 }
 

@@ -4,13 +4,17 @@
 #include "audio/mpg123lib.h"
 
 #include "realaudio.h"
+#include "util/exepath.h"
 #include "util/files.h"
 #include "util/strutil.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <thread>
+#include <vector>
 
 namespace vdp {
 namespace {
@@ -24,15 +28,14 @@ protected:
         test::UseNullSoundDevice();
         Tone = test::ToneMp3(2.0);
         ASSERT_FALSE(Tone.empty());
-        ASSERT_EQ(Lib.LoadLib(PortAudioName, Mpg123Name), 0);
+        ASSERT_TRUE(Lib.Load()) << Lib.LastError();
     }
 
-    // Opens `file` in player 0 with an output and an end call that counts; true when opened.
+    // Opens `file` with its output and an end call that counts; true when opened.
     bool Open(const std::string& file, int& ends) {
-        if (!Lib.CreatePlayer(0)) return false;
-        if (Lib.AddFromFile(0, file) != 0) return false;
-        EXPECT_EQ(Lib.AddIntoDevOut(0, Lib.InputGetSampleRate(0, 0)), 0);
-        Lib.EndProc(0, [this, &ends] {
+        if (Lib.Open(file) != TOpenResult::Opened) return false;
+        EXPECT_TRUE(Lib.StartOutput()) << Lib.LastError();
+        Lib.OnEnd([this, &ends] {
             ++ends;
             EXPECT_EQ(std::this_thread::get_id(), MainThread);
         });
@@ -49,86 +52,125 @@ protected:
         return to;
     }
 
-    static constexpr const char* PortAudioName = "libportaudio.so.2";
-    static constexpr const char* Mpg123Name = "libmpg123.so.0";
     TFakePlatform P;
     TPortAudioMpg123Library Lib;
     std::string Tone;
     std::thread::id MainThread = std::this_thread::get_id();
 };
 
+// A copy next to the program wins; otherwise the bare name goes to the dynamic loader, and the
+// place looked at is kept for the report a failed load makes. Looking says nothing by itself.
+TEST(Mpg123LibFiles, NextToTheProgramElseTheBareName) {
+    TFakePlatform fake;
+    const std::string dir = Utf16ToUtf8(ExeDir());
+    const std::string self = Utf16ToUtf8(ExeFile()).substr(dir.size());
+    const struct {
+        std::string Name;
+        std::string Want;
+        std::vector<std::string> WantMissing;
+    } cases[] = {
+        {self, dir + self, {}},
+        {"libvdp-no-such-library.so.7", "libvdp-no-such-library.so.7", {dir + "libvdp-no-such-library.so.7"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::string> missing;
+        EXPECT_EQ(FindLib(c.Name, &missing), c.Want);
+        EXPECT_EQ(missing, c.WantMissing);
+        EXPECT_EQ(FindLib(c.Name), c.Want);
+    }
+    EXPECT_TRUE(fake.Messages.empty());
+}
+
 TEST_F(Mpg123LibTest, ReportsTheLengthOfTheTone) {
     int ends = 0;
     ASSERT_TRUE(Open(Tone, ends));
-    EXPECT_EQ(Lib.InputGetSampleRate(0, 0), 44100);
-    EXPECT_NEAR(Lib.InputLengthSeconds(0, 0), 2.0, 0.03);
-    EXPECT_NEAR(double(Lib.InputLength(0, 0)), 88200.0, 1152.0);
-    EXPECT_EQ(Lib.InputPositionSeconds(0, 0), 0.0);
+    EXPECT_EQ(Lib.SampleRate(), 44100);
+    EXPECT_NEAR(double(Lib.LengthSamples()), 88200.0, 1152.0);
+    EXPECT_EQ(Lib.PositionSamples(), 0);
 }
 
 TEST_F(Mpg123LibTest, PlaysToTheEndAndCallsTheEndOnceOnTheMainThread) {
     int ends = 0;
     ASSERT_TRUE(Open(Tone, ends));
-    Lib.Play(0);
+    Lib.Play();
     EXPECT_TRUE(WaitForEnds(ends, 1));
     EXPECT_GT(Lib.FirstBufferDelay().count(), 0);
-    EXPECT_NEAR(Lib.InputPositionSeconds(0, 0), 2.0, 0.05);
+    EXPECT_NEAR(double(Lib.PositionSamples()), 88200.0, 0.05 * 44100);
     EXPECT_TRUE(P.Messages.empty());
 }
 
 TEST_F(Mpg123LibTest, SeekMovesThePositionWhilePaused) {
     int ends = 0;
     ASSERT_TRUE(Open(Tone, ends));
-    Lib.Pause(0);
-    Lib.Play(0); // starts paused: nothing is written until RePlay
-    Lib.InputSeek(0, 0, 44100);
-    EXPECT_DOUBLE_EQ(Lib.InputPositionSeconds(0, 0), 1.0);
+    Lib.Pause();
+    Lib.Play(); // starts paused: nothing is written until Resume
+    Lib.Seek(44100);
+    EXPECT_EQ(Lib.PositionSamples(), 44100);
     test::Settle(P);
-    EXPECT_DOUBLE_EQ(Lib.InputPositionSeconds(0, 0), 1.0); // paused: it stays there
+    EXPECT_EQ(Lib.PositionSamples(), 44100); // paused: it stays there
     EXPECT_EQ(ends, 0);
-    Lib.InputSeek(0, 0, 22050);
-    EXPECT_DOUBLE_EQ(Lib.InputPositionSeconds(0, 0), 0.5);
-    Lib.RePlay(0);
+    Lib.Seek(22050);
+    EXPECT_EQ(Lib.PositionSamples(), 22050);
+    Lib.Resume();
     EXPECT_TRUE(WaitForEnds(ends, 1));
-    EXPECT_NEAR(Lib.InputPositionSeconds(0, 0), 2.0, 0.05);
+    EXPECT_NEAR(double(Lib.PositionSamples()), 88200.0, 0.05 * 44100);
 }
 
-TEST_F(Mpg123LibTest, StopEndsThePlayerOnceAndReleasesTheDevice) {
+TEST_F(Mpg123LibTest, StopEndsTheRecordingOnceAndReleasesTheDevice) {
     int ends = 0;
     ASSERT_TRUE(Open(Tone, ends));
-    Lib.Pause(0);
-    Lib.Play(0);
-    Lib.Stop(0);
+    Lib.Pause();
+    Lib.Play();
+    Lib.Stop();
     EXPECT_TRUE(WaitForEnds(ends, 1));
-    Lib.Stop(0); // again: nothing more
+    Lib.Stop(); // again: nothing more
     int next = 0;
-    ASSERT_TRUE(Open(Tone, next)); // the device is free for the next player
-    Lib.Play(0);
+    ASSERT_TRUE(Open(Tone, next)); // the device is free for the next recording
+    Lib.Play();
     EXPECT_TRUE(WaitForEnds(next, 1));
     EXPECT_EQ(ends, 1);
 }
 
-TEST_F(Mpg123LibTest, ANewPlayerEndsTheOldOne) {
+TEST_F(Mpg123LibTest, OpeningTheNextRecordingEndsTheOldOne) {
     int first = 0, second = 0;
     ASSERT_TRUE(Open(Tone, first));
-    Lib.Pause(0);
-    Lib.Play(0);
+    Lib.Pause();
+    Lib.Play();
     ASSERT_TRUE(Open(Tone, second));
     EXPECT_TRUE(WaitForEnds(first, 1));
     EXPECT_EQ(second, 0);
-    Lib.Play(0);
+    Lib.Play();
     EXPECT_TRUE(WaitForEnds(second, 1));
     EXPECT_EQ(first, 1);
 }
 
-TEST_F(Mpg123LibTest, APlayerNeverStartedStillEndsOnce) {
-    int ends = 0;
-    ASSERT_TRUE(Open(Tone, ends));
-    ASSERT_TRUE(Lib.CreatePlayer(0));
-    EXPECT_TRUE(WaitForEnds(ends, 1));
-    Lib.Free();
-    test::Settle(P);
-    EXPECT_EQ(ends, 1);
+// Never started, it still ends once: when the next file is opened (even one that fails), or when
+// the library is unloaded.
+TEST_F(Mpg123LibTest, ARecordingNeverStartedStillEndsOnce) {
+    const std::string bad = test::AudioScratch().File("never-started.mp3");
+    StringToFile("not an mp3", Utf8ToUtf16(bad));
+    const struct {
+        const char* What;
+        std::function<void(TPortAudioMpg123Library&)> End;
+    } cases[] = {
+        {"the next open",
+         [&](TPortAudioMpg123Library& lib) { EXPECT_NE(lib.Open(Tone), TOpenResult::NoPlayer); }},
+        {"a failing open",
+         [&](TPortAudioMpg123Library& lib) { EXPECT_EQ(lib.Open(bad), TOpenResult::Unplayable); }},
+        {"unload", [](TPortAudioMpg123Library& lib) { lib.Unload(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        ASSERT_TRUE(Lib.Load());
+        int ends = 0;
+        ASSERT_TRUE(Open(Tone, ends));
+        c.End(Lib);
+        EXPECT_TRUE(WaitForEnds(ends, 1));
+        Lib.Unload();
+        test::Settle(P);
+        EXPECT_EQ(ends, 1);
+    }
 }
 
 TEST_F(Mpg123LibTest, FilesThatAreNotMp3AreRefused) {
@@ -140,12 +182,14 @@ TEST_F(Mpg123LibTest, FilesThatAreNotMp3AreRefused) {
                  Utf8ToUtf16(html));
     for (const std::string& file : {empty, html, test::AudioScratch().File("missing.mp3")}) {
         SCOPED_TRACE(file);
-        ASSERT_TRUE(Lib.CreatePlayer(0));
-        EXPECT_LT(Lib.AddFromFile(0, file), 0);
+        EXPECT_EQ(Lib.Open(file), TOpenResult::Unplayable);
+        EXPECT_NE(Lib.LastError(), "");
+        EXPECT_FALSE(Lib.StartOutput()); // nothing is open
+        EXPECT_EQ(Lib.LengthSamples(), 0);
     }
     int ends = 0;
     ASSERT_TRUE(Open(Tone, ends)); // and the library still plays
-    Lib.Play(0);
+    Lib.Play();
     EXPECT_TRUE(WaitForEnds(ends, 1));
 }
 
@@ -155,7 +199,7 @@ TEST_F(Mpg123LibTest, ATruncatedFilePlaysWhatItHasAndEnds) {
     StringToFile(bytes.substr(0, bytes.size() / 3 + 17), Utf8ToUtf16(cut)); // mid-frame
     int ends = 0;
     ASSERT_TRUE(Open(cut, ends));
-    Lib.Play(0);
+    Lib.Play();
     EXPECT_TRUE(WaitForEnds(ends, 1));
 }
 
@@ -163,24 +207,49 @@ TEST_F(Mpg123LibTest, AFileDeletedWhilePlayingEndsOnce) {
     const std::string file = Copy(Tone, "deleted.mp3");
     int ends = 0;
     ASSERT_TRUE(Open(file, ends));
-    Lib.Pause(0);
-    Lib.Play(0);
+    Lib.Pause();
+    Lib.Play();
     std::filesystem::remove(file);
-    Lib.RePlay(0);
+    Lib.Resume();
     EXPECT_TRUE(WaitForEnds(ends, 1));
 }
 
-TEST_F(Mpg123LibTest, AMissingLibraryFailsToLoadWithOneMessage) {
-    TPortAudioMpg123Library lib;
-    EXPECT_NE(lib.LoadLib("/nonexistent/libportaudio.so.2", Mpg123Name), 0);
-    EXPECT_NE(lib.LoadLib(PortAudioName, "libmpg123-missing.so.0"), 0);
-    EXPECT_NE(lib.LoadLib("", ""), 0);
-    EXPECT_EQ(P.Messages.size(), 1u);
-    EXPECT_FALSE(lib.CreatePlayer(0));
-    EXPECT_LT(lib.AddFromFile(0, Tone), 0);
-    lib.Play(0);
-    lib.Stop(0);
-    EXPECT_EQ(lib.InputLength(0, 0), 0);
+// The first failure says why and names each copy not found next to the program; later ones say
+// nothing more. Without its libraries the library opens nothing and the rest does no harm.
+TEST_F(Mpg123LibTest, AMissingLibraryFailsToLoadWithOneReport) {
+    const std::string dir = Utf16ToUtf8(ExeDir());
+    const struct {
+        const char* What;
+        TAudioLibraryFiles Files;
+        std::string Missing;
+    } cases[] = {
+        {"PortAudio", {.PortAudio = "libportaudio-missing.so.2"}, "libportaudio-missing.so.2"},
+        {"mpg123", {.Mpg123 = "libmpg123-missing.so.0"}, "libmpg123-missing.so.0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        P.Messages.clear();
+        TPortAudioMpg123Library lib(c.Files);
+        EXPECT_FALSE(lib.Load());
+        EXPECT_NE(lib.LastError(), "");
+        ASSERT_FALSE(P.Messages.empty());
+        EXPECT_EQ(P.Messages.front().rfind("The audio libraries could not be loaded (", 0), 0u)
+            << P.Messages.front();
+        EXPECT_NE(std::find(P.Messages.begin(), P.Messages.end(), dir + c.Missing + " not found"),
+                  P.Messages.end())
+            << testing::PrintToString(P.Messages);
+        const std::vector<std::string> shown = P.Messages;
+        EXPECT_FALSE(lib.Load());
+        EXPECT_EQ(P.Messages, shown);
+
+        EXPECT_EQ(lib.Open(Tone), TOpenResult::NoPlayer);
+        EXPECT_FALSE(lib.StartOutput());
+        lib.Play();
+        lib.Seek(100);
+        lib.Stop();
+        EXPECT_EQ(lib.LengthSamples(), 0);
+        EXPECT_EQ(lib.PositionSamples(), 0);
+    }
 }
 
 } // namespace

@@ -37,10 +37,10 @@ protected:
         Short = test::ToneMp3(1.0);
         ASSERT_FALSE(Tone.empty());
         ASSERT_FALSE(Short.empty());
-        Uos.OnStatus = [this](TUos& u) { Statuses.push_back(u.Status); };
+        Uos.OnStatus = [this](TUos& u) { Statuses.push_back(u.Status()); };
     }
     bool WaitForEnd() {
-        return test::WaitFor(P, [this] { return Uos.Status == usAv2 && Uos.PendingEnds == 0; });
+        return test::WaitFor(P, [this] { return Uos.Status() == usAv2 && Uos.PendingEnds() == 0; });
     }
 
     TFakePlatform P;
@@ -51,13 +51,14 @@ protected:
 
 TEST_F(RealUosTest, PlaysAToneToItsEnd) {
     Uos.Play(Tone);
-    ASSERT_EQ(Uos.Status, usPlaying);
-    EXPECT_GE(Uos.OutputIndex, 0);
-    EXPECT_NEAR(Uos.LengthMs, 2000, 30);
+    ASSERT_EQ(Uos.Status(), usPlaying);
+    EXPECT_FALSE(Uos.DeviceFailed());
+    EXPECT_EQ(Uos.FileName(), Tone);
+    EXPECT_NEAR(Uos.LengthMs(), 2000, 30);
     EXPECT_GE(Uos.PositionMsec(), 1);
     EXPECT_TRUE(WaitForEnd());
-    EXPECT_EQ(Uos.LengthMs, 0);
-    EXPECT_EQ(Uos.InputIndex, -1);
+    EXPECT_EQ(Uos.LengthMs(), 0);
+    EXPECT_EQ(Uos.FileName(), "");
     EXPECT_TRUE(P.Messages.empty());
 }
 
@@ -69,7 +70,7 @@ TEST_F(RealUosTest, ADeviceWithoutAClockStillPlaysInRealTime) {
     ASSERT_FALSE(longer.empty());
     const auto start = std::chrono::steady_clock::now();
     Uos.Play(longer);
-    ASSERT_EQ(Uos.Status, usPlaying);
+    ASSERT_EQ(Uos.Status(), usPlaying);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const int32_t position = Uos.PositionMsec();
     const auto elapsed =
@@ -93,11 +94,11 @@ TEST_F(RealUosTest, TheNextRecordingReplacesTheFirstAndEachEndsOnce) {
     Uos.Play(Tone);
     Uos.Stop();
     Uos.Play(Short);
-    ASSERT_EQ(Uos.Status, usPlaying);
-    EXPECT_NEAR(Uos.LengthMs, 1000, 30);
+    ASSERT_EQ(Uos.Status(), usPlaying);
+    EXPECT_NEAR(Uos.LengthMs(), 1000, 30);
     EXPECT_TRUE(WaitForEnd());
     test::Settle(P);
-    EXPECT_EQ(Uos.PendingEnds, 0);
+    EXPECT_EQ(Uos.PendingEnds(), 0);
     EXPECT_EQ(std::count(Statuses.begin(), Statuses.end(), usAv2), 1); // only the second's end
 }
 
@@ -108,29 +109,25 @@ TEST_F(RealUosTest, BadFilesLeaveThePlayerAvailable) {
     StringToFile("<html><body>502 Bad Gateway</body></html>", Utf8ToUtf16(html));
     for (const std::string& file : {empty, html}) {
         Uos.Play(file);
-        EXPECT_TRUE(IsAvailableStatus(Uos.Status)) << file;
-        EXPECT_EQ(Uos.FileName, "");
+        EXPECT_TRUE(IsAvailableStatus(Uos.Status())) << file;
+        EXPECT_EQ(Uos.FileName(), "");
     }
     Uos.Play(Short);
-    EXPECT_EQ(Uos.Status, usPlaying);
+    EXPECT_EQ(Uos.Status(), usPlaying);
     EXPECT_TRUE(WaitForEnd());
 }
 
 TEST(RealUos, AMissingLibraryLeavesThePlayerUnusableWithoutACrash) {
     TFakePlatform p;
-    const char* saved = TUos::PortAudioFile;
-    TUos::PortAudioFile = "libportaudio-missing.so.2";
-    {
-        TUos uos(std::make_unique<TPortAudioMpg123Library>());
-        uos.Play("/nonexistent.mp3");
-        EXPECT_EQ(uos.Status, usErrorLib);
-        const size_t shown = p.Messages.size();
-        EXPECT_GE(shown, 1u);
-        uos.Play("/nonexistent.mp3");
-        EXPECT_EQ(uos.Status, usErrorLib);
-        EXPECT_EQ(p.Messages.size(), shown);
-    }
-    TUos::PortAudioFile = saved;
+    TUos uos(std::make_unique<TPortAudioMpg123Library>(
+        TAudioLibraryFiles{.PortAudio = "libportaudio-missing.so.2"}));
+    uos.Play("/nonexistent.mp3");
+    EXPECT_EQ(uos.Status(), usErrorLib);
+    const size_t shown = p.Messages.size();
+    EXPECT_GE(shown, 1u);
+    uos.Play("/nonexistent.mp3");
+    EXPECT_EQ(uos.Status(), usErrorLib);
+    EXPECT_EQ(p.Messages.size(), shown);
 }
 
 // A controller in a temporary home with the real library behind its player.
@@ -156,7 +153,7 @@ protected:
         StringToFile(FileToString(Utf8ToUtf16(mp3)), media->FileNameW(false));
         return media;
     }
-    bool IsIdle() { return !A->IsPlaying(true) && A->Playback().Player().PendingEnds == 0; }
+    bool IsIdle() { return !A->IsPlaying(true) && A->Playback().Player().PendingEnds() == 0; }
 
     test::TAdminFixture F;
     TVdAdmin* A = nullptr;
@@ -188,10 +185,10 @@ TEST_F(RealAdminTest, ARecordingThatIsNotAnMp3LeavesTheProgramPlayable) {
     StringToFile("<html><body>404 Not Found</body></html>", First->FileNameW(false));
     A->DoCmd("cmd:Play=" + First->MyInstance());
     test::Settle(F.Platform);
-    EXPECT_TRUE(IsAvailableStatus(A->Playback().Player().Status));
-    EXPECT_EQ(A->Playback().Player().PendingEnds, 0);
+    EXPECT_TRUE(IsAvailableStatus(A->Playback().Player().Status()));
+    EXPECT_EQ(A->Playback().Player().PendingEnds(), 0);
     A->DoCmd("cmd:Play=" + Second->MyInstance());
-    EXPECT_EQ(A->Playback().Player().Status, usPlaying);
+    EXPECT_EQ(A->Playback().Player().Status(), usPlaying);
     EXPECT_TRUE(
         test::WaitFor(F.Platform, [this] { return A->Playback().PlayStatus() == plFinished && IsIdle(); }));
 }

@@ -566,8 +566,7 @@ TEST(Admin, TheRecordingPlayingAtCloseResumesWhereItWas) {
     again.DoCmd("cmd:Play=" + same->MyInstance());
     EXPECT_EQ(again.Playback().PlayStatus(), plPlaying);
     const std::vector<std::string> seeks = f.Audio->CallTexts();
-    EXPECT_NE(std::find(seeks.begin(), seeks.end(),
-                        "InputSeek(0, 0, " + std::to_string(75250LL * 44100 / 1000) + ")"),
+    EXPECT_NE(std::find(seeks.begin(), seeks.end(), "Seek(" + std::to_string(75250LL * 44100 / 1000) + ")"),
               seeks.end())
         << testing::PrintToString(seeks);
     EXPECT_EQ(again.SongHeadHTML().find("Resume at"), std::string::npos); // once only

@@ -179,12 +179,12 @@ TEST_F(PlaylistPlayTest, FailuresEndPlaylistPlayInsteadOfSpinning) {
         F.Audio->FailingFiles.insert(Path(media));
     F.Audio->ClearCalls();
     Pl("playall", Fav());
-    EXPECT_EQ(F.Audio->CountOf("AddFromFile"), 3);
+    EXPECT_EQ(F.Audio->CountOf("Open"), 3);
     EXPECT_EQ(A->Playback().PlayingPlaylist(), nullptr);
     EXPECT_NE(A->Playback().PlayStatus(), plPlaying);
 
     F.Audio->FailingFiles.clear();
-    F.Audio->OutputIndexResult = -1;
+    F.Audio->NoDevice = true;
     F.Audio->ErrorText = "Invalid device";
     std::vector<std::string> told;
     F.View.OnNote = [&](const test::TNote& note) {
@@ -195,14 +195,14 @@ TEST_F(PlaylistPlayTest, FailuresEndPlaylistPlayInsteadOfSpinning) {
     for (int round = 0; round < 2; ++round) {
         F.Audio->ClearCalls();
         Pl("playall", Fav());
-        EXPECT_EQ(F.Audio->CountOf("AddIntoDevOut"), 1) << round;
+        EXPECT_EQ(F.Audio->CountOf("StartOutput"), 1) << round;
         EXPECT_EQ(F.Audio->CountOf("Play"), 0) << round;
         EXPECT_EQ(A->Playback().PlayingPlaylist(), nullptr);
         EXPECT_FALSE(A->Playback().IsPlaying(true));
     }
     EXPECT_EQ(A->Playback().NextMedia(), Media(2));
     A->Playback().Play();
-    EXPECT_EQ(F.Audio->CountOf("AddIntoDevOut"), 2);
+    EXPECT_EQ(F.Audio->CountOf("StartOutput"), 2);
     EXPECT_EQ(told, std::vector<std::string>(3, "No sound device could be opened: Invalid device"));
     EXPECT_TRUE(F.Platform.Messages.empty()) << F.Platform.Messages.front();
     EXPECT_EQ(A->Playback().PlayFailure(Media(2)), "No sound device could be opened: Invalid device");

@@ -16,13 +16,17 @@ TEST(SongFields, StoredLayoutsAreCheckedByTheirLetters) {
         const char* stored;
         const char* expected; // "": not usable
     } cases[] = {
-        {"rne-o", "rne-o"}, {"oe-rn", "oe-rn"}, {"reon-", "reon-"},
-        {"-reon", "-reon"}, {"rne-", "rne-o"}, // a field it did not name comes back hidden (Purport is hidden
-                                               // by default)
-        {"re-", "ren-o"},                      // ... or shown, as the field's row says
-        {"rneo", ""},                          // no "-"
-        {"rne--o", ""},     {"rne-on", ""},    // a letter twice
-        {"rnex-o", ""},                        // a letter no field has
+        {"rne-o", "rne-o"},
+        {"oe-rn", "oe-rn"},
+        {"reon-", "reon-"},
+        {"-reon", "-reon"},
+        {"rne-", "rne-o"}, // a field it did not name comes back hidden (Purport is hidden
+                           // by default)
+        {"re-", "ren-o"},  // ... or shown, as the field's row says
+        {"rneo", ""},      // no "-"
+        {"rne--o", ""},
+        {"rne-on", ""}, // a letter twice
+        {"rnex-o", ""}, // a letter no field has
         {"", ""},
     };
     for (const auto& c : cases)

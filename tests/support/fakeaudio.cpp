@@ -7,14 +7,6 @@
 
 namespace vdp::test {
 
-namespace {
-
-std::string Num(int64_t value) {
-    return std::to_string(value);
-}
-
-} // namespace
-
 std::string TFakeAudioCall::Text() const {
     std::string text = Name + "(";
     for (size_t i = 0; i < Args.size(); ++i)
@@ -68,6 +60,7 @@ void TFakeAudioState::Record(std::string name, std::vector<std::string> args) {
 void TFakeAudioState::EndPlayer() {
     if (!Player.Exists) return;
     Player.Exists = false;
+    Player.Output = false;
     Player.Started = false;
     Player.Paused = false;
     if (!Player.OnEnd) return;
@@ -78,109 +71,92 @@ void TFakeAudioState::EndPlayer() {
 
 TFakeAudioLibrary::TFakeAudioLibrary(std::shared_ptr<TFakeAudioState> state) : State(std::move(state)) {}
 
-int32_t TFakeAudioLibrary::LoadLib(const std::string& portAudioPath, const std::string& mpg123Path) {
-    State->Record("LoadLib", {portAudioPath, mpg123Path});
-    State->PortAudioPath = portAudioPath;
-    State->Mpg123Path = mpg123Path;
-    State->Loaded = State->LoadLibResult == 0;
-    return State->LoadLibResult;
+bool TFakeAudioLibrary::Load() {
+    State->Record("Load");
+    ++State->LoadsTried;
+    State->Loaded = State->LoadWorks;
+    return State->Loaded;
 }
 
-void TFakeAudioLibrary::UnloadLib() {
-    State->Record("UnloadLib", {});
+void TFakeAudioLibrary::Unload() {
+    State->Record("Unload");
+    State->EndPlayer();
     State->Loaded = false;
 }
 
-void TFakeAudioLibrary::Free() {
-    State->Record("Free", {});
-    State->Freed = true;
+TOpenResult TFakeAudioLibrary::Open(const std::string& fileName) {
+    State->Record("Open", {fileName});
+    State->OpensTried.push_back(fileName);
+    State->EndPlayer(); // the recording open before ends
+    State->Player = TFakeAudioPlayer{};
+    State->PositionSeconds = 0;
+    if (!State->Loaded || !State->PlayerWorks) return TOpenResult::NoPlayer;
+    if (State->FailingFiles.count(fileName)) return TOpenResult::Unplayable;
+    auto length = State->FileLengths.find(fileName);
+    State->Player.Exists = true;
+    State->Player.File = fileName;
+    State->Player.LengthSeconds = length != State->FileLengths.end() ? length->second : State->LengthSeconds;
+    State->Player.Gain = State->Gain;
+    return TOpenResult::Opened;
 }
 
-bool TFakeAudioLibrary::CreatePlayer(int32_t player) {
-    State->Record("CreatePlayer", {Num(player)});
-    if (!State->CreatePlayerResult) return false;
-    State->EndPlayer(); // a running player in the slot is replaced
-    State->Player = TFakeAudioPlayer{};
-    State->Player.Exists = true;
-    State->PositionSeconds = 0;
-    ++State->PlayersCreated;
+bool TFakeAudioLibrary::StartOutput() {
+    State->Record("StartOutput", {});
+    if (!State->Player.Exists || State->NoDevice) return false;
+    State->Player.Output = true;
     return true;
 }
 
-int32_t TFakeAudioLibrary::AddFromFile(int32_t player, const std::string& fileName) {
-    State->Record("AddFromFile", {Num(player), fileName});
-    if (State->AddFromFileResult < 0 || State->FailingFiles.count(fileName)) return -1;
-    auto length = State->FileLengths.find(fileName);
-    State->Player.File = fileName;
-    State->Player.Input = State->AddFromFileResult;
-    State->Player.LengthSeconds = length != State->FileLengths.end() ? length->second : State->LengthSeconds;
-    return State->AddFromFileResult;
+void TFakeAudioLibrary::OnEnd(std::function<void()> onEnd) {
+    State->Record("OnEnd");
+    if (State->Player.Exists) State->Player.OnEnd = std::move(onEnd);
 }
 
-void TFakeAudioLibrary::InputSetPositionEnable(int32_t player, int32_t input, int32_t enable) {
-    State->Record("InputSetPositionEnable", {Num(player), Num(input), Num(enable)});
-}
-
-int32_t TFakeAudioLibrary::InputGetSampleRate(int32_t player, int32_t input) {
-    State->Record("InputGetSampleRate", {Num(player), Num(input)});
+int32_t TFakeAudioLibrary::SampleRate() const {
     return State->SampleRate;
 }
 
-int32_t TFakeAudioLibrary::AddIntoDevOut(int32_t player, int32_t sampleRate) {
-    State->Record("AddIntoDevOut", {Num(player), Num(sampleRate)});
-    return State->OutputIndexResult;
-}
-
-void TFakeAudioLibrary::EndProc(int32_t player, std::function<void()> onEnd) {
-    State->Record("EndProc", {Num(player)});
-    State->Player.OnEnd = std::move(onEnd);
-}
-
-float TFakeAudioLibrary::InputLengthSeconds(int32_t player, int32_t input) {
-    State->Record("InputLengthSeconds", {Num(player), Num(input)});
-    return State->Player.LengthSeconds;
-}
-
-void TFakeAudioLibrary::LoopProcIn(int32_t player, int32_t input, std::function<void()> callback) {
-    State->Record("LoopProcIn", {Num(player), Num(input)});
-    State->Player.LoopProc = std::move(callback);
-}
-
-void TFakeAudioLibrary::Play(int32_t player) {
-    State->Record("Play", {Num(player)});
-    if (!State->Player.Exists) return;
-    State->Player.Started = true;
-    State->Player.Paused = false;
-}
-
-void TFakeAudioLibrary::Pause(int32_t player) {
-    State->Record("Pause", {Num(player)});
-    if (State->Player.Exists) State->Player.Paused = true;
-}
-
-void TFakeAudioLibrary::RePlay(int32_t player) {
-    State->Record("RePlay", {Num(player)});
-    if (State->Player.Exists) State->Player.Paused = false;
-}
-
-void TFakeAudioLibrary::Stop(int32_t player) {
-    State->Record("Stop", {Num(player)});
-    State->EndPlayer();
-}
-
-double TFakeAudioLibrary::InputPositionSeconds(int32_t player, int32_t input) {
-    State->Record("InputPositionSeconds", {Num(player), Num(input)});
-    return State->PositionSeconds;
-}
-
-int64_t TFakeAudioLibrary::InputLength(int32_t player, int32_t input) {
-    State->Record("InputLength", {Num(player), Num(input)});
+int64_t TFakeAudioLibrary::LengthSamples() const {
     return State->LengthSamples();
 }
 
-void TFakeAudioLibrary::InputSeek(int32_t player, int32_t input, int64_t position) {
-    State->Record("InputSeek", {Num(player), Num(input), Num(position)});
-    if (State->SampleRate > 0) State->PositionSeconds = double(position) / State->SampleRate;
+int64_t TFakeAudioLibrary::PositionSamples() {
+    return std::llround(State->PositionSeconds * State->SampleRate);
+}
+
+void TFakeAudioLibrary::Seek(int64_t sample) {
+    State->Record("Seek", {std::to_string(sample)});
+    State->Seeks.push_back(sample);
+    if (State->SampleRate > 0) State->PositionSeconds = double(sample) / State->SampleRate;
+}
+
+// Without its output a recording has nowhere to go: like the real one, it ends at once.
+void TFakeAudioLibrary::Play() {
+    State->Record("Play");
+    if (!State->Player.Exists) return;
+    State->Player.Started = true;
+    if (!State->Player.Output) State->EndPlayer();
+}
+
+void TFakeAudioLibrary::Pause() {
+    State->Record("Pause");
+    if (State->Player.Exists) State->Player.Paused = true;
+}
+
+void TFakeAudioLibrary::Resume() {
+    State->Record("Resume");
+    if (State->Player.Exists) State->Player.Paused = false;
+}
+
+void TFakeAudioLibrary::Stop() {
+    State->Record("Stop");
+    State->EndPlayer();
+}
+
+void TFakeAudioLibrary::SetVolume(float gain) {
+    State->Record("SetVolume", {std::to_string(gain)});
+    State->Gain = gain;
+    if (State->Player.Exists) State->Player.Gain = gain;
 }
 
 } // namespace vdp::test

@@ -6,16 +6,16 @@
 //     auto audio = std::make_shared<TFakeAudioState>();
 //     TUos player(std::make_unique<TFakeAudioLibrary>(audio));
 //     audio->LengthSeconds = 3;               // knobs: set before the call that reads them
-//     player.Play(file);                      // every call lands in audio->Calls, in order
+//     player.Play(file);                      // audio->Player now shows what plays
 //     audio->AdvanceSeconds(1);               // the clock moves only while playing
 //     audio->FinishPlayback();                // the end of the file: the end call is posted ...
 //     platform.RunPosted();                   // ... and runs when the main thread catches up
 //
 // The state outlives the library, so a test can still look at it after the player is gone.
-// Like the real library, the end-of-play handler of a player is delivered exactly once, through
-// Platform().PostToMain (so a TFakePlatform must be installed), when that player ends for any
-// reason: FinishPlayback, AdvanceSeconds past the end, Stop, or CreatePlayer replacing it.
-// Main thread only.
+// Like the real library, the end call of a recording is delivered exactly once, through
+// Platform().PostToMain (so a TFakePlatform must be installed), when that recording ends for any
+// reason: FinishPlayback, AdvanceSeconds past the end, Stop, the next Open or Unload; a
+// recording started without its output ends at once. Main thread only.
 
 #include "audio/audiolib.h"
 
@@ -30,7 +30,7 @@
 
 namespace vdp::test {
 
-// One call made to the library: its name and its arguments as text.
+// One call that acted on the library: its name and its arguments as text.
 struct TFakeAudioCall {
     std::string Name;
     std::vector<std::string> Args;
@@ -42,62 +42,64 @@ inline void PrintTo(const TFakeAudioCall& call, std::ostream* out) {
     *out << call.Text();
 }
 
-// The player in slot 0, as the library sees it.
+// The open recording, as the library sees it.
 struct TFakeAudioPlayer {
-    bool Exists = false; // created and not yet ended
-    std::string File;    // the file added to it (empty before AddFromFile)
-    int32_t Input = -1;
-    float LengthSeconds = 0;
-    bool Started = false;
-    bool Paused = false;
-    std::function<void()> OnEnd;    // from EndProc; cleared once delivered
-    std::function<void()> LoopProc; // from LoopProcIn; never called by the fake
+    bool Exists = false;         // opened and not yet ended
+    std::string File;            // the file opened
+    float LengthSeconds = 0;     //
+    bool Output = false;         // its sound device is open
+    bool Started = false;        // Play came
+    bool Paused = false;         // Pause came after the last Play or Resume
+    float Gain = 1.0f;           // what its samples are scaled by
+    std::function<void()> OnEnd; // its end call; cleared once delivered
 };
 
 struct TFakeAudioState {
     // --- knobs
-    int32_t LoadLibResult = 0;          // 0 = loaded
-    bool CreatePlayerResult = true;     //
-    int32_t AddFromFileResult = 0;      // the input index answered; negative fails every file
-    std::set<std::string> FailingFiles; // AddFromFile answers -1 for these names
+    bool LoadWorks = true;              // false: Load fails
+    bool PlayerWorks = true;            // false: Open answers NoPlayer
+    std::set<std::string> FailingFiles; // Open answers Unplayable for these names
+    bool NoDevice = false;              // StartOutput finds no sound device
     int32_t SampleRate = 44100;
     float LengthSeconds = 180;                // length of every file ...
     std::map<std::string, float> FileLengths; // ... unless named here
-    int32_t OutputIndexResult = 0;            // negative: no sound device
     std::string ErrorText;                    // what LastError answers
-    float Gain = 1.0f;                        // the last SetVolume (kept, not listed in Calls)
-    // Called as each call arrives, after it is recorded and before it acts.
+    // Called as each call that acts arrives, after it is logged and before it acts.
     std::function<void(const TFakeAudioCall&)> OnCall;
 
     // --- what happened
-    std::vector<TFakeAudioCall> Calls;
-    std::string PortAudioPath, Mpg123Path; // as given to the last LoadLib
+    int LoadsTried = 0;
     bool Loaded = false;
-    bool Freed = false;
-    int PlayersCreated = 0;
+    std::vector<std::string> OpensTried; // every file Open was asked for, failed or not
+    std::vector<int64_t> Seeks;          // every Seek, in samples
+    float Gain = 1.0f;                   // the last SetVolume: what the next recording plays at
     int EndCallsPosted = 0;
 
-    // --- the player and its clock
+    // --- the open recording and its clock
     TFakeAudioPlayer Player;
-    double PositionSeconds = 0; // what InputPositionSeconds answers; a test may set it
+    double PositionSeconds = 0; // what PositionSamples answers, in seconds; a test may set it
 
-    // The current player reaches the end of its file; false when no player is running.
+    // The open recording reaches the end of its file; false when none was started.
     bool FinishPlayback();
     // Moves the clock while playing (not paused); reaching the length finishes playback.
     void AdvanceSeconds(double seconds);
     bool IsPlaying() const { return Player.Exists && Player.Started && !Player.Paused; }
     bool IsPaused() const { return Player.Exists && Player.Started && Player.Paused; }
-    // The current file's length in samples, as InputLength answers.
+    // The open recording's length in samples, as LengthSamples answers.
     int64_t LengthSamples() const;
 
+    // --- the log: every call that acts (the answers to questions are not logged), in order.
+    // Opening a file, its device and seeking are logged as "Open(file)", "StartOutput()" and
+    // "Seek(sample)"; the state above says the same without the order.
+    std::vector<TFakeAudioCall> Calls;
     std::vector<std::string> CallNames() const;
     std::vector<std::string> CallTexts() const;
     int CountOf(const std::string& name) const;
     void ClearCalls() { Calls.clear(); }
 
     // --- used by TFakeAudioLibrary
-    void Record(std::string name, std::vector<std::string> args);
-    // Ends the current player, posting its end call if it has one.
+    void Record(std::string name, std::vector<std::string> args = {});
+    // Ends the open recording, posting its end call if it has one.
     void EndPlayer();
 };
 
@@ -105,26 +107,21 @@ class TFakeAudioLibrary : public TAudioLibrary {
 public:
     explicit TFakeAudioLibrary(std::shared_ptr<TFakeAudioState> state = std::make_shared<TFakeAudioState>());
 
-    int32_t LoadLib(const std::string& portAudioPath, const std::string& mpg123Path) override;
-    void UnloadLib() override;
-    void Free() override;
-    bool CreatePlayer(int32_t player) override;
-    int32_t AddFromFile(int32_t player, const std::string& fileName) override;
-    void InputSetPositionEnable(int32_t player, int32_t input, int32_t enable) override;
-    int32_t InputGetSampleRate(int32_t player, int32_t input) override;
-    int32_t AddIntoDevOut(int32_t player, int32_t sampleRate) override;
-    void EndProc(int32_t player, std::function<void()> onEnd) override;
-    float InputLengthSeconds(int32_t player, int32_t input) override;
-    void LoopProcIn(int32_t player, int32_t input, std::function<void()> callback) override;
-    void Play(int32_t player) override;
-    void Pause(int32_t player) override;
-    void RePlay(int32_t player) override;
-    void Stop(int32_t player) override;
-    double InputPositionSeconds(int32_t player, int32_t input) override;
-    int64_t InputLength(int32_t player, int32_t input) override;
-    void InputSeek(int32_t player, int32_t input, int64_t position) override;
+    bool Load() override;
+    void Unload() override;
+    TOpenResult Open(const std::string& fileName) override;
+    bool StartOutput() override;
+    void OnEnd(std::function<void()> onEnd) override;
+    int32_t SampleRate() const override;
+    int64_t LengthSamples() const override;
+    int64_t PositionSamples() override;
+    void Seek(int64_t sample) override;
+    void Play() override;
+    void Pause() override;
+    void Resume() override;
+    void Stop() override;
+    void SetVolume(float gain) override;
     std::string LastError() const override { return State->ErrorText; }
-    void SetVolume(int32_t, float gain) override { State->Gain = gain; }
 
     const std::shared_ptr<TFakeAudioState> State;
 };

@@ -125,7 +125,7 @@ protected:
         F.View.OnNote = [this](const test::TNote& note) {
             if (note.Code == uiPlayStatus) Gm.Tick(true);
         };
-        Gm.Playback = &admin.Playback();
+        Gm.Controller = &admin;
         Gm.Init(&Box, &Label);
         return admin;
     }
@@ -248,12 +248,12 @@ TEST_F(GraphicsManagerTest, ClickOnTheTrackSeeksToTheFractionUnderThePanelMiddle
         F.Audio->ClearCalls();
         Gm.Click(c.X, c.Y, 52);
         if (c.Sample < 0) {
-            EXPECT_EQ(F.Audio->CountOf("InputSeek"), 0);
+            EXPECT_EQ(F.Audio->CountOf("Seek"), 0);
             continue;
         }
-        ASSERT_EQ(F.Audio->CountOf("InputSeek"), 1);
-        EXPECT_EQ(F.Audio->Calls.back().Name, "InputSeek");
-        EXPECT_EQ(F.Audio->Calls.back().Args.at(2), std::to_string(c.Sample));
+        ASSERT_EQ(F.Audio->CountOf("Seek"), 1);
+        EXPECT_EQ(F.Audio->Calls.back().Name, "Seek");
+        EXPECT_EQ(F.Audio->Calls.back().Args.at(0), std::to_string(c.Sample));
     }
     // The seek is what the controller reports afterwards.
     Gm.Click(500, 20, 52);
@@ -263,7 +263,7 @@ TEST_F(GraphicsManagerTest, ClickOnTheTrackSeeksToTheFractionUnderThePanelMiddle
     F.Admin->TogglePause();
     F.Audio->ClearCalls();
     Gm.Click(500, 20, 52);
-    EXPECT_EQ(F.Audio->CountOf("InputSeek"), 0);
+    EXPECT_EQ(F.Audio->CountOf("Seek"), 0);
 }
 
 TEST_F(GraphicsManagerTest, ColourFadesInWhilePlayingAndOutOtherwise) {

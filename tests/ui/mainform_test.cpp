@@ -1222,10 +1222,10 @@ TEST_F(MainFormTest, PlayerKeysAndTheTimeBesideTheButtons) {
     QTest::keyClick(Form().LB, Qt::Key_Left, Qt::ControlModifier);
     std::vector<std::string> seeks;
     for (const std::string& call : f.Audio->CallTexts())
-        if (call.starts_with("InputSeek")) seeks.push_back(call);
+        if (call.starts_with("Seek")) seeks.push_back(call);
     // 75.5 s + 10 s, then 10 s back from where the first seek went.
-    EXPECT_THAT(seeks, ElementsAre("InputSeek(0, 0, " + std::to_string(85500LL * 44100 / 1000) + ")",
-                                   "InputSeek(0, 0, " + std::to_string(75500LL * 44100 / 1000) + ")"));
+    EXPECT_THAT(seeks, ElementsAre("Seek(" + std::to_string(85500LL * 44100 / 1000) + ")",
+                                   "Seek(" + std::to_string(75500LL * 44100 / 1000) + ")"));
 
     // The position control follows, and the keys move it: 5 s a step, 30 s a page.
     auto* position = window->findChild<QSlider*>("sldPosition");
@@ -1238,16 +1238,16 @@ TEST_F(MainFormTest, PlayerKeysAndTheTimeBesideTheButtons) {
     QTest::keyClick(position, Qt::Key_PageUp);
     seeks.clear();
     for (const std::string& call : f.Audio->CallTexts())
-        if (call.starts_with("InputSeek")) seeks.push_back(call);
-    EXPECT_THAT(seeks, ElementsAre("InputSeek(0, 0, " + std::to_string(80LL * 44100) + ")",
-                                   "InputSeek(0, 0, " + std::to_string(110LL * 44100) + ")"));
+        if (call.starts_with("Seek")) seeks.push_back(call);
+    EXPECT_THAT(seeks, ElementsAre("Seek(" + std::to_string(80LL * 44100) + ")",
+                                   "Seek(" + std::to_string(110LL * 44100) + ")"));
 }
 
 // Without a sound device nothing shows as playing: the recording's line and a notice that waits
 // for nobody say why, and every later attempt (Space included) tries again and says it again.
 TEST_F(MainFormTest, WithoutASoundDeviceNothingShowsAsPlayingAndEachAttemptSaysWhy) {
     Open();
-    f.Audio->OutputIndexResult = -1;
+    f.Audio->NoDevice = true;
     f.Audio->ErrorText = "Invalid device";
     auto* notice = window->findChild<QLabel*>("lblNotice");
     ASSERT_NE(notice, nullptr);
@@ -1267,7 +1267,7 @@ TEST_F(MainFormTest, WithoutASoundDeviceNothingShowsAsPlayingAndEachAttemptSaysW
                   "Song 2, recording #1 could not be played: No sound device could be opened: "
                   "Invalid device.");
         EXPECT_TRUE(window->hvHead->DocumentText().contains("No sound device could be opened"));
-        EXPECT_EQ(f.Audio->CountOf("AddIntoDevOut"), attempt);
+        EXPECT_EQ(f.Audio->CountOf("StartOutput"), attempt);
     };
     expectStopped(1);
     QTest::mouseClick(window->findChild<QToolButton*>("btnDismissNotice"), Qt::LeftButton);
@@ -1277,7 +1277,7 @@ TEST_F(MainFormTest, WithoutASoundDeviceNothingShowsAsPlayingAndEachAttemptSaysW
     EXPECT_TRUE(f.Platform.Messages.empty()) << "no box that waits for OK";
 
     // With a device again the same key plays it, and the notice goes.
-    f.Audio->OutputIndexResult = 0;
+    f.Audio->NoDevice = false;
     QTest::keyClick(form.LB, Qt::Key_Space);
     EXPECT_EQ(Admin().Playback().PlayStatus(), plPlaying);
     EXPECT_FALSE(notice->isVisible());

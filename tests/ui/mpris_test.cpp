@@ -139,12 +139,12 @@ TEST_F(MprisTest, WithoutASoundDeviceThePlayerNeverSaysPlaying) {
     TVdMedia* media = admin.FindSong("n0002")->GetMedia(0);
     f.PlaceRecording(media);
     admin.ViewSong(media->Song());
-    f.Audio->OutputIndexResult = -1;
+    f.Audio->NoDevice = true;
     const auto* player = window->Mpris().findChild<TMprisPlayer*>();
     ASSERT_NE(player, nullptr);
     std::vector<std::string> whileOpening;
     f.Audio->OnCall = [&](const test::TFakeAudioCall& call) {
-        if (call.Name == "AddIntoDevOut") whileOpening.push_back(player->PlaybackStatus().toStdString());
+        if (call.Name == "StartOutput") whileOpening.push_back(player->PlaybackStatus().toStdString());
     };
     for (int attempt = 0; attempt < 2; ++attempt) {
         Send(bus.Address, {"org.mpris.MediaPlayer2.Player.PlayPause"});
