@@ -40,7 +40,7 @@ namespace {
 class TTour {
 public:
     TTour(std::string dir, TMainForm& window)
-        : FDir(std::move(dir)), FWindow(window), FAdmin(window.Admin()) {}
+        : FDir(std::move(dir)), FWindow(window), FAdmin(dynamic_cast<TVdAdmin&>(window.Admin())) {}
 
     int Run(bool dark) {
         // The theme is picked as a user picks it: View > Dark.

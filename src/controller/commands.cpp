@@ -85,7 +85,7 @@ void TVdAdmin::DownloadSong(TVdMedia* media, bool openInBrowser) {
         FDownloads->Add(media);
 }
 
-TVdAdmin::TDownloadsNow TVdAdmin::DownloadsNow() const {
+TDownloadsNow TVdAdmin::DownloadsNow() const {
     TDownloadsNow now;
     now.Fetching = FDownloads->Downloading();
     for (int i = 0; i < FDownloads->Queued().Count(); ++i)

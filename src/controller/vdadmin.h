@@ -5,6 +5,7 @@
 // Everything here runs on the main thread.
 
 #include "controller/commandtable.h"
+#include "controller/controller.h"
 #include "controller/datalock.h"
 #include "controller/downloadqueue.h"
 #include "controller/history.h"
@@ -37,7 +38,7 @@ TVdPaths DefaultPaths();
 // The data folder the controller uses with `paths` (ends in "/").
 std::u16string DataFolderOf(const TVdPaths& paths);
 
-class TVdAdmin : public TRecordingMarks {
+class TVdAdmin : public TRecordingMarks, public TController {
 public:
     // Creates folders, player (over `audio`) and documents, loads both documents. Every transfer
     // goes through `http`; nullptr: the libcurl client.
@@ -48,34 +49,34 @@ public:
     TVdAdmin& operator=(const TVdAdmin&) = delete;
 
     // The window that hears the notifications (not owned); nullptr for none.
-    void SetView(TVdView* view) { FView.SetTarget(view); }
+    void SetView(TVdView* view) override { FView.SetTarget(view); }
     // Another view that hears every notification after the window, such as the desktop's
     // notices (not owned); nullptr for none.
-    void SetListener(TVdView* listener) { FView.SetListener(listener); }
+    void SetListener(TVdView* listener) override { FView.SetListener(listener); }
 
     // --- life cycle and folders (vdadmin.cpp)
     // The window wants to close: keeps its controls' state and saves the settings; when that
     // fails, asks whether to close anyway (false: stay open). Then stops playback and says
     // nothing more.
-    bool CloseQuery();
-    bool IsClosing() const { return FClosing; }
+    bool CloseQuery() override;
+    bool IsClosing() const override { return FClosing; }
     // From now on the download queue works itself off (TDownloadQueue::PaceDownloads) until the
     // window closes; the window asks for it once it is built.
-    void PaceDownloads();
+    void PaceDownloads() override;
     // Makes the search keys in small steps from the main loop (about 2 ms each on a desktop), so
     // typing stays smooth while they are made and the first search costs no more than any other.
-    void PrepareSearchInSteps();
+    void PrepareSearchInSteps() override;
     std::u16string DirVdp() const;
     std::u16string DirData() const;
-    std::u16string DirMedia() const;
+    std::u16string DirMedia() const override;
     std::u16string DataFileName() const;
     std::u16string SetupFileName() const;
     // True when this controller is the only one on its data folder (it holds "<data>/.lock" for
     // as long as it lives). Without it the documents are never saved: another program owns them.
-    bool HasDataLock() const { return FDataLock && FDataLock->Held(); }
+    bool HasDataLock() const override { return FDataLock && FDataLock->Held(); }
 
-    TVdData& Data() { return *FData; }
-    TVdSetup& Setup() { return *FSetup; }
+    TVdData& Data() override { return *FData; }
+    TVdSetup& Setup() override { return *FSetup; }
     TPlaybackSession& Playback() { return *FPlayback; }
     TDownloadQueue& Downloads() { return *FDownloads; }
     const THistory& History() const { return FHistory; }
@@ -83,11 +84,11 @@ public:
     TServer& Server() { return *FServer; }
 
     // --- status (vdadmin.cpp)
-    TAppStatus AppStatus() const { return FAppStatus; }
-    void SetAppStatus(TAppStatus status);
+    TAppStatus AppStatus() const override { return FAppStatus; }
+    void SetAppStatus(TAppStatus status) override;
     // Brackets every user-level operation; while busy, link clicks are ignored.
-    void Busy(bool on);
-    bool IsBusy() const { return FBusyCount > 0; }
+    void Busy(bool on) override;
+    bool IsBusy() const override { return FBusyCount > 0; }
     void UpdateFormCaption();
 
     // --- commands (commands.cpp, playlistcommands.cpp, updates.cpp, export.cpp)
@@ -95,102 +96,96 @@ public:
     // when it was chosen (or written in front of the link: "CTRL+", then "SHIFT+"); 1 when it was one, 0 when
     // it is none, not one the page it was clicked on offers (so a link planted in song data can neither
     // change the program nor the user's data), or not one that may run while busy (commandtable.h).
-    int32_t DoCmd(const std::string& link, TLinkPage page = lpProgram, TKeyModifiers keys = {});
+    int32_t DoCmd(const std::string& link, TLinkPage page = lpProgram, TKeyModifiers keys = {}) override;
     // Escape: stops playback; false when nothing played.
-    bool OnEsc();
-    bool Confirm(const std::string& message);
+    bool OnEsc() override;
+    bool Confirm(const std::string& message) override;
     // Tells the user something in a notice that waits for nothing (TVdView::Notice).
     void Notice(const std::string& text) { FView.Notice(text); }
-    void DownloadSong(TVdMedia* media, bool openInBrowser);
+    void DownloadSong(TVdMedia* media, bool openInBrowser) override;
     // Takes `media` off the download queue, or ends its transfer.
-    void CancelDownload(TVdMedia* media);
-    // The downloads as a list shows them: the recording being fetched (nullptr for none), the
-    // queue in order, and the recordings whose last download failed that are neither queued
-    // again nor on disk, each with why.
-    struct TDownloadsNow {
-        const TVdMedia* Fetching = nullptr;
-        std::vector<const TVdMedia*> Queued;
-        std::vector<std::pair<const TVdMedia*, std::string>> Failed;
-    };
-    TDownloadsNow DownloadsNow() const;
+    void CancelDownload(TVdMedia* media) override;
+    TDownloadsNow DownloadsNow() const override;
     // Deletes the downloaded file of `media` (the recording stops first when it plays); its
     // playlist entries wait for the next download. Empty when done, else why not.
-    std::string DeleteRecording(TVdMedia* media);
+    std::string DeleteRecording(TVdMedia* media) override;
     // Shows the add-to-playlist window for `media` (or the recording that plays).
-    void AddToPlaylist(TVdMedia* media);
+    void AddToPlaylist(TVdMedia* media) override;
     // Adds `media` (or the recording that plays) to the open playlist, else to the first, at once,
     // and says so in a notice (or why not).
-    void AddToOpenPlaylist(TVdMedia* media);
+    void AddToOpenPlaylist(TVdMedia* media) override;
     // The "update" command: the song-data update or a step of the program update.
     void DoUpdate(const std::string& what);
     void ExportToFile(const std::string& name);
 
     // --- playback, as the window's buttons drive it (vdadmin.cpp)
-    void Stop(bool byUser) { FPlayback->Stop(byUser); }
-    void TogglePause() { FPlayback->TogglePause(); }
-    bool PlaylistNext(int direction) { return FPlayback->PlaylistNext(direction); }
-    bool IsPlaying(bool includePaused) const { return FPlayback->IsPlaying(includePaused); }
-    TPlayStatus PlayStatus() const { return FPlayback->PlayStatus(); }
-    TVdMedia* PlayingMedia() const { return FPlayback->PlayingMedia(); }
+    void Stop(bool byUser) override { FPlayback->Stop(byUser); }
+    void TogglePause() override { FPlayback->TogglePause(); }
+    bool PlaylistNext(int direction) override { return FPlayback->PlaylistNext(direction); }
+    bool IsPlaying(bool includePaused) const override { return FPlayback->IsPlaying(includePaused); }
+    TPlayStatus PlayStatus() const override { return FPlayback->PlayStatus(); }
+    TVdMedia* PlayingMedia() const override { return FPlayback->PlayingMedia(); }
     // The recording chosen to play next (outside a playlist); nullptr for none.
-    TVdMedia* NextMedia() const { return FPlayback->NextMedia(); }
+    TVdMedia* NextMedia() const override { return FPlayback->NextMedia(); }
     // Starts the chosen recording; plays `media` alone.
-    void Play() { FPlayback->Play(); }
-    void PlayAlone(TVdMedia* media) { FPlayback->PlayAlone(media); }
+    void Play() override { FPlayback->Play(); }
+    void PlayAlone(TVdMedia* media) override { FPlayback->PlayAlone(media); }
     // Where the recording is and how long it is, in milliseconds; "m:ss / m:ss".
-    int32_t PlayPos() { return FPlayback->GetPlayPos(); }
-    int32_t SongLen() { return FPlayback->SongLen(); }
-    std::string PlayTimeText() { return FPlayback->TimeText(); }
+    int32_t PlayPos() override { return FPlayback->GetPlayPos(); }
+    int32_t SongLen() override { return FPlayback->SongLen(); }
+    std::string PlayTimeText() override { return FPlayback->TimeText(); }
     // Moves the recording: to a fraction of its length (a click on the bar), by or to a time.
-    void SeekToFraction(double fraction) { FPlayback->TrackClick(fraction); }
-    void SeekBy(int32_t deltaMs) { FPlayback->SeekBy(deltaMs); }
-    void SeekTo(int64_t ms) { FPlayback->SeekTo(ms); }
+    void SeekToFraction(double fraction) override { FPlayback->TrackClick(fraction); }
+    void SeekBy(int32_t deltaMs) override { FPlayback->SeekBy(deltaMs); }
+    void SeekTo(int64_t ms) override { FPlayback->SeekTo(ms); }
     // The loudness, 0 to 100, kept in the settings.
-    int32_t Volume() const { return FPlayback->Volume(); }
-    void SetVolume(int32_t percent) { FPlayback->SetVolume(percent); }
-    bool CanNaviPlaylist(int direction) const { return !IsBusy() && FPlayback->CanNaviPlaylist(direction); }
-    bool CanOpenMediaSong() const;
+    int32_t Volume() const override { return FPlayback->Volume(); }
+    void SetVolume(int32_t percent) override { FPlayback->SetVolume(percent); }
+    bool CanNaviPlaylist(int direction) const override {
+        return !IsBusy() && FPlayback->CanNaviPlaylist(direction);
+    }
+    bool CanOpenMediaSong() const override;
     // Play/Pause, as the button, the menu, the space bar and the desktop's media controls do it:
     // pauses or resumes what plays, else starts the recording chosen next, else (`orShownSong`)
     // the shown song's first downloaded recording. False when there was nothing to do.
-    bool PlayPause(bool orShownSong);
+    bool PlayPause(bool orShownSong) override;
     // The first downloaded recording of the song on screen; nullptr when it has none.
-    TVdMedia* ShownSongsRecording() const;
-    bool CanPlaylistMediaSong() const;
+    TVdMedia* ShownSongsRecording() const override;
+    bool CanPlaylistMediaSong() const override;
 
     // --- the song on screen and the history (viewing.cpp)
-    TVdSong* SelSong() const { return FSelSong; }
+    TVdSong* SelSong() const override { return FSelSong; }
     // The song shown last (kept when the intro page is shown).
     TVdSong* LastSong() const { return FLastSong; }
-    std::string SelSongID() const;
-    void ViewSong(TVdSong* song);
-    void ShowHelp() { ViewSong(nullptr); }
-    void ViewPlayingSong();
-    bool HistoryCanBack() const;
-    bool HistoryCanSucc() const;
-    bool HistoryGoBack();
-    bool HistoryGoSucc();
+    std::string SelSongID() const override;
+    void ViewSong(TVdSong* song) override;
+    void ShowHelp() override { ViewSong(nullptr); }
+    void ViewPlayingSong() override;
+    bool HistoryCanBack() const override;
+    bool HistoryCanSucc() const override;
+    bool HistoryGoBack() override;
+    bool HistoryGoSucc() override;
     // The song on screen is the one shown at the next start.
     void SessionSave();
-    void SessionRestore();
+    void SessionRestore() override;
     std::string ResumePoint() const;
-    std::string Intro() const;
-    TVdSong* FindSong(const std::string& id);
+    std::string Intro() const override;
+    TVdSong* FindSong(const std::string& id) override;
 
     // --- pages (vdadmin.cpp)
-    std::string SongHeadHTML();
-    std::string SongBodyHTML();
+    std::string SongHeadHTML() override;
+    std::string SongBodyHTML() override;
     // A pane too narrow for the texts side by side shows them one below another (the vertical
     // style with the side-by-side order). True when it changed.
-    bool SetNarrowPage(bool narrow);
+    bool SetNarrowPage(bool narrow) override;
     // A head too narrow for one row shows its recordings `columns` to a row (0: one row, as
     // designed; see TPageLayout::HeadColumns). True when it changed.
-    bool SetHeadColumns(int columns);
-    int HeadColumns() const { return FHeadColumns; }
+    bool SetHeadColumns(int columns) override;
+    int HeadColumns() const override { return FHeadColumns; }
     // The search whose matches song pages mark (empty: none). True when it changed.
-    bool SetSearchHighlight(const std::string& query);
-    const std::string& SearchHighlight() const { return FSearchHighlight; }
-    std::string PlaylistHTMLA();
+    bool SetSearchHighlight(const std::string& query) override;
+    const std::string& SearchHighlight() const override { return FSearchHighlight; }
+    std::string PlaylistHTMLA() override;
 
     // --- TRecordingMarks: what the song page shows of each recording
     TDownloadStatus DownloadStatus(const TVdMedia& media) const override;

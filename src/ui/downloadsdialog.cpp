@@ -1,6 +1,6 @@
 #include "ui/downloadsdialog.h"
 
-#include "controller/vdadmin.h"
+#include "controller/controller.h"
 #include "platform/platform.h"
 #include "songs/vddata.h"
 #include "util/files.h"
@@ -58,7 +58,7 @@ std::string SizeText(int64_t bytes) {
     return text;
 }
 
-TDownloadsDialog::TDownloadsDialog(TVdAdmin& admin, QWidget* parent) : QDialog(parent), FAdmin(admin) {
+TDownloadsDialog::TDownloadsDialog(TController& admin, QWidget* parent) : QDialog(parent), FAdmin(admin) {
     setObjectName("fmDownloads");
     setWindowTitle("Downloads");
     setAccessibleName("Downloads");
@@ -122,7 +122,7 @@ void TDownloadsDialog::Refresh() {
         qDeleteAll(sections[i]->takeChildren());
     }
 
-    const TVdAdmin::TDownloadsNow now = FAdmin.DownloadsNow();
+    const TDownloadsNow now = FAdmin.DownloadsNow();
     if (now.Fetching) Row(sections[dsFetching], *now.Fetching, "Downloading...");
     for (size_t i = 0; i < now.Queued.size(); ++i)
         Row(sections[dsFetching], *now.Queued[i], i == 0 ? "Next" : QString("Queued (%1)").arg(i + 1));

@@ -16,13 +16,13 @@ class QTreeWidgetItem;
 
 namespace vdp {
 
-class TVdAdmin;
+class TController;
 class TVdMedia;
 
 class TDownloadsDialog : public QDialog {
     Q_OBJECT
 public:
-    TDownloadsDialog(TVdAdmin& admin, QWidget* parent);
+    TDownloadsDialog(TController& admin, QWidget* parent);
 
     // Reads the queue, the media folder and the failures again; the selection stays where it can.
     void Refresh();
@@ -45,7 +45,7 @@ private:
     void RetrySelected();
     void EnableButtons();
 
-    TVdAdmin& FAdmin;
+    TController& FAdmin;
     QTreeWidget* FTree = nullptr;
     QLabel* FSummary = nullptr;
     QPushButton* FCancel = nullptr;

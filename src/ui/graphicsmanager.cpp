@@ -1,6 +1,6 @@
 #include "ui/graphicsmanager.h"
 
-#include "controller/vdadmin.h"
+#include "controller/controller.h"
 #include "platform/platform.h"
 
 #include <QEvent>

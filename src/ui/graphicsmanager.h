@@ -20,7 +20,7 @@ namespace vdp {
 // The alpha channel is left alone; images that are not 32 bits per pixel are converted first.
 void DoGray(QImage& bitmap, int level);
 
-class TVdAdmin;
+class TController;
 
 class TGraphicsManager : public QObject {
     Q_OBJECT
@@ -52,7 +52,7 @@ public:
     void UpdateB2();
 
     // The controller whose playback the bar shows and seeks in (not owned); none: nothing plays.
-    TVdAdmin* Controller = nullptr;
+    TController* Controller = nullptr;
     int32_t ColourLevel = 0; // 0 grey .. 100 full colour; always even
     int32_t LevelFrom = 0;
     int32_t LevelTo = 0;

@@ -3,11 +3,12 @@
 
 #include "ui/mainform.h"
 
+#include "controller/controller.h"
 #include "controller/resources.h"
-#include "controller/vdadmin.h"
 #include "net/updater.h"
 #include "platform/delay.h"
 #include "platform/platform.h"
+#include "songs/vddata.h"
 #include "ui/graphicsmanager.h"
 #include "ui/htmlview.h"
 #include "ui/mpris.h"
@@ -98,7 +99,7 @@ private:
     bool FRestored = false;
 };
 
-TMainForm::TMainForm(std::unique_ptr<TVdAdmin> admin, double designScale)
+TMainForm::TMainForm(std::unique_ptr<TController> admin, double designScale)
     : FUi(std::make_unique<Ui::MainForm>()), FAdmin(std::move(admin)) {
     FUi->setupUi(this);
     // The search box, the buttons and the position panel lie on the play bar: its children, so
@@ -390,7 +391,7 @@ void TMainForm::ConnectControls() {
     connect(f.LB, &QListWidget::currentRowChanged, this, [this](int row) {
         if (!FListPressed) ShowListRow(row);
     });
-    TVdAdmin* admin = FAdmin.get();
+    TController* admin = FAdmin.get();
     connect(f.btnHelp, &QToolButton::clicked, this, [admin] { admin->ShowHelp(); });
     connect(f.btnOpenSong, &QToolButton::clicked, this, [admin] { admin->ViewPlayingSong(); });
     connect(f.btnAddPlaylist, &QToolButton::clicked, this, [admin] { admin->AddToPlaylist(nullptr); });

@@ -44,7 +44,7 @@ class TMpris;
 class TAudioLibrary;
 class TGraphicsManager;
 class THtmlView;
-class TVdAdmin;
+class TController;
 struct TVdPaths;
 struct TCommandLine;
 
@@ -54,7 +54,7 @@ public:
     // Builds the window over `admin`, the controller it drives and keeps for its lifetime
     // (FormCreate). `designScale` converts the design sizes (made at 120 pixels per inch) to
     // pixels; 0 takes it from the screen.
-    explicit TMainForm(std::unique_ptr<TVdAdmin> admin, double designScale = 0);
+    explicit TMainForm(std::unique_ptr<TController> admin, double designScale = 0);
     ~TMainForm() override;
 
     // --- the panes
@@ -129,7 +129,7 @@ public:
     // The splitter between the song list, the song pane and the playlist pane.
     QSplitter* Panes() const { return FPanes; }
     // The controller the window owns.
-    TVdAdmin& Admin() const { return *FAdmin; }
+    TController& Admin() const { return *FAdmin; }
     // The user asked to restart into the downloaded program: main runs the hand-over once the
     // window (and with it the controller) is gone.
     bool UpgradeAfterClose() const { return FUpgradeAfterClose; }
@@ -271,7 +271,7 @@ private:
     // The song and search whose first match the song pane was last taken to.
     std::string FMatchShown;
     TMpris* FMpris = nullptr;
-    std::unique_ptr<TVdAdmin> FAdmin;
+    std::unique_ptr<TController> FAdmin;
     // A mouse button is down on the song list: its click, not the selection change, shows the song.
     bool FListPressed = false;
     double FScale = 1;

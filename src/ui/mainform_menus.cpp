@@ -5,7 +5,7 @@
 #include "ui/mainform.h"
 
 #include "audio/mp3length.h"
-#include "controller/vdadmin.h"
+#include "controller/controller.h"
 #include "platform/platform.h"
 #include "playlists/playlistfile.h"
 #include "playlists/vdplaylists.h"
@@ -16,6 +16,7 @@
 #include "ui/songprint.h"
 #include "util/appversion.h"
 #include "util/strutil.h"
+#include "xmlstore/streams.h"
 #include "xmlstore/xmlfile.h"
 
 #include "ui_mainform.h"
@@ -77,7 +78,7 @@ void TMainForm::CreateMenus() {
     FMenuBar = new QMenuBar(this);
     FMenuBar->setObjectName("menuBar");
     FUi->FormLayout->setMenuBar(FMenuBar);
-    TVdAdmin* admin = FAdmin.get();
+    TController* admin = FAdmin.get();
 
     QMenu* song = FMenuBar->addMenu("&Song");
     AddCommand(song, "&Search", QKeySequence(Qt::CTRL | Qt::Key_F), [this] {
@@ -351,7 +352,7 @@ void TMainForm::FillRecordingsMenu() {
 // The playlists, each with what the playlist pane's links offer, and the pane's switches.
 void TMainForm::FillPlaylistsMenu() {
     FPlaylistsMenu->clear();
-    TVdAdmin* admin = FAdmin.get();
+    TController* admin = FAdmin.get();
     FPlaylistsMenu->addAction(FNewPlaylistAction);
     QAction* addPlaying = AddCommand(FPlaylistsMenu, "&Add the playing recording...", {},
                                      [admin] { admin->AddToPlaylist(nullptr); });

@@ -3,10 +3,11 @@
 
 #include "ui/mainform.h"
 
-#include "controller/vdadmin.h"
+#include "controller/controller.h"
 #include "platform/delay.h"
 #include "platform/platform.h"
 #include "songs/search.h"
+#include "songs/vddata.h"
 #include "ui/graphicsmanager.h"
 #include "ui/htmlview.h"
 #include "util/numbers.h"
@@ -422,7 +423,7 @@ void TMainForm::Timer1Timer() {
 }
 
 void TMainForm::ShowPosition() {
-    TVdAdmin& admin = *FAdmin;
+    TController& admin = *FAdmin;
     const QString time = QString::fromStdString(admin.PlayTimeText());
     if (FTimeLabel->text() != time) {
         FTimeLabel->setText(time);

@@ -2,7 +2,8 @@
 // when a later start hands its request over.
 
 #include "controller/commandline.h"
-#include "controller/vdadmin.h"
+#include "controller/controller.h"
+#include "songs/vddata.h"
 #include "ui/mainform.h"
 
 #include "ui_mainform.h"

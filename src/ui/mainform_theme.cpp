@@ -5,7 +5,7 @@
 
 #include "ui/mainform.h"
 
-#include "controller/vdadmin.h"
+#include "controller/controller.h"
 #include "settings/vdsetup.h"
 #include "ui/htmlview.h"
 #include "ui/pictures.h"

@@ -1,6 +1,6 @@
 #include "ui/mpris.h"
 
-#include "controller/vdadmin.h"
+#include "controller/controller.h"
 #include "settings/vdsetup.h"
 #include "songs/vddata.h"
 #include "ui/mainform.h"
@@ -17,7 +17,7 @@ constexpr const char* ObjectPath = "/org/mpris/MediaPlayer2";
 constexpr const char* PlayerInterface = "org.mpris.MediaPlayer2.Player";
 
 // The recording the player is about: the one that plays or is paused, else the one chosen next.
-TVdMedia* CurrentMedia(TVdAdmin& admin) {
+TVdMedia* CurrentMedia(TController& admin) {
     return admin.IsPlaying(true) ? admin.PlayingMedia() : admin.NextMedia();
 }
 
@@ -50,7 +50,7 @@ TMpris::~TMpris() {
     bus.unregisterObject(ObjectPath);
 }
 
-TVdAdmin& TMpris::Admin() {
+TController& TMpris::Admin() {
     return FWindow.Admin();
 }
 
@@ -104,7 +104,7 @@ QString TMprisPlayer::PlaybackStatus() const {
 }
 
 QVariantMap TMprisPlayer::Metadata() const {
-    TVdAdmin& admin = FOwner.Admin();
+    TController& admin = FOwner.Admin();
     const TVdMedia* media = CurrentMedia(admin);
     const TVdSong* song = media ? media->Song() : nullptr;
     QVariantMap data;
@@ -128,7 +128,7 @@ void TMprisPlayer::SetVolume(double volume) {
 }
 
 qlonglong TMprisPlayer::Position() const {
-    TVdAdmin& admin = FOwner.Admin();
+    TController& admin = FOwner.Admin();
     if (!admin.IsPlaying(true)) return 0;
     return qlonglong(std::max(0, admin.PlayPos() - 1)) * 1000;
 }
@@ -142,7 +142,7 @@ bool TMprisPlayer::CanGoPrevious() const {
 }
 
 bool TMprisPlayer::CanPlay() const {
-    TVdAdmin& admin = FOwner.Admin();
+    TController& admin = FOwner.Admin();
     return admin.IsPlaying(true) || admin.NextMedia() || admin.ShownSongsRecording();
 }
 
@@ -170,7 +170,7 @@ QString TMprisPlayer::LoopStatus() const {
 // The two switches as one: repeat one wins over the playlist's loop, as it does in play.
 void TMprisPlayer::SetLoopStatus(const QString& status) {
     if (status != "None" && status != "Track" && status != "Playlist") return;
-    TVdAdmin& admin = FOwner.Admin();
+    TController& admin = FOwner.Admin();
     if ((status == "Track") != admin.Setup().GetRepeatOne()) admin.DoCmd(CommandHref("pl", "repeat1"));
     if (status != "Track" && (status == "Playlist") != admin.Setup().GetLoopPlaylist())
         admin.DoCmd(CommandHref("pl", "loop"));
@@ -210,7 +210,7 @@ void TMprisPlayer::Stop() {
 }
 
 void TMprisPlayer::Play() {
-    TVdAdmin& admin = FOwner.Admin();
+    TController& admin = FOwner.Admin();
     if (admin.PlayStatus() == plPaused)
         admin.TogglePause();
     else if (admin.NextMedia())
@@ -226,7 +226,7 @@ void TMprisPlayer::Seek(qlonglong offsetUs) {
 }
 
 void TMprisPlayer::SetPosition(const QDBusObjectPath& trackId, qlonglong positionUs) {
-    TVdAdmin& admin = FOwner.Admin();
+    TController& admin = FOwner.Admin();
     if (!CanSeek() || trackId.path() != TrackPath(CurrentMedia(admin))) return;
     if (positionUs < 0 || positionUs > qlonglong(admin.SongLen()) * 1000) return;
     admin.SeekBy(static_cast<int32_t>((positionUs - Position()) / 1000));

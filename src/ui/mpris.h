@@ -15,7 +15,7 @@
 namespace vdp {
 
 class TMainForm;
-class TVdAdmin;
+class TController;
 
 // The object at /org/mpris/MediaPlayer2 that both interfaces are offered on.
 class TMpris : public QObject {
@@ -31,7 +31,7 @@ public:
     void PlayerChanged();
 
     TMainForm& Window() { return FWindow; }
-    TVdAdmin& Admin();
+    TController& Admin();
 
 private:
     TMainForm& FWindow;

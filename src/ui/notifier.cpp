@@ -1,6 +1,6 @@
 #include "ui/notifier.h"
 
-#include "controller/vdadmin.h"
+#include "controller/controller.h"
 #include "ui/mainform.h"
 #include "ui/sessionbus.h"
 #include "util/appversion.h"

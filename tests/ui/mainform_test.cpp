@@ -62,7 +62,8 @@ struct MainFormTest : ::testing::Test {
         window.reset();
     }
     Ui::MainForm& Form() { return window->Form(); }
-    TVdAdmin& Admin() { return window->Admin(); }
+    // The real controller behind the window, with its parts.
+    TVdAdmin& Admin() { return dynamic_cast<TVdAdmin&>(window->Admin()); }
     std::vector<std::string> ListTexts() {
         std::vector<std::string> texts;
         for (int i = 0; i < Form().LB->count(); ++i)

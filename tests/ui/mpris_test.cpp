@@ -74,7 +74,7 @@ struct MprisTest : ::testing::Test {
 };
 
 TEST_F(MprisTest, PlayPauseOverTheBusPlaysTheShownRecordingAndItsStateReadsBack) {
-    TVdAdmin& admin = window->Admin();
+    auto& admin = dynamic_cast<TVdAdmin&>(window->Admin());
     TVdMedia* media = admin.FindSong("n0002")->GetMedia(0);
     f.PlaceRecording(media);
     admin.ViewSong(media->Song());
@@ -135,7 +135,7 @@ TEST_F(MprisTest, ShuffleAndLoopStatusAreThePanesSwitches) {
 // Without a sound device the desktop never hears "Playing", not even while the recording opens,
 // and its play key tries again each time.
 TEST_F(MprisTest, WithoutASoundDeviceThePlayerNeverSaysPlaying) {
-    TVdAdmin& admin = window->Admin();
+    auto& admin = dynamic_cast<TVdAdmin&>(window->Admin());
     TVdMedia* media = admin.FindSong("n0002")->GetMedia(0);
     f.PlaceRecording(media);
     admin.ViewSong(media->Song());
