@@ -25,16 +25,6 @@ std::string Content(const std::string& name) {
     return std::string(3000 + name.size() * 7, name[0]);
 }
 
-// Every file below `dir`, relative to it.
-std::vector<std::string> FilesUnder(const fs::path& dir) {
-    std::vector<std::string> names;
-    if (!fs::exists(dir)) return names;
-    for (const auto& entry : fs::recursive_directory_iterator(dir))
-        if (entry.is_regular_file()) names.push_back(fs::relative(entry.path(), dir).string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 class DownloadNextTest : public ::testing::Test {
 protected:
     // Ships songs n0001 (two recordings) and n0002 (one), at these names below Host, and starts.

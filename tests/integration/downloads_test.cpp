@@ -24,16 +24,6 @@ std::string Content(const std::string& name) {
     return std::string(3000 + name.size() * 7, name[0]);
 }
 
-// Every file below `dir`, relative to it.
-std::vector<std::string> FilesUnder(const fs::path& dir) {
-    std::vector<std::string> names;
-    if (!fs::exists(dir)) return names;
-    for (const auto& entry : fs::recursive_directory_iterator(dir))
-        if (entry.is_regular_file()) names.push_back(fs::relative(entry.path(), dir).string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 struct RealDownloads : ::testing::Test {
     // Ships songs n0001 (two recordings) and n0002 (one) at these URLs and starts a controller
     // that reaches them through libcurl.

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace vdp::test {
 
@@ -21,5 +22,8 @@ public:
 private:
     std::filesystem::path FPath;
 };
+
+// Every file below `dir`, relative to it, sorted; none when it does not exist.
+std::vector<std::string> FilesUnder(const std::filesystem::path& dir);
 
 } // namespace vdp::test
