@@ -394,8 +394,9 @@ int main(int argc, char** argv) {
         kind.FirstFive += first || (listed && at < 5);
         kind.Ties.push_back(ties);
         if (misses && !first)
-            std::printf("%s %s: \"%s\" from \"%s\": at %zu of %zu, %d tied\n", kind.Name, song->Name.c_str(),
-                        query.c_str(), from.c_str(), at + 1, ranking.Songs.size(), ties);
+            std::printf("%s %s: \"%s\" from \"%s\": at %zu of %zu, %d tied\n", kind.Name,
+                        song->Name().c_str(), query.c_str(), from.c_str(), at + 1, ranking.Songs.size(),
+                        ties);
     };
     for (int i = 0; i < perKind; ++i) {
         TVdSong* song = songs[rng() % songs.size()];

@@ -74,7 +74,7 @@ void Walk(const vdp::TXMLNode& node, TBreakdown& b, bool owned) {
     if (owned)
         b.Nodes += node.InBlock() ? static_cast<long long>((sizeof(node) + 7) & ~size_t(7)) : Block(&node);
     if (!node.Items().empty()) b.Lists += Block(node.Items().data());
-    b.Strings += (node.Name.Shared() ? 0 : StringHeap(node.Name)) + StringHeap(node.Value);
+    b.Strings += (node.Name().Shared() ? 0 : StringHeap(node.Name())) + StringHeap(node.Value());
     if (const auto* lines = node.AttributeLines()) {
         if (lines->capacity() > 0) b.Attributes += Block(lines->data());
         for (const std::string& a : *lines)

@@ -51,7 +51,8 @@ struct TWindowFixture {
         paths.ShippedDb = ShippedDb();
         paths.ProgramDir = Utf8ToUtf16(home.string() + "/program/");
         SetPlatform(&platform);
-        window = std::make_unique<TMainForm>(paths, std::make_unique<TPortAudioMpg123Library>());
+        window = std::make_unique<TMainForm>(
+            std::make_unique<TVdAdmin>(paths, std::make_unique<TPortAudioMpg123Library>()));
         window->show();
     }
     ~TWindowFixture() {
@@ -77,7 +78,7 @@ void BM_ShowSongPage(benchmark::State& state) {
     Window();
     int number = 1;
     for (auto _ : state) {
-        TVdAdmin& admin = Window().window->Admin();
+        TController& admin = Window().window->Admin();
         admin.ViewSong(admin.Data().GetSong(number % SongCount));
         number += 97; // a different song each time, so no pane is left unchanged
     }
@@ -87,7 +88,7 @@ BENCHMARK(BM_ShowSongPage)->Unit(benchmark::kMillisecond);
 void BM_BaselineSetHtml(benchmark::State& state) {
     Window();
     std::vector<QString> bodies;
-    TVdAdmin& admin = Window().window->Admin();
+    TController& admin = Window().window->Admin();
     for (int number = 1; number < SongCount; number += 97) {
         admin.ViewSong(admin.Data().GetSong(number));
         bodies.push_back(QString::fromStdString(admin.SongBodyHTML()));

@@ -243,7 +243,7 @@ void AddSong(TXMLNode& songs, int number) {
 
 void BuildSampleDatabase(TVdData& db, int songCount) {
     db.ClearData(false);
-    db.Name = "vd";
+    db.SetName("vd");
     TXMLNode* songs = db.Songs();
     for (int number = 1; number <= songCount; ++number)
         AddSong(*songs, number);

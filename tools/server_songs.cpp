@@ -14,7 +14,7 @@ void CopyTree(const TXMLNode& source, TXMLNode& target) {
         target.SetAttribute(source.AttributeName(i), source.AttributeValue(i));
     for (int i = 0; i < source.Count(); ++i) {
         const TXMLNode* child = source.Child(i);
-        CopyTree(*child, *target.AddNewNode(child->Name));
+        CopyTree(*child, *target.AddNewNode(child->Name()));
     }
 }
 
@@ -41,7 +41,7 @@ namespace {
 // About the size of a node's text as the writer gives it: tags, values, a line each.
 int64_t TextSize(const TXMLNode& node) {
     int64_t size =
-        2 * static_cast<int64_t>(node.Name.size()) + 8 + static_cast<int64_t>(node.GetValue().size());
+        2 * static_cast<int64_t>(node.Name().size()) + 8 + static_cast<int64_t>(node.GetValue().size());
     for (int i = 0; i < node.AttributeCount(); ++i)
         size += static_cast<int64_t>(node.AttributeName(i).size() + node.AttributeValue(i).size()) + 4;
     for (int i = 0; i < node.Count(); ++i)
@@ -67,7 +67,7 @@ std::string TMasterSongs::Page(int rn, int pageSize) const {
     TXMLNode& answer = *holder.AddNewNode("vdp_server");
     TXMLNode* songs = answer.FindNode("response > songs", true);
     for (auto entry = first; entry != first + static_cast<std::ptrdiff_t>(count); ++entry)
-        CopyTree(*entry->Song, *songs->AddNewNode(entry->Song->Name));
+        CopyTree(*entry->Song, *songs->AddNewNode(entry->Song->Name()));
     answer.FindNode("response > more", true)->SetValue(count < left ? "1" : "0");
     return answer.IndentedText2("\t");
 }

@@ -107,7 +107,7 @@ struct TDocuments {
         std::error_code error;
         if (fs::exists(SetupFile, error)) LoadDocument(Setup, SetupFile);
         Setup.FileName.clear();
-        Setup.Name = "VdpSetup";
+        Setup.SetName("VdpSetup");
         Setup.SongsSource = [this] { return Db.Songs(); };
         Setup.Playlists()->Ensure1();
     }
@@ -148,7 +148,7 @@ int EntriesWithoutRecording(TVdPlaylist& playlist, TVdData& db) {
     int gone = 0;
     for (int i = 0; i < playlist.EntryCount(); ++i) {
         const TXMLNode* entry = playlist.Entry(i);
-        auto* song = dynamic_cast<TVdSong*>(db.Songs()->ChildByName(entry->Name));
+        auto* song = dynamic_cast<TVdSong*>(db.Songs()->ChildByName(entry->Name()));
         gone += !song || !song->FindMedia(*entry);
     }
     return gone;

@@ -141,7 +141,7 @@ void RunSearch(const TArgs& args) {
     const TRanking ranking = db.SearchRanked(rest[1], why);
     std::string rows;
     for (const TRankedSong& ranked : ranking.Songs) {
-        rows += ranked.Song->Name.substr(1, 4) + " " + ranked.Song->Titles() + "\n";
+        rows += ranked.Song->Name().substr(1, 4) + " " + ranked.Song->Titles() + "\n";
         if (why && ranking.Order == TRanking::roRanked) rows += Why(ranked);
     }
     Print(rows);

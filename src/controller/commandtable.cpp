@@ -57,13 +57,13 @@ TVdPlaylists& Playlists(TVdAdmin& admin) {
 
 TVdPlaylist* AsPlaylist(const TCommandCall& call) {
     auto* playlist = dynamic_cast<TVdPlaylist*>(Target(call));
-    return playlist && playlist->Parent == call.Admin.Setup().Playlists() ? playlist : nullptr;
+    return playlist && playlist->Parent() == call.Admin.Setup().Playlists() ? playlist : nullptr;
 }
 
 TXMLNode* AsEntry(const TCommandCall& call) {
     TXMLNode* node = Target(call);
     TXMLNode* playlist = PlaylistOfEntry(node);
-    return playlist && playlist->Parent == call.Admin.Setup().Playlists() ? node : nullptr;
+    return playlist && playlist->Parent() == call.Admin.Setup().Playlists() ? node : nullptr;
 }
 
 // --- the program's own pages
@@ -215,7 +215,7 @@ void PlRemove(const TCommandCall& call) {
     TXMLNode* entry = AsEntry(call);
     // An entry whose song left the database cannot be named in the question; it stays.
     const TVdSong* song = entry ? PlaylistOfEntry(entry)->GetSong(entry->MyIndex()) : nullptr;
-    if (song && call.Admin.Confirm(entry->Name.substr(1, 4) + " - " + song->Titles() +
+    if (song && call.Admin.Confirm(entry->Name().substr(1, 4) + " - " + song->Titles() +
                                    "\r\n\r\nRemove from playlist?")) {
         entry->DeleteNode();
         call.Admin.Setup().SaveQuiet();

@@ -35,14 +35,14 @@ std::string SafeExportName(const std::string& asked, const std::string& fallback
 void TVdAdmin::ExportToFile(const std::string& name) {
     if (!FSelSong) return;
     const TVdSong& song = *FSelSong;
-    std::string text = song.Name.substr(1) + " - " + song.Titles() + "\r\n";
+    std::string text = song.Name().substr(1) + " - " + song.Titles() + "\r\n";
     for (const std::string& line : {song.Date(), song.Place(), song.Info()})
         if (!line.empty()) text += line + "\r\n";
     for (const TSongField& field : SongFields()) {
         const std::string value = SongFieldText(song, field);
         if (!value.empty()) text += std::string("\r\n") + field.ExportHeading + ":\r\n" + value + "\r\n";
     }
-    const std::u16string file = DirVdp() + u"export/" + Utf8ToUtf16(SafeExportName(name, song.Name));
+    const std::u16string file = DirVdp() + u"export/" + Utf8ToUtf16(SafeExportName(name, song.Name()));
     if (StringToFile(text, file))
         Platform().ShowMessage("The song was saved as\n" + Utf16ToUtf8(file));
     else

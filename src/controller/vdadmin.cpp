@@ -124,7 +124,7 @@ void TVdAdmin::LoadDocuments(bool writable, bool locked) {
     if (!writable) FSetup->SaveFailureTold();
     FSetup->SongsSource = [this] { return FData->Songs(); };
     FSetup->OnPlaylistsChanged = [this] { FView.PlaylistsChanged(); };
-    FSetup->Name = "VdpSetup";
+    FSetup->SetName("VdpSetup");
     // What another program writes into them while this one runs is never written over.
     FData->KeepOthersChanges = FSetup->KeepOthersChanges = true;
     // The program holding the lock owns the files: documents without a file name are never saved.

@@ -30,13 +30,13 @@ void TVdAdmin::SetSelSong(TVdSong* song) {
 }
 
 std::string TVdAdmin::SelSongID() const {
-    return FSelSong ? FSelSong->Name.str() : std::string();
+    return FSelSong ? FSelSong->Name().str() : std::string();
 }
 
 void TVdAdmin::ViewSong(TVdSong* song) {
     Busy(true);
     SetSelSong(song);
-    if (song) FHistory.Add(song->Name);
+    if (song) FHistory.Add(song->Name());
     FView.SongPageChanged();
     Busy(false);
     UpdateFormCaption();
@@ -86,7 +86,7 @@ std::string TVdAdmin::ResumePoint() const {
     const TVdSong* song = media ? media->Song() : nullptr;
     if (!song || !FPlayback->IsPlaying(true)) return {};
     // The player counts from 1 while a recording is open.
-    return song->Name + "/" + std::to_string(media->MyIndex()) + "/" +
+    return song->Name() + "/" + std::to_string(media->MyIndex()) + "/" +
            std::to_string(std::max(0, FPlayback->GetPlayPos() - 1));
 }
 

@@ -28,7 +28,7 @@ bool TAddToPlaylistWindow::HVClick(const std::string& target) {
     }
     // Only a playlist of the settings the page was built from takes the recording.
     auto* playlist = dynamic_cast<TVdPlaylist*>(TXMLNode::Instance2TXMLNode(target));
-    if (playlist && FPlaylists && playlist->Parent == FPlaylists) playlist->AddSong(FMedia);
+    if (playlist && FPlaylists && playlist->Parent() == FPlaylists) playlist->AddSong(FMedia);
     return true;
 }
 

@@ -690,7 +690,7 @@ std::string ExportPlaylist(TVdPlaylist& playlist, TXMLNode* songs, TPlaylistForm
     std::vector<TItem> items;
     for (int i = 0; i < playlist.EntryCount(); ++i) {
         const TXMLNode* entry = playlist.Entry(i);
-        auto* song = songs && entry ? dynamic_cast<TVdSong*>(songs->ChildByName(entry->Name)) : nullptr;
+        auto* song = songs && entry ? dynamic_cast<TVdSong*>(songs->ChildByName(entry->Name())) : nullptr;
         TVdMedia* media = song ? song->FindMedia(*entry) : nullptr;
         if (!media) continue;
         TItem item;
@@ -798,8 +798,8 @@ TVdPlaylist* AddImportedPlaylist(TVdPlaylists& playlists, const std::u16string& 
         if (!song) continue;
         // The value as TVdPlaylist::AddSong writes it: the recording's local file.
         const std::string path = Utf16ToUtf8(media->FileNameW(false));
-        if (!added.insert(song->Name + "\n" + path).second) continue;
-        entries->AddNewNode(song->Name, path);
+        if (!added.insert(song->Name() + "\n" + path).second) continue;
+        entries->AddNewNode(song->Name(), path);
     }
     playlist->Save();
     if (auto* host = dynamic_cast<TPlaylistsHost*>(playlists.Root())) host->PlaylistsChanged();

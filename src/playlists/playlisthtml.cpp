@@ -26,7 +26,7 @@ void AddLinkPair(std::vector<std::string>& lines, const std::string& word, const
 
 // The song's number and titles; an entry whose song left the database shows its own number.
 void AddEntryHead(std::vector<std::string>& lines, int index, const TXMLNode& entry, const TVdSong* song) {
-    const int number = song ? song->Number() : static_cast<int>(StrToInt64(entry.Name.substr(1, 4), 0));
+    const int number = song ? song->Number() : static_cast<int>(StrToInt64(entry.Name().substr(1, 4), 0));
     lines.push_back(std::to_string(index + 1) + " (" + std::to_string(number) + ") ");
     lines.push_back(song ? HtmlEscape(song->Titles())
                          : std::string("(this song is no longer in the song list)"));
@@ -146,8 +146,8 @@ void TVdPlaylists::AddToPlaylistHTML(std::vector<std::string>& lines, TVdMedia* 
         lines.push_back("<p><b>Song:</b> " + HtmlEscape(song->Titles()) + " (" +
                         std::to_string(song->Number()) + ")");
     // Which of the song's recordings, as its page numbers them, and who sings.
-    if (song && media->Parent)
-        lines.push_back("<p><b>Recording:</b> #" + std::to_string(media->Parent->IndexOf(media) + 1) +
+    if (song && media->Parent())
+        lines.push_back("<p><b>Recording:</b> #" + std::to_string(media->Parent()->IndexOf(media) + 1) +
                         " &middot; " + HtmlEscape(media->Singers()));
     lines.push_back("<p><hr size=1></p>");
     lines.push_back("<p>Playlists:");

@@ -29,7 +29,7 @@ TVdSong* DatabaseSong(TXMLNode* node, const std::string& name) {
 // A failed write is not raised: the playlist stays in the tree for the next save, and the
 // document that holds it tells the user.
 void SavePlain(TXMLNode* node) {
-    for (TXMLNode* n = node; n; n = n->Parent) {
+    for (TXMLNode* n = node; n; n = n->Parent()) {
         if (auto* file = dynamic_cast<TXmlFile*>(n)) {
             try {
                 file->TXmlFile::Save();
@@ -48,8 +48,8 @@ std::string MediaPath(const TVdMedia& media) {
 } // namespace
 
 TVdPlaylist* PlaylistOfEntry(const TXMLNode* entry) {
-    if (!entry || !entry->Parent || entry->Parent->Name != "songs") return nullptr;
-    return dynamic_cast<TVdPlaylist*>(entry->Parent->Parent);
+    if (!entry || !entry->Parent() || entry->Parent()->Name() != "songs") return nullptr;
+    return dynamic_cast<TVdPlaylist*>(entry->Parent()->Parent());
 }
 
 // ---------------------------------------------------------------- TVdPlaylists
@@ -130,7 +130,7 @@ TXMLNode* TVdPlaylist::Entry(int index) const {
 
 TVdSong* TVdPlaylist::GetSong(int index) {
     const TXMLNode* entry = Entry(index);
-    return entry ? DatabaseSong(this, entry->Name) : nullptr;
+    return entry ? DatabaseSong(this, entry->Name()) : nullptr;
 }
 
 bool TVdPlaylist::ContainsMedia(TVdMedia* media) {
@@ -139,21 +139,21 @@ bool TVdPlaylist::ContainsMedia(TVdMedia* media) {
     const std::string path = MediaPath(*media);
     for (int i = 0; i < EntryCount(); ++i) {
         const TXMLNode* entry = Entry(i);
-        if (entry->Name == song->Name && entry->Value == path) return true;
+        if (entry->Name() == song->Name() && entry->Value() == path) return true;
     }
     return false;
 }
 
 bool TVdPlaylist::ContainsSong(const std::string& songName) const {
     for (int i = 0; i < EntryCount(); ++i)
-        if (Entry(i)->Name == songName) return true;
+        if (Entry(i)->Name() == songName) return true;
     return false;
 }
 
 void TVdPlaylist::AddSong(TVdMedia* media) {
     const TVdSong* song = media ? media->Song() : nullptr;
     if (!song || ContainsMedia(media) || !media->HasFile()) return;
-    MySongs()->AddNewNode(song->Name, MediaPath(*media));
+    MySongs()->AddNewNode(song->Name(), MediaPath(*media));
     Save();
     if (auto* host = dynamic_cast<TPlaylistsHost*>(Root())) host->PlaylistsChanged();
 }
@@ -164,7 +164,7 @@ bool TVdPlaylist::AddRandomSong(TXMLNodeList candidates) {
         auto* media = dynamic_cast<TVdMedia*>(candidates.Get(pick));
         TVdSong* song = media ? dynamic_cast<TVdSong*>(media->GetObjNode()) : nullptr;
         if (media && !song) song = media->Song();
-        if (!song || ContainsSong(song->Name)) {
+        if (!song || ContainsSong(song->Name())) {
             candidates.Delete(pick);
             continue;
         }
@@ -179,7 +179,7 @@ void TVdPlaylist::LoadList(TXMLNodeList& list) {
     for (int i = 0; i < EntryCount(); ++i) {
         TXMLNode* entry = Entry(i);
         entry->SetObjNode(nullptr);
-        TVdSong* song = DatabaseSong(this, entry->Name);
+        TVdSong* song = DatabaseSong(this, entry->Name());
         TVdMedia* media = song ? song->FindMedia(*entry) : nullptr;
         if (!media) continue;
         entry->SetObjNode(media);

@@ -311,7 +311,7 @@ TVdPlaylists* TVdSetup::Playlists() {
     // playlists read from its text take its place, so nothing it held is lost.
     auto* lists = new TVdPlaylists("playlists");
     lists->SetSource(node->IndentedText2(""));
-    lists->Name = "playlists";
+    lists->SetName("playlists");
     const int index = node->MyIndex();
     node->DeleteNode();
     AddNode(lists, index);
@@ -394,7 +394,7 @@ void ControlLoad(TControl& control, TXMLNode& node) {
         control.SetChecked(node.BVal());
         break;
     case TControl::ckEdit:
-        control.SetText(node.Value);
+        control.SetText(node.Value());
         break;
     }
 }

@@ -35,7 +35,7 @@ std::u16string TVdMedia::BaseDir(bool legacy) const {
 
 std::u16string TVdMedia::FileNameW(bool legacy) const {
     const TVdSong* song = Song();
-    const std::string number = song ? song->Name.substr(1, 4) : std::string("0000");
+    const std::string number = song ? song->Name().substr(1, 4) : std::string("0000");
     const std::u16string name = BaseDir(legacy) + Utf8ToUtf16(number + "_" + FileSegment(URL()));
     if (legacy) return name;
     if (!FileExists_W(name)) {

@@ -95,7 +95,7 @@ void TVdSong::FixMM() {
     TXMLNode* mm = MM();
     if (!HasPrimaryLyrics())
         for (TXMLNode* media : mm->Items()) {
-            media->Name = "mf2";
+            media->SetName("mf2");
             media->Change();
         }
 
@@ -138,7 +138,7 @@ void TVdSong::FixM2() {
     if (ChildByName("m2")) {
         DeleteNode(t2);
     } else {
-        t2->Name = "m2";
+        t2->SetName("m2");
         t2->Change();
     }
 }
@@ -146,10 +146,10 @@ void TVdSong::FixM2() {
 void TVdSong::FixCR() {
     for (const char* field : {"e", "n", "r"}) {
         TXMLNode* node = FOCN(field, "");
-        if (node->Value.find('\r') != std::string::npos) continue;
+        if (node->Value().find('\r') != std::string::npos) continue;
         std::string text;
-        text.reserve(node->Value.size() + 16);
-        for (char c : node->Value) {
+        text.reserve(node->Value().size() + 16);
+        for (char c : node->Value()) {
             if (c == '\n') text.push_back('\r');
             text.push_back(c);
         }

@@ -335,15 +335,15 @@ TFieldKey TVdSong::RomanKeyOf(TKeySpans* spans) const {
 TFieldKey TVdSong::EnglishKeyOf(TKeySpans* spans) const {
     const TSongField& translation = SearchedField(stTranslation);
     const TXMLNode* e = ChildByName(translation.Name);
-    const bool own = e && !e->Value.empty();
+    const bool own = e && !e->Value().empty();
     if (!own) e = ChildByName(translation.Fallback);
     if (!e) {
         if (spans) spans->clear();
         return {};
     }
     TFieldKey english{own ? translation.Name : translation.Fallback,
-                      NormalizeEnglishW2A(LowerCase(e->Value), spans)};
-    EndAsBeforeASeparator(english.Key, spans, e->Value.size());
+                      NormalizeEnglishW2A(LowerCase(e->Value()), spans)};
+    EndAsBeforeASeparator(english.Key, spans, e->Value().size());
     return english;
 }
 

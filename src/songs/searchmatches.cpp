@@ -31,7 +31,7 @@ TSongKey KeyOf(const TVdSong& song, bool lyrics) {
     key.Key = std::move(made.Key);
     // The lyrics' spans count UTF-16 units; the translation's are bytes already.
     if (const TXMLNode* field = song.ChildByName(key.Field); lyrics && field)
-        key.Offsets = ByteOffsets(song.WVal(key.Field, u""), field->Value);
+        key.Offsets = ByteOffsets(song.WVal(key.Field, u""), field->Value());
     return key;
 }
 

@@ -63,7 +63,7 @@ void MarkMatches(const TVdSong& song, const std::string& name, std::string& valu
                  const std::vector<TSearchMatch>& matches) {
     const TXMLNode* field = song.ChildByName(name);
     // Offsets count the stored bytes: a value stored in another form than shown is left plain.
-    if (!field || field->Value != value) return;
+    if (!field || field->Value() != value) return;
     for (auto m = matches.rbegin(); m != matches.rend(); ++m) {
         if (m->Field != name || m->Start + m->Length > value.size()) continue;
         size_t start = m->Start, end = m->Start + m->Length;
@@ -165,7 +165,7 @@ void AddRecordingCells(const TVdSong& song, const TRecordingMarks& marks, std::v
 
 // "#n " when the song has several recordings; n counts the extra ones too.
 std::string RecordingNumber(const TVdMedia& media) {
-    const std::vector<TVdMedia*> recordings = Recordings(media.Parent);
+    const std::vector<TVdMedia*> recordings = Recordings(media.Parent());
     if (recordings.size() < 2) return "";
     for (size_t i = 0; i < recordings.size(); ++i)
         if (recordings[i] == &media) return "#" + std::to_string(i + 1) + " ";

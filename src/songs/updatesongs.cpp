@@ -15,18 +15,18 @@ namespace {
 // One incoming song: its plain fields replace the stored ones, its recordings replace the
 // stored "mf" recordings; then the song gets its repairs.
 void UpdateSong(TXMLNode& songs, const TXMLNode& incoming) {
-    auto* song = dynamic_cast<TVdSong*>(songs.FOCN(incoming.Name, ""));
+    auto* song = dynamic_cast<TVdSong*>(songs.FOCN(incoming.Name(), ""));
     if (!song) return;
     for (const TXMLNode* field : incoming.Items()) {
-        TXMLNode* target = song->FOCN(field->Name, "");
+        TXMLNode* target = song->FOCN(field->Name(), "");
         if (!target) continue;
         if (field->Count() == 0) {
-            target->SetValue(field->Value);
-        } else if (field->Name == "mm") {
+            target->SetValue(field->Value());
+        } else if (field->Name() == "mm") {
             for (int i = target->Count() - 1; i >= 0; --i)
-                if (target->Get(i)->Name == "mf") target->DeleteNode(i);
+                if (target->Get(i)->Name() == "mf") target->DeleteNode(i);
             for (const TXMLNode* media : field->Items())
-                if (TXMLNode* copy = target->AddNewNode(media->Name)) copy->CopyFrom(*media);
+                if (TXMLNode* copy = target->AddNewNode(media->Name())) copy->CopyFrom(*media);
         }
     }
     song->FixStuff();
@@ -38,9 +38,9 @@ void UpdateSong(TXMLNode& songs, const TXMLNode& incoming) {
 bool RevisionsUsable(const TXMLNode& songs, int32_t held) {
     int64_t highest = -1;
     for (const TXMLNode* song : songs.Items()) {
-        if (!ValidName(song->Name)) continue;
+        if (!ValidName(song->Name())) continue;
         const auto revisions = std::count_if(song->Items().begin(), song->Items().end(),
-                                             [](const TXMLNode* field) { return field->Name == "rn"; });
+                                             [](const TXMLNode* field) { return field->Name() == "rn"; });
         if (revisions != 1) return false;
         const int64_t rn = StrToInt64(song->Val("rn", ""), -1);
         if (rn < 1 || rn > int64_t{held} + MaxRevisionStep) return false;
@@ -70,7 +70,7 @@ TReadUpdatePage ReadUpdatePage(TStream& page, int32_t heldRN) {
     auto answer = std::make_unique<TXMLNode>("X");
     answer->LoadFromStream(page);
     TXMLNode* songs = answer->FindNode("response > songs", false);
-    const bool readWell = !answer->ReadError() && answer->Name == "vdp_server";
+    const bool readWell = !answer->ReadError() && answer->Name() == "vdp_server";
     if (!readWell || (songs && !RevisionsUsable(*songs, heldRN))) return read;
     read.Result = TUpdatePage::prMerged;
     read.Answer = std::move(answer);
@@ -120,7 +120,7 @@ int TVdData::UpdateSongs(TXMLNode& incoming) {
     TXMLNode* songs = Songs();
     int merged = 0;
     for (const TXMLNode* song : incoming.Items()) {
-        if (!ValidName(song->Name)) continue;
+        if (!ValidName(song->Name())) continue;
         UpdateSong(*songs, *song);
         ++merged;
     }
@@ -131,7 +131,7 @@ int TVdData::UpdateSongs(TXMLNode& incoming) {
 std::string TVdData::GetUpdateList(int32_t sinceRN, bool stripZeros) {
     std::vector<std::string> names;
     for (const TXMLNode* song : Songs()->Items())
-        if (song->IVal("rn", 0) > sinceRN) names.push_back(song->Name);
+        if (song->IVal("rn", 0) > sinceRN) names.push_back(song->Name());
     std::sort(names.begin(), names.end());
     std::string list;
     for (const std::string& name : names) {

@@ -77,7 +77,7 @@ TVdMedia* TVdSong::GetMedia(int index) {
 }
 
 int TVdSong::Number() const {
-    return static_cast<int>(StrToInt64(std::string_view(Name).substr(1, 4), 0));
+    return static_cast<int>(StrToInt64(std::string_view(Name()).substr(1, 4), 0));
 }
 
 std::u16string TVdSong::TitleW() const {
@@ -118,11 +118,11 @@ std::string TVdSong::Info() const {
 
 bool TVdSong::HasPrimaryLyrics() const {
     const TXMLNode* r = ChildByName("r");
-    return r && (!r->Value.empty() || r->Count() > 0);
+    return r && (!r->Value().empty() || r->Count() > 0);
 }
 
 std::string TVdSong::sHard(bool legacy) const {
-    if (legacy) return Name.size() >= 2 ? Name.substr(Name.size() - 2) : Name.str();
+    if (legacy) return Name().size() >= 2 ? Name().substr(Name().size() - 2) : Name().str();
     const int n = Number();
     const int low = ((n - 1) / 100) * 100 + 1;
     int high = low + 99;
@@ -143,8 +143,8 @@ TVdMedia* TVdSong::FindMedia(const TXMLNode& entry) {
     for (int i = 0; i < MediaCount(); ++i) {
         TVdMedia* media = GetMedia(i);
         if (!media) continue;
-        if (Utf16ToUtf8(media->FileNameW(false)) == entry.Value ||
-            Utf16ToUtf8(media->FileNameW(true)) == entry.Value)
+        if (Utf16ToUtf8(media->FileNameW(false)) == entry.Value() ||
+            Utf16ToUtf8(media->FileNameW(true)) == entry.Value())
             return media;
     }
     return nullptr;
@@ -159,19 +159,19 @@ void TVdData::SetMediaDir(const std::u16string& dir) {
 const std::u16string& TVdMedia::MediaDir() const {
     static const std::u16string none;
     const TXMLNode* top = this;
-    while (top->Parent)
-        top = top->Parent;
+    while (top->Parent())
+        top = top->Parent();
     const auto* data = dynamic_cast<const TVdData*>(top);
     return data ? data->MediaDir() : none;
 }
 
 TVdSong* TVdMedia::Song() const {
-    return Parent ? dynamic_cast<TVdSong*>(Parent->Parent) : nullptr;
+    return Parent() ? dynamic_cast<TVdSong*>(Parent()->Parent()) : nullptr;
 }
 
 bool TVdMedia::IsExtra() const {
     const TVdSong* song = Song();
-    return song && song->HasPrimaryLyrics() && Name == "mf2";
+    return song && song->HasPrimaryLyrics() && Name() == "mf2";
 }
 
 std::string TVdMedia::Singers() const {

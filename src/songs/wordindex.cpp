@@ -102,7 +102,7 @@ int Slips(std::u16string_view a, std::u16string_view b, int limit) {
 std::string SongTextField(const TVdSong& song, TSongText text) {
     auto filled = [&](const char* name) {
         const TXMLNode* node = song.ChildByName(name);
-        return node && !node->Value.empty();
+        return node && !node->Value().empty();
     };
     if (text >= stTextCount) return "";
     if (text == stLyrics) return song.RomanKeyOf().Field;
@@ -193,7 +193,7 @@ std::vector<TTextWord> SongWords(const TVdSong& song, TSongText text, std::strin
         TFieldKey key = song.EnglishKeyOf(&spans);
         field = key.Field;
         if (field.empty()) return words;
-        SplitKey(key.Key, spans, song.ChildByName(field)->Value, words);
+        SplitKey(key.Key, spans, song.ChildByName(field)->Value(), words);
     } else {
         field = SongTextField(song, stNative);
         if (field.empty()) return words;
@@ -235,7 +235,7 @@ std::vector<TTextWord> SongTextWords(const TVdSong& song, TSongText text, std::s
     std::u16string units;
     std::vector<TTextWord> words = SongWords(song, text, field, &units);
     const TXMLNode* node = field.empty() ? nullptr : song.ChildByName(field);
-    if (text != stTranslation && node) AsBytes(words, units, node->Value);
+    if (text != stTranslation && node) AsBytes(words, units, node->Value());
     return words;
 }
 

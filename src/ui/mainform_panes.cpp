@@ -57,9 +57,9 @@ void TMainForm::LoadList(bool showAll, bool openLone) {
     int selectedRow = -1;
     for (const TRankedSong& ranked : ranking.Songs) {
         const TVdSong* song = ranked.Song;
-        if (!selected.empty() && song->Name == selected) selectedRow = int(ListedSongs.size());
-        texts.append(QString::fromStdString(song->Name.substr(1, 4)) + " " + ToQ(song->TitleW()));
-        ListedSongs.push_back(song->Name);
+        if (!selected.empty() && song->Name() == selected) selectedRow = int(ListedSongs.size());
+        texts.append(QString::fromStdString(song->Name().substr(1, 4)) + " " + ToQ(song->TitleW()));
+        ListedSongs.push_back(song->Name());
     }
     // One bulk insert: the list lays itself out once.
     QListWidget* list = FUi->LB;
@@ -165,7 +165,7 @@ void TMainForm::FitSongHead() {
     for (int i = 0; song && i < song->MediaCount(); ++i)
         cells += song->GetMedia(i) && !song->GetMedia(i)->IsExtra() ? 1 : 0;
     // Another song at the same width first tries what was chosen for as many recordings.
-    const bool sameSong = song && beside == FHeadFitWidth && song->Name == FHeadFitSong;
+    const bool sameSong = song && beside == FHeadFitWidth && song->Name() == FHeadFitSong;
     if (const auto known = FHeadChoices.find({cells, beside});
         song && !sameSong && known != FHeadChoices.end())
         if (FAdmin->SetHeadColumns(known->second)) HVLoadFromString(hvHead, FAdmin->SongHeadHTML());
@@ -190,7 +190,7 @@ void TMainForm::FitSongHead() {
     }
     if (song) {
         FHeadFitWidth = beside;
-        FHeadFitSong = song->Name;
+        FHeadFitSong = song->Name();
     }
     number->setVisible(FAdmin->HeadColumns() == 0);
     fits(FAdmin->HeadColumns());

@@ -39,7 +39,7 @@ void TMainForm::OpenRequest(const TCommandLine& request) {
         EnableButtons();
     } else if (song) {
         // The list keeps what it holds; the song's row is marked when it is there.
-        const auto row = std::find(ListedSongs.begin(), ListedSongs.end(), song->Name);
+        const auto row = std::find(ListedSongs.begin(), ListedSongs.end(), song->Name());
         if (row != ListedSongs.end()) {
             const QSignalBlocker quiet(FUi->LB);
             FUi->LB->setCurrentRow(int(row - ListedSongs.begin()));

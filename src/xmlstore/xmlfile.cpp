@@ -273,7 +273,7 @@ void TXMLNode::LoadFromFileW(const std::u16string& fileName) {
     CloseFile();
     SetReadErrorText({});
     if (!FileExists_W(fileName)) return;
-    const bool track = TrackModified;
+    const bool track = TrackModified();
     SetTrackModified(false);
     try {
         std::unique_ptr<TStream> stream = OpenFileStream(fileName);
@@ -472,7 +472,7 @@ bool TXMLNode::FormPosSave(const TFormPlacement* form, bool save) {
     FOCN(prefix + "wx", "")->SetIValue(form->Bounds.Width);
     FOCN(prefix + "hy", "")->SetIValue(form->Bounds.Height);
     if (save) {
-        for (TXMLNode* node = this; node; node = node->Parent) {
+        for (TXMLNode* node = this; node; node = node->Parent()) {
             if (auto* file = dynamic_cast<TXmlFile*>(node)) {
                 try {
                     file->TXmlFile::Save();

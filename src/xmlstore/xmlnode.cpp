@@ -166,7 +166,7 @@ void TXMLNodeList::Exchange(int i, int j) {
 
 // ---------------------------------------------------------------- construction
 
-TXMLNode::TXMLNode(const std::string& name) : Name(name.empty() ? TXName(DefaultName()) : TXName(name)) {
+TXMLNode::TXMLNode(const std::string& name) : FName(name.empty() ? TXName(DefaultName()) : TXName(name)) {
     // A node inside another object placed in a block is marked too; it is never deleted on
     // its own, so the mark is not used.
     FInBlock = PlacedByThisThreadsScope(this);
@@ -189,24 +189,24 @@ void TXMLNode::DestroyChildren() {
 }
 
 void TXMLNode::ClearData(bool keepAttributes) {
-    bool hadData = Count() > 0 || !Value.empty();
+    bool hadData = Count() > 0 || !FValue.empty();
     if (!keepAttributes) ClearAttributes();
     DestroyChildren();
-    Value.clear();
+    FValue.clear();
     if (FExtras) FExtras->Binary.reset();
     CloseFile();
     if (hadData) Change();
 }
 
 TXMLNode* TXMLNode::CreateNode(const std::string& name) {
-    if (Parent) return Parent->CreateNode(name);
+    if (FParent) return FParent->CreateNode(name);
     return new TXMLNode(name);
 }
 
 // ---------------------------------------------------------------- children
 
 void TXMLNode::Attach(TXMLNode* child, int index) {
-    child->Parent = this;
+    child->FParent = this;
     Insert(index, child);
     if (!GetReading()) {
         if (const int32_t next = NextUni(); next != 0) {
@@ -223,12 +223,12 @@ TXMLNode* TXMLNode::AddNewNode(const TXName& name, const std::string& value, int
     try {
         std::unique_ptr<TXMLNode> child(CreateNode(name));
         if (!child) return nullptr;
-        child->Parent = this;
-        child->Name = name;
-        if (!value.empty() || !child->Value.empty()) child->SetValue(value);
+        child->FParent = this;
+        child->FName = name;
+        if (!value.empty() || !child->FValue.empty()) child->SetValue(value);
         TXMLNode* node = child.release();
         Attach(node, index);
-        if (TrackModified && !IsTransientName(name)) {
+        if (FTrackModified && !IsTransientName(name)) {
             node->SetTrackModified(true);
             node->UpdateModified("");
         }
@@ -241,7 +241,7 @@ TXMLNode* TXMLNode::AddNewNode(const TXName& name, const std::string& value, int
 }
 
 TXMLNode* TXMLNode::AddNode(TXMLNode* node, int index) {
-    if (!node || node->Parent || node == this) return nullptr;
+    if (!node || node->FParent || node == this) return nullptr;
     try {
         Attach(node, index);
         return node;
@@ -250,6 +250,14 @@ TXMLNode* TXMLNode::AddNode(TXMLNode* node, int index) {
     } catch (...) {
         return nullptr;
     }
+}
+
+TXMLNode* TXMLNode::TakeNode(int index) {
+    TXMLNode* child = Get(index);
+    if (!child) return nullptr;
+    Delete(index);
+    child->FParent = nullptr;
+    return child;
 }
 
 void TXMLNode::DeleteNode(int index) {
@@ -265,7 +273,7 @@ void TXMLNode::DeleteNode(TXMLNode* node) {
 }
 
 void TXMLNode::DeleteNode() {
-    if (Parent) Parent->DeleteNode(this);
+    if (FParent) FParent->DeleteNode(this);
 }
 
 TXMLNode* TXMLNode::GetNode(int i) const {
@@ -285,28 +293,28 @@ void TXMLNode::Exchange(int i, int j) {
 
 bool TXMLNode::MoveUp() {
     int i = MyIndex();
-    if (!Parent || i <= 0) return false;
-    Parent->Move(i, i - 1);
+    if (!FParent || i <= 0) return false;
+    FParent->Move(i, i - 1);
     return true;
 }
 
 bool TXMLNode::MoveDown() {
     int i = MyIndex();
-    if (!Parent || i < 0 || i >= Parent->Count() - 1) return false;
-    Parent->Move(i, i + 1);
+    if (!FParent || i < 0 || i >= FParent->Count() - 1) return false;
+    FParent->Move(i, i + 1);
     return true;
 }
 
 int TXMLNode::MyIndex() const {
-    return Parent ? Parent->IndexOf(this) : -1;
+    return FParent ? FParent->IndexOf(this) : -1;
 }
 
 bool TXMLNode::AmILast() const {
-    return Parent && MyIndex() + 1 == Parent->Count();
+    return FParent && MyIndex() + 1 == FParent->Count();
 }
 
 bool TXMLNode::AmIOnlyChild() const {
-    return Parent && Parent->Count() == 1;
+    return FParent && FParent->Count() == 1;
 }
 
 int TXMLNode::GetChildrenAndGrandChildrenCount() const {
@@ -318,11 +326,11 @@ int TXMLNode::GetChildrenAndGrandChildrenCount() const {
 
 bool TXMLNode::HasWritableSubNodes() const {
     return std::any_of(FItems.begin(), FItems.end(),
-                       [](const TXMLNode* child) { return !IsTransientName(child->Name); });
+                       [](const TXMLNode* child) { return !IsTransientName(child->FName); });
 }
 
 bool TXMLNode::IsEmpty(bool ignoreAttributes) const {
-    return Count() == 0 && !HasBinary() && Value.empty() && (ignoreAttributes || AttributeCount() == 0);
+    return Count() == 0 && !HasBinary() && FValue.empty() && (ignoreAttributes || AttributeCount() == 0);
 }
 
 void TXMLNode::CopyFrom(const TXMLNode& source) {
@@ -330,11 +338,11 @@ void TXMLNode::CopyFrom(const TXMLNode& source) {
     ClearData(false);
     if (source.Count() > 0) {
         for (const TXMLNode* child : source.FItems) {
-            if (TXMLNode* target = FOCN(child->Name, "")) target->CopyFrom(*child);
+            if (TXMLNode* target = FOCN(child->FName, "")) target->CopyFrom(*child);
         }
         return;
     }
-    Value = source.Value;
+    FValue = source.FValue;
     if (const auto* lines = source.AttributeLines()) EditAttributeLines() = *lines;
 }
 
@@ -342,7 +350,7 @@ void TXMLNode::CopyFrom(const TXMLNode& source) {
 
 TXMLNode* TXMLNode::ChildByName(std::string_view name) const {
     for (TXMLNode* child : FItems)
-        if (child->Name == name) return child;
+        if (child->FName == name) return child;
     return nullptr;
 }
 
@@ -375,11 +383,11 @@ std::string TXMLNode::Val(std::string_view path, const std::string& def) const {
     if (path.find('>') == std::string_view::npos) {
         const TXMLNode* child = ChildByName(path);
         if (!child) return def;
-        if (child->GetAttribute("e") == "x") return XMLDecode_HTML(child->Value);
-        return child->Value;
+        if (child->GetAttribute("e") == "x") return XMLDecode_HTML(child->FValue);
+        return child->FValue;
     }
     const TXMLNode* node = const_cast<TXMLNode*>(this)->FindNode(path, false);
-    return node ? node->Value : def;
+    return node ? node->FValue : def;
 }
 
 std::u16string TXMLNode::WVal(std::string_view path, const std::u16string& def) const {
@@ -405,12 +413,12 @@ int32_t TXMLNode::IVal(std::string_view path, int32_t def) const {
 
 bool TXMLNode::FieldHasData(std::string_view path) const {
     const TXMLNode* node = const_cast<TXMLNode*>(this)->FindNode(path, false);
-    return node && (!node->Value.empty() || node->Count() > 0);
+    return node && (!node->FValue.empty() || node->Count() > 0);
 }
 
 void TXMLNode::SetValue(const std::string& value) {
-    if (Count() > 0 || value == Value) return;
-    Value = value;
+    if (Count() > 0 || value == FValue) return;
+    FValue = value;
     if (FExtras) FExtras->Binary.reset();
     Change();
     UpdateModified("");
@@ -483,7 +491,7 @@ void TXMLNode::SetNextUni(int32_t next) {
 
 int TXMLNode::Level() const {
     int level = 0;
-    for (const TXMLNode* node = Parent; node; node = node->Parent)
+    for (const TXMLNode* node = FParent; node; node = node->FParent)
         ++level;
     return level;
 }
@@ -533,15 +541,15 @@ void TXMLNode::Change() {
     if (XMLNOTIFYCHANGE > 0) return;
     TXMLNode* node = this;
     for (;;) {
-        node->Modified = true;
-        if (!node->Parent) break;
-        node = node->Parent;
+        node->FModified = true;
+        if (!node->FParent) break;
+        node = node->FParent;
     }
     node->EventDataChange();
 }
 
 void TXMLNode::EventDataChange() {
-    if (Parent) Parent->EventDataChange();
+    if (FParent) FParent->EventDataChange();
 }
 
 // Change() marks every node up to the root: one walk, however deep the node (a walk from each
@@ -552,16 +560,16 @@ void TXMLNode::NotifyStructureChange() {
 }
 
 void TXMLNode::UpdateModified(const std::string& stamp) {
-    if (IsTransientName(Name)) return;
+    if (IsTransientName(FName)) return;
     std::string s = stamp;
-    for (TXMLNode* node = this; node && node->TrackModified; node = node->Parent) {
+    for (TXMLNode* node = this; node && node->FTrackModified; node = node->FParent) {
         if (s.empty()) s = TMTimeStamp();
         node->SetAttribute("tm", s);
     }
 }
 
 void TXMLNode::SetTrackModified(bool b) {
-    TrackModified = b;
+    FTrackModified = b;
     for (TXMLNode* child : FItems)
         child->SetTrackModified(b);
 }
@@ -571,18 +579,18 @@ std::string TXMLNode::TMTimeStamp() {
 }
 
 void TXMLNode::BeginReading() {
-    for (TXMLNode* node = this; node; node = node->Parent)
-        ++node->ReadingCount;
+    for (TXMLNode* node = this; node; node = node->FParent)
+        ++node->FReadingCount;
 }
 
 void TXMLNode::EndReading() {
-    for (TXMLNode* node = this; node; node = node->Parent)
-        --node->ReadingCount;
+    for (TXMLNode* node = this; node; node = node->FParent)
+        --node->FReadingCount;
 }
 
 bool TXMLNode::GetReading() const {
-    for (const TXMLNode* node = this; node; node = node->Parent)
-        if (node->ReadingCount > 0) return true;
+    for (const TXMLNode* node = this; node; node = node->FParent)
+        if (node->FReadingCount > 0) return true;
     return false;
 }
 
@@ -658,8 +666,8 @@ void TXMLNode::SetDataSource(std::unique_ptr<TStream> stream) {
 
 TXMLNode* TXMLNode::Root() {
     TXMLNode* node = this;
-    while (node->Parent)
-        node = node->Parent;
+    while (node->FParent)
+        node = node->FParent;
     return node;
 }
 

@@ -86,28 +86,28 @@ public:
     // A temporary list (a search result, say) would leave the loop reading freed memory.
     std::span<TXMLNode* const> Items() const&& = delete;
 
-    TXMLNode* GetObjNode() const { return ObjNode; }
-    void SetObjNode(TXMLNode* node) { ObjNode = node; }
+    TXMLNode* GetObjNode() const { return FObjNode; }
+    void SetObjNode(TXMLNode* node) { FObjNode = node; }
+
+    // When set, changes below this node keep its "tm" attribute up to date.
+    bool TrackModified() const { return FTrackModified; }
+    // A node's own "changed" flag (set by TXMLNode::Change).
+    bool Modified() const { return FModified; }
+    void SetModified(bool modified) { FModified = modified; }
+    // How many reads into this node or below it are under way (a node's, not a plain list's).
+    int ReadingCount() const { return FReadingCount; }
 
 protected:
     // The fields are ordered to keep a node small (a song database holds some 80,000): the
     // flags and the count below fill what the slots leave of their second word.
     [[no_unique_address]] TNodeSlots FItems;
 
-public:
-    // When set, changes below this node keep its "tm" attribute up to date.
-    bool TrackModified : 1 = false;
-    // A node's own "changed" flag (set by TXMLNode::Change).
-    bool Modified : 1 = false;
-
-protected:
+    bool FTrackModified : 1 = false;
+    bool FModified : 1 = false;
     // Set on a node that lives in a block of nodes made by a read (see TXMLNode::operator new).
     bool FInBlock : 1 = false;
-
-public:
-    // How many reads into this node or below it are under way (a node's, not a plain list's).
-    uint16_t ReadingCount = 0;
-    TXMLNode* ObjNode = nullptr;
+    uint16_t FReadingCount = 0;
+    TXMLNode* FObjNode = nullptr;
 };
 
 // Bumping this above 0 suspends change propagation library-wide.
@@ -143,6 +143,9 @@ public:
     TXMLNode* AddNewNode(const TXName& name, const std::string& value = "", int index = -1);
     TXMLNode* AddNode(TXMLNode* node, int index = -1);
     void DeleteNode(int index);
+    // Takes child i out of this node without deleting it: the caller owns it (a root then, to
+    // be added elsewhere or deleted); nullptr when out of range.
+    TXMLNode* TakeNode(int index);
     void DeleteNode(TXMLNode* node);
     // Deletes this node from its parent (nothing for a root). `this` is gone afterwards.
     void DeleteNode();
@@ -168,14 +171,14 @@ public:
     std::string Val(std::string_view path, const std::string& def) const;
     std::string S_Val(std::string_view path, const std::string& def) const;
     std::u16string WVal(std::string_view path, const std::u16string& def) const;
-    bool BVal() const { return !Value.empty() && Value != "0"; }
+    bool BVal() const { return !FValue.empty() && FValue != "0"; }
     bool BVal(std::string_view path, bool def) const;
     int32_t IVal(std::string_view path, int32_t def) const;
     bool FieldHasData(std::string_view path) const;
     // The first child named exactly `name` (no path syntax); nullptr when none.
     TXMLNode* ChildByName(std::string_view name) const;
 
-    const std::string& GetValue() const { return Value; }
+    const std::string& GetValue() const { return FValue; }
     void SetBValue(bool b);
     void SetIValue(int64_t i);
     void SetUnicode(const std::u16string& w);
@@ -252,7 +255,7 @@ public:
     // their bytes went in `stream`.
     void WriteCopies(TStream& stream, int indent, std::vector<TAttachmentCopy>& copies);
     std::string NameTagOpen(bool empty, const std::string& method) const;
-    std::string NameTagClose() const { return "</" + Name + ">"; }
+    std::string NameTagClose() const { return "</" + FName + ">"; }
     void SetXMLHeader(const std::string& tag);
     std::string GetXMLHeader() const;
     void AddXMLComment(const std::string& text);
@@ -307,12 +310,21 @@ public:
     TStream* DataSource() const { return FExtras ? FExtras->DataSource.get() : nullptr; }
     void SetDataSource(std::unique_ptr<TStream> stream);
 
-    // --- fields (with the list's, ordered to keep the node small)
-    TXMLNode* Parent = nullptr;
-    TXName Name;
-    std::string Value;
+    // --- the node's own: its parent (nullptr for a root), name and value
+    TXMLNode* Parent() const { return FParent; }
+    const TXName& Name() const { return FName; }
+    // Renames the node; no change is signalled (names are given as a node is made or repaired).
+    void SetName(const TXName& name) { FName = name; }
+    const std::string& Value() const { return FValue; }
+    // Sets the value as a read does: no change signalled, an attachment kept.
+    void AssignValue(std::string value) { FValue = std::move(value); }
 
 private:
+    // (With the list's fields, ordered to keep the node small.)
+    TXMLNode* FParent = nullptr;
+    TXName FName;
+    std::string FValue;
+
     void Attach(TXMLNode* child, int index);
     void SetReadErrorText(std::string text);
     void DestroyChildren();

@@ -247,7 +247,7 @@ std::string_view FactoryName(const std::string& tag) {
 // Marks the node as being read for as long as this object lives.
 class TReadingBracket {
 public:
-    explicit TReadingBracket(TXMLNode& node) : FNode(node), FTrack(node.TrackModified) {
+    explicit TReadingBracket(TXMLNode& node) : FNode(node), FTrack(node.TrackModified()) {
         if (FTrack) node.SetTrackModified(false);
         node.BeginReading();
     }
@@ -305,7 +305,7 @@ void TReader::ParseNameTag(TXMLNode& node, TElementState& st) {
     while (nameEnd < inner.size() && !IsBlank(inner[nameEnd]))
         ++nameEnd;
     const std::string_view name = inner.substr(0, nameEnd);
-    if (node.Name != name) node.Name = name; // the factory had it already, as a rule
+    if (node.Name() != name) node.SetName(name); // the factory had it already, as a rule
     if (nameEnd < inner.size()) ParseAttributes(node, st, inner.substr(nameEnd));
     if (!PendingDeclaration.empty()) {
         node.SetXMLHeader(PendingDeclaration);
@@ -376,7 +376,7 @@ void TReader::AddAttribute(TXMLNode& node, TElementState& st, const std::string&
         int32_t uni = 0;
         if (!TryStrToInt(value, uni)) return;
         node.SetUni(uni);
-        if (node.Parent && uni >= node.Parent->NextUni()) node.Parent->SetNextUni(uni + 1);
+        if (node.Parent() && uni >= node.Parent()->NextUni()) node.Parent()->SetNextUni(uni + 1);
     } else if (name == "BINARY_SIZE") {
         int32_t size = 0;
         if (!TryStrToInt(value, size)) return;
@@ -460,7 +460,7 @@ void TReader::ReadContentTag(TXMLNode& node, size_t level) {
     ReadElement(*child, true, level + 1);
     // An element without a name, or with a name kept only in memory ("~..."), is never written
     // back: it is not kept either, so what was read is what a save gives back.
-    if (child->Name.empty() || child->Name[0] == '~') node.DeleteNode(child);
+    if (child->Name().empty() || child->Name()[0] == '~') node.DeleteNode(child);
 }
 
 void TReader::ReadElement(TXMLNode& node, bool tagGiven, size_t level) {
@@ -511,13 +511,13 @@ void TReader::ReadElement(TXMLNode& node, bool tagGiven, size_t level) {
             FailOnException("looking for a tag");
             break;
         }
-        if (IsEndTagOf(Tag, node.Name)) {
+        if (IsEndTagOf(Tag, node.Name())) {
             valueSet = true;
             if (node.Count() == 0 && !node.HasBinary() && Charge(ValueCost(TextView.size()))) {
                 if (!st.EN.empty())
-                    node.Value = DecodeNodeValue(TextView, st.EN);
+                    node.AssignValue(DecodeNodeValue(TextView, st.EN));
                 else if (!st.V.empty())
-                    node.Value.assign(TextView); // as it stands, no notifications; an exact fit
+                    node.AssignValue(std::string(TextView)); // as it stands, no notifications; an exact fit
                 else
                     node.SetValue(std::string(TextView));
             }

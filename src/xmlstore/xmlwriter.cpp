@@ -78,7 +78,7 @@ void AppendAttributes(const TXMLNode& node, std::string& out) {
 void AppendTagOpen(const TXMLNode& node, std::string& out, bool empty, std::string_view method,
                    bool withBinary) {
     out += '<';
-    out += node.Name;
+    out += node.Name();
     AppendAttributes(node, out);
     if (const int32_t uni = node.Uni(); uni != 0) {
         out += " UNI=\"";
@@ -89,7 +89,7 @@ void AppendTagOpen(const TXMLNode& node, std::string& out, bool empty, std::stri
         out += " EN=";
         out += method;
     }
-    if (!node.Parent) out += " V=2";
+    if (!node.Parent()) out += " V=2";
     if (withBinary && node.HasBinary()) {
         out += " BINARY_SIZE=\"" + std::to_string(node.Binary()->GetSize()) + "\"";
         out += " BINARY_TYPE=\"" + node.GetBinaryExt() + "\"";
@@ -110,31 +110,31 @@ void RenderLines(const TXMLNode& node, TTextOut& out, std::string& prefix, const
         size_t mark = prefix.size();
         if (indentEachLevel) prefix += indent;
         for (const TXMLNode* child : node.Items())
-            if (!IsSkippedName(child->Name))
+            if (!IsSkippedName(child->Name()))
                 RenderLines(*child, out, prefix, indent, indentEachLevel, lineEnd);
         prefix.resize(mark);
         line += prefix;
         line += "</";
-        line += node.Name;
+        line += node.Name();
         line += '>';
         out.EndLine(lineEnd);
         return;
     }
     line += prefix;
-    if (node.Name == "!") {
-        line += node.Value;
-    } else if (!node.Value.empty()) {
-        const char* method = ChooseEncoding(node.Value);
+    if (node.Name() == "!") {
+        line += node.Value();
+    } else if (!node.Value().empty()) {
+        const char* method = ChooseEncoding(node.Value());
         AppendTagOpen(node, line, false, method, false);
         if (*method == 0) {
-            line += node.Value;
+            line += node.Value();
         } else {
             std::string encoded, m;
-            EncodeNodeValue(node.Value, encoded, m);
+            EncodeNodeValue(node.Value(), encoded, m);
             line += encoded;
         }
         line += "</";
-        line += node.Name;
+        line += node.Name();
         line += '>';
     } else {
         AppendTagOpen(node, line, true, "", false);
@@ -170,24 +170,24 @@ private:
 // With `copies`, attachments keep pointing where they were and `copies` records where their
 // bytes went; without, they are re-pointed at the output.
 void WriteNode(TXMLNode& node, TWriteBuffer& out, int indent, std::vector<TAttachmentCopy>* copies) {
-    if (node.Name.empty()) node.Name = "UnKnown";
-    if (node.Name[0] == '~') return;
+    if (node.Name().empty()) node.SetName("UnKnown");
+    if (node.Name()[0] == '~') return;
     const std::string pad(static_cast<size_t>(std::max(0, node.Level() * indent)), ' ');
     const char* lineEnd = indent > 0 ? "\r\n" : "";
     std::string tag;
     out.Put(pad);
     if (node.Count() == 0) {
-        if (node.Name == "!") {
-            out.Put(node.Value);
+        if (node.Name() == "!") {
+            out.Put(node.Value());
         } else if (node.IsEmpty(true)) {
             AppendTagOpen(node, tag, true, "", true);
             out.Put(tag);
         } else {
             std::string encoded, method;
-            EncodeNodeValue(node.Value, encoded, method);
+            EncodeNodeValue(node.Value(), encoded, method);
             AppendTagOpen(node, tag, false, method, true);
             out.Put(tag);
-            if (node.Value.empty() && node.HasBinary()) {
+            if (node.Value().empty() && node.HasBinary()) {
                 out.Flush();
                 TStream& stream = out.Stream();
                 ++stream.AttachmentCount;

@@ -536,7 +536,7 @@ TEST(Admin, ARestartShowsTheSameSong) {
     EXPECT_EQ(again.SelSong(), nullptr);
     again.SessionRestore();
     ASSERT_NE(again.SelSong(), nullptr);
-    EXPECT_EQ(again.SelSong()->Name, "n0003");
+    EXPECT_EQ(again.SelSong()->Name(), "n0003");
     again.ShowHelp();
     TVdAdmin& third = f.Restart();
     third.SessionRestore();

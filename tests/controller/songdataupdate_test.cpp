@@ -339,7 +339,7 @@ TEST_F(UpdateTest, SongsAreMergedByTheRules) {
     // recording with a singer first.
     std::string urls;
     for (int i = 0; i < song->MediaCount(); ++i)
-        urls += song->GetMedia(i)->Name + " " + song->GetMedia(i)->URL() + ";";
+        urls += song->GetMedia(i)->Name() + " " + song->GetMedia(i)->URL() + ";";
     EXPECT_EQ(urls, "mf http://h/new/One.mp3;mf2 http://h/old/Extra.mp3;mf http://h/new/Two.mp3;");
 }
 

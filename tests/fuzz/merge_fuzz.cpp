@@ -46,10 +46,10 @@ std::set<std::string> SentFields(const TXMLNode* songs, const std::string& song,
     named = false;
     if (!songs) return fields;
     for (const TXMLNode* sent : songs->Items()) {
-        if (sent->Name != song) continue;
+        if (sent->Name() != song) continue;
         named = true;
         for (const TXMLNode* field : sent->Items())
-            fields.insert(field->Name);
+            fields.insert(field->Name());
     }
     return fields;
 }
@@ -79,22 +79,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
              std::to_string(db.GetRN()));
     const TXMLNode* songs = answer.FindNode("response > songs", false);
     for (const TXMLNode* old : before.Songs()->Items()) {
-        const TXMLNode* now = db.Songs()->ChildByName(old->Name);
-        if (!now) Fail(old->Name + " is gone");
+        const TXMLNode* now = db.Songs()->ChildByName(old->Name());
+        if (!now) Fail(old->Name() + " is gone");
         bool named = false;
-        const std::set<std::string> sent = SentFields(songs, old->Name, named);
+        const std::set<std::string> sent = SentFields(songs, old->Name(), named);
         if (!named) {
             if (now->IndentedText2("\t") != old->IndentedText2("\t"))
-                Fail(old->Name + " changed, not being sent");
+                Fail(old->Name() + " changed, not being sent");
             continue;
         }
         for (const TXMLNode* field : old->Items())
-            if (!now->ChildByName(field->Name) && !sent.count(field->Name))
-                Fail(old->Name + " lost its field " + field->Name);
+            if (!now->ChildByName(field->Name()) && !sent.count(field->Name()))
+                Fail(old->Name() + " lost its field " + field->Name());
         // Repairs may rename and reorder recordings, never drop them.
         const TXMLNode* mm = now->ChildByName("mm");
         if (!sent.count("mm") && (!mm || mm->Count() < old->ChildByName("mm")->Count()))
-            Fail(old->Name + " lost recordings");
+            Fail(old->Name() + " lost recordings");
     }
     return 0;
 }

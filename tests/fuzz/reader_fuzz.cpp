@@ -64,8 +64,8 @@ public:
                 }
                 break;
             case 1:
-                if (node->Parent && node->Count() > 0) {
-                    node = node->Parent;
+                if (node->Parent() && node->Count() > 0) {
+                    node = node->Parent();
                     --depth;
                 }
                 break;
@@ -79,8 +79,8 @@ public:
                 node->SetUni(Next());
                 break;
             }
-            if (node->Count() == 0 && !node->Value.empty()) {
-                node = node->Parent;
+            if (node->Count() == 0 && !node->Value().empty()) {
+                node = node->Parent();
                 --depth;
             }
         }

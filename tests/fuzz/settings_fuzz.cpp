@@ -23,7 +23,7 @@ void Fail(const std::string& what) {
 
 // What the pages and the window do to the document (no file: the saves write nothing).
 void Operate(TVdSetup& setup) {
-    setup.Name = "VdpSetup";
+    setup.SetName("VdpSetup");
     TVdPlaylists* lists = setup.Playlists();
     lists->Ensure1();
     TVdPlaylist* made = lists->CreatePlaylist(u"Fuzz \"list\" <&>");
@@ -53,10 +53,10 @@ std::string Digest(TVdSetup& setup) {
     d += "open " + std::to_string(open ? open->MyIndex() : -1) + "\n";
     // Read as plain nodes: what counts is what they hold, not the class they were read as.
     for (const TXMLNode* playlist : lists->Items()) {
-        d += playlist->Name + " " + playlist->Val("title", "") + "\n";
+        d += playlist->Name() + " " + playlist->Val("title", "") + "\n";
         if (const TXMLNode* songs = playlist->ChildByName("songs"))
             for (const TXMLNode* entry : songs->Items())
-                d += "    " + entry->Name + "=" + entry->Value + "\n";
+                d += "    " + entry->Name() + "=" + entry->Value() + "\n";
     }
     return d;
 }

@@ -57,7 +57,7 @@ std::vector<std::string> SplitLines(const std::string& text) {
 }
 
 std::string Row(const TVdSong& song) {
-    return song.Name.substr(1) + " " + song.Titles();
+    return song.Name().substr(1) + " " + song.Titles();
 }
 
 TEST(VdpTool, KeyPrintsTheSearchKeys) {
@@ -618,7 +618,7 @@ TEST_F(PlaylistTool, ImportsListsAndExportsAPlaylistOfTheDataFolder) {
     ASSERT_EQ(playlists->Count(), 3);
     EXPECT_EQ(playlists->Get(1)->FindNode("songs")->IndentedText2(""),
               playlists->Get(2)->FindNode("songs")->IndentedText2(""));
-    EXPECT_EQ(playlists->Get(1)->Val("songs > " + Downloaded[0]->Song()->Name, ""), Path(Downloaded[0]));
+    EXPECT_EQ(playlists->Get(1)->Val("songs > " + Downloaded[0]->Song()->Name(), ""), Path(Downloaded[0]));
 
     for (const auto& entry : fs::directory_iterator(Home.File("out")))
         EXPECT_EQ(entry.path().filename().string().find(".vdtmp-"), std::string::npos) << entry.path();

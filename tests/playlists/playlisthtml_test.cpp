@@ -250,7 +250,7 @@ TEST_F(AddToPlaylistTest, ClicksAddToThePlaylistOrCancelAndAlwaysClose) {
         EXPECT_EQ(Names(Road), c.RoadEntries) << c.Target;
         EXPECT_THAT(Names(Fav()), ElementsAre("n0001")) << c.Target;
     }
-    EXPECT_EQ(Road->Entry(1)->Value, Path(Media(1, 0)));
+    EXPECT_EQ(Road->Entry(1)->Value(), Path(Media(1, 0)));
 }
 
 TEST_F(AddToPlaylistTest, ANewPlaylistMadeThereTakesTheRecording) {
@@ -266,7 +266,7 @@ TEST_F(AddToPlaylistTest, ANewPlaylistMadeThereTakesTheRecording) {
     TVdPlaylist* made = Lists().GetPlaylist(before);
     EXPECT_EQ(made->GetTitleW(), u"Evening");
     EXPECT_THAT(Names(made), ElementsAre("n0001"));
-    EXPECT_EQ(made->Entry(0)->Value, Path(Media(1, 1)));
+    EXPECT_EQ(made->Entry(0)->Value(), Path(Media(1, 1)));
 }
 
 TEST_F(AddToPlaylistTest, EscapeClosesWithoutChange) {

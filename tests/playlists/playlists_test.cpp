@@ -41,7 +41,7 @@ TEST_F(PlaylistTest, PlaylistNodesAreCreatedAsPlaylistsWhenLoaded) {
     TVdPlaylist* road = Lists().GetPlaylist(1);
     ASSERT_NE(road, nullptr);
     EXPECT_THAT(Names(road), ElementsAre("n0002"));
-    EXPECT_EQ(road->Entry(0)->Value, Path(Media(2)));
+    EXPECT_EQ(road->Entry(0)->Value(), Path(Media(2)));
 }
 
 // ---------------------------------------------------------------- the open playlist
@@ -157,7 +157,7 @@ TEST_F(PlaylistTest, AddSongAppendsTheRecordingOnceSavesAndNotifies) {
     F.Notes.clear();
     Fav()->AddSong(two);
     EXPECT_THAT(Names(Fav()), ElementsAre("n0002"));
-    EXPECT_EQ(Fav()->Entry(0)->Value, Path(two));
+    EXPECT_EQ(Fav()->Entry(0)->Value(), Path(two));
     EXPECT_EQ(F.Codes(), std::vector<TNoteKind>{uiPlaylists});
     EXPECT_FALSE(SavedCompressed());
     EXPECT_EQ(SavedSetup()->Val("playlists > playlist > songs > n0002", ""), Path(two));
@@ -274,7 +274,7 @@ TEST_F(PlaylistTest, RandomNeverAddsASecondRecordingOfASongAlreadyThere) {
     F.Platform.RandomAnswers = {1, 0}; // 1b (song there: dropped), then 1a (dropped); 2 is last
     Pl("random", Fav());
     EXPECT_THAT(Names(Fav()), ElementsAre("n0001", "n0002"));
-    EXPECT_EQ(Fav()->Entry(1)->Value, Path(Media(2)));
+    EXPECT_EQ(Fav()->Entry(1)->Value(), Path(Media(2)));
 
     for (int pick : {0, 1, 2}) {
         F.Platform.RandomAnswers = {pick, pick, pick};

@@ -453,7 +453,7 @@ TEST(VdSetup, PlaylistsIsCreatedOnce) {
     TVdSetup setup;
     TVdPlaylists* playlists = setup.Playlists();
     ASSERT_NE(playlists, nullptr);
-    EXPECT_EQ(playlists->Name, "playlists");
+    EXPECT_EQ(playlists->Name(), "playlists");
     EXPECT_EQ(setup.Playlists(), playlists);
     EXPECT_EQ(setup.Count(), 1);
     EXPECT_EQ(dynamic_cast<TVdPlaylists*>(setup.AddNewNode("other")), nullptr);

@@ -178,9 +178,9 @@ TEST_F(RankingTest, TheListHoldsEverySongTheKeySearchFinds) {
         for (TXMLNode* node : found.Items())
             EXPECT_TRUE(std::any_of(ranking.Songs.begin(), ranking.Songs.end(),
                                     [&](const TRankedSong& r) { return r.Song == node; }))
-                << node->Name << " for " << query;
+                << node->Name() << " for " << query;
         for (int i = 1; i < found.Count(); ++i)
-            EXPECT_LT(found.Items()[size_t(i) - 1]->Name, found.Items()[size_t(i)]->Name) << query;
+            EXPECT_LT(found.Items()[size_t(i) - 1]->Name(), found.Items()[size_t(i)]->Name()) << query;
     }
 }
 
@@ -230,9 +230,9 @@ TEST(WordIndexTest, FindsWhatScanningTheKeysFinds) {
         std::vector<std::string> a, b;
         const TXMLNodeList byScan = scanned->Search(query), byIndex = indexed->Search(query);
         for (TXMLNode* n : byScan.Items())
-            a.push_back(n->Name);
+            a.push_back(n->Name());
         for (TXMLNode* n : byIndex.Items())
-            b.push_back(n->Name);
+            b.push_back(n->Name());
         EXPECT_EQ(a, b) << "\"" << query << "\"";
         ++compared;
         found += !a.empty();

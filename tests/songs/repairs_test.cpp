@@ -19,7 +19,7 @@ struct RepairsTest : ::testing::Test {
     std::string Urls() {
         std::string out;
         for (TXMLNode* m : song->MM()->Items())
-            out += m->Name + ":" + m->Val("u", "-") + "/" + m->Val("g", "") + " ";
+            out += m->Name() + ":" + m->Val("u", "-") + "/" + m->Val("g", "") + " ";
         return out;
     }
 };
@@ -79,7 +79,7 @@ TEST_F(RepairsTest, WithoutPrimaryLyricsRecordingsBecomeSecondary) {
     Media("mf", "http://h/A.mp3", "P");
     song->FixMM();
     auto* media = song->GetMedia(0);
-    EXPECT_EQ(media->Name, "mf2");
+    EXPECT_EQ(media->Name(), "mf2");
     EXPECT_FALSE(media->IsExtra());
 }
 

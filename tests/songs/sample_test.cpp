@@ -50,7 +50,7 @@ int MediaNodes(const TVdSong& song, const char* name) {
     int count = 0;
     if (mm)
         for (const TXMLNode* media : mm->Items())
-            count += media->Name == name;
+            count += media->Name() == name;
     return count;
 }
 
@@ -100,7 +100,7 @@ TEST_F(SampleDatabase, IsTheSameAtEveryBuild) {
 }
 
 TEST_F(SampleDatabase, HoldsEverySongInOrder) {
-    EXPECT_EQ(Db->Name, "vd");
+    EXPECT_EQ(Db->Name(), "vd");
     ASSERT_EQ(Db->Songs()->Count(), SampleSongCount);
     int lastRevision = 0;
     std::string lastDate;
@@ -109,8 +109,8 @@ TEST_F(SampleDatabase, HoldsEverySongInOrder) {
         ASSERT_NE(song, nullptr) << i;
         char name[16];
         std::snprintf(name, sizeof name, "n%04d", i + 1);
-        ASSERT_EQ(song->Name, name);
-        EXPECT_TRUE(ValidName(song->Name));
+        ASSERT_EQ(song->Name(), name);
+        EXPECT_TRUE(ValidName(song->Name()));
         EXPECT_EQ(song->Number(), i + 1);
 
         const int revision = song->IVal("rn", -1);
@@ -133,12 +133,12 @@ TEST_F(SampleDatabase, TextsHaveTheShapesOfTheCollection) {
         for (const char* field : {"r", "r2", "e", "e2", "o", "n", "n2"}) {
             const std::string value = song->Val(field, "");
             for (size_t lf = value.find('\n'); lf != std::string::npos; lf = value.find('\n', lf + 1))
-                ASSERT_TRUE(lf > 0 && value[lf - 1] == '\r') << song->Name << " " << field;
+                ASSERT_TRUE(lf > 0 && value[lf - 1] == '\r') << song->Name() << " " << field;
         }
         for (const char* field : {"n", "n2"})
             for (char16_t c : song->WVal(field, u""))
-                ASSERT_TRUE(c < 0x80 || (c >= 0x0980 && c <= 0x09FF)) << song->Name << " " << int(c);
-        EXPECT_FALSE(song->Titles().empty()) << song->Name;
+                ASSERT_TRUE(c < 0x80 || (c >= 0x0980 && c <= 0x09FF)) << song->Name() << " " << int(c);
+        EXPECT_FALSE(song->Titles().empty()) << song->Name();
         purports += Has(*song, "o");
         if (!Has(*song, "r")) continue;
         const std::u16string lyrics = song->WVal("r", u"");
@@ -162,7 +162,7 @@ TEST_F(SampleDatabase, RecordingsPointAtTheLocalAudioServer) {
     ForEachRecording(*Db, [&](TVdSong& song, TXMLNode& media) {
         ++recordings;
         const std::string url = media.Val("u", "");
-        if (StartsWith(url, audio + song.Name.substr(1) + "/")) {
+        if (StartsWith(url, audio + song.Name().substr(1) + "/")) {
             const std::string ext = url.substr(url.size() - 4);
             EXPECT_TRUE(ext == ".mp3" || ext == ".MP3") << url;
             EXPECT_EQ(url.find(' '), std::string::npos) << url;
@@ -263,7 +263,7 @@ TEST_F(SampleDatabase, SearchFindsASongByARespelledLine) {
         const std::optional<test::TRespelled> respelled = test::RespellSomeLine(song->Val("r", ""));
         if (!respelled) continue;
         ++tried;
-        SCOPED_TRACE(song->Name + ": \"" + respelled->Line + "\" typed as \"" + respelled->Query + "\"");
+        SCOPED_TRACE(song->Name() + ": \"" + respelled->Line + "\" typed as \"" + respelled->Query + "\"");
         EXPECT_NE(respelled->Query, respelled->Line);
         EXPECT_TRUE(Contains(Db->Search(respelled->Query), song));
     }
@@ -280,7 +280,8 @@ TEST_F(SampleDatabase, MatchesOfARespelledLineLieOnTheLine) {
             const std::optional<test::TRespelled> respelled = test::RespellSomeLine(song->Val("r", ""));
             if (!respelled) continue;
             ++tried;
-            SCOPED_TRACE(song->Name + ": \"" + respelled->Line + "\" typed as \"" + respelled->Query + "\"");
+            SCOPED_TRACE(song->Name() + ": \"" + respelled->Line + "\" typed as \"" + respelled->Query +
+                         "\"");
             const std::string lyrics = song->Val("r", "");
             const size_t line = lyrics.find(respelled->Line);
             ASSERT_NE(line, std::string::npos);
@@ -306,7 +307,7 @@ TEST_F(SampleDatabase, EverySongSurvivesTheRepairs) {
     TVdData& db = Repaired();
     ASSERT_EQ(db.Songs()->Count(), SampleSongCount);
     for (TVdSong* song : AllSongs(db)) {
-        SCOPED_TRACE(song->Name);
+        SCOPED_TRACE(song->Name());
         EXPECT_FALSE(song->TitleW().empty());
         EXPECT_FALSE(Has(*song, "t2"));
         EXPECT_FALSE(AnyOf(song->WVal("r", u""), Precomposed));
@@ -318,9 +319,9 @@ TEST_F(SampleDatabase, EverySongSurvivesTheRepairs) {
     }
     ForEachRecording(db, [](TVdSong& song, TXMLNode& media) {
         const std::string url = media.Val("u", "");
-        EXPECT_GE(url.size(), 10u) << song.Name;
-        EXPECT_EQ(url.find("/images/"), std::string::npos) << song.Name;
-        EXPECT_EQ(media.AttributeCount(), 0) << song.Name;
+        EXPECT_GE(url.size(), 10u) << song.Name();
+        EXPECT_EQ(url.find("/images/"), std::string::npos) << song.Name();
+        EXPECT_EQ(media.AttributeCount(), 0) << song.Name();
     });
 }
 
@@ -349,7 +350,7 @@ TEST_F(SampleDatabase, LinesWithPrecomposedLettersAreFoundRepairedOrNot) {
             }
             if (!plain) continue;
             const std::string query = Utf16ToUtf8(test::respell::TrimEnd(typed));
-            SCOPED_TRACE(song->Name + ": " + query);
+            SCOPED_TRACE(song->Name() + ": " + query);
             EXPECT_TRUE(Contains(Db->Search(query), song));
             EXPECT_TRUE(Contains(Repaired().Search(query), Repaired().GetSong(i)));
             ++tried;

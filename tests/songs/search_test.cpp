@@ -32,7 +32,7 @@ struct SearchTest : ::testing::Test {
         std::string out;
         TXMLNodeList list = db.Search(query);
         for (TXMLNode* n : list.Items())
-            out += n->Name + " ";
+            out += n->Name() + " ";
         return out;
     }
     std::string Hits(const std::string& query) { return Hits(db, query); }
@@ -195,8 +195,8 @@ TEST_F(SearchTest, KeysArePreparedAheadAndKeptAcrossChanges) {
     std::vector<uint64_t> stamps;
     for (TXMLNode* node : db.Songs()->Items()) {
         auto* song = dynamic_cast<TVdSong*>(node);
-        EXPECT_NE(song->KeyStamp, 0u) << node->Name;
-        EXPECT_TRUE(song->RomanKey.empty() && song->EnglishKey.empty()) << node->Name;
+        EXPECT_NE(song->KeyStamp, 0u) << node->Name();
+        EXPECT_TRUE(song->RomanKey.empty() && song->EnglishKey.empty()) << node->Name();
         stamps.push_back(song->KeyStamp);
     }
     EXPECT_EQ(Hits("valobasa"), "n0001 ");

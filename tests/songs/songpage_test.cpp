@@ -86,7 +86,7 @@ TEST_F(SongPage, HeadWithAnExtraRecordingShowsOneNumberedCell) {
     song.AddNewNode("i", "Morning");
     song.AddNewNode("i2", "song");
     TVdMedia* first = Media("n0001", 0);
-    Media("n0001", 1)->Name = "mf2"; // the song has primary lyrics, so this one is extra
+    Media("n0001", 1)->SetName("mf2"); // the song has primary lyrics, so this one is extra
     ASSERT_TRUE(Media("n0001", 1)->IsExtra());
 
     EXPECT_EQ(Head(song), "<font size=\"+1\">\n"
@@ -172,7 +172,7 @@ TEST_F(SongPage, HeadWithoutRecordings) {
                                    "<td>No audio available</td>\n"
                                    "</tr></table>\n");
     // Only extra recordings: nothing follows the date cell.
-    Media("n0002", 0)->Name = "mf2";
+    Media("n0002", 0)->SetName("mf2");
     EXPECT_EQ(Head(Song("n0002")), "<font size=\"+1\">\n"
                                    "<table cellspacing=0 cellpadding=14><tr valign=top>\n"
                                    "<td><font size=2><br>\n"

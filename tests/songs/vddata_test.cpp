@@ -171,9 +171,9 @@ TEST(VdMedia, OlderFolderSchemeIsCopiedOver) {
     EXPECT_EQ(local.Get(0), m);
     EXPECT_EQ(m->GetObjNode(), s);
     TXMLNode entry("item");
-    entry.Value = Utf16ToUtf8(m->FileNameW(true));
+    entry.AssignValue(Utf16ToUtf8(m->FileNameW(true)));
     EXPECT_EQ(s->FindMedia(entry), m);
-    entry.Value = "/elsewhere.mp3";
+    entry.AssignValue("/elsewhere.mp3");
     EXPECT_EQ(s->FindMedia(entry), nullptr);
 }
 

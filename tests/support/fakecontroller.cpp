@@ -73,7 +73,7 @@ void TFakeController::SetVolume(int32_t percent) {
 }
 
 void TFakeController::ViewSong(TVdSong* song) {
-    Record("ViewSong", {song ? song->Name : ""});
+    Record("ViewSong", {song ? song->Name() : ""});
     Shown = song;
     if (View) View->SongPageChanged();
 }
@@ -83,7 +83,7 @@ TVdSong* TFakeController::FindSong(const std::string& id) {
 }
 
 std::string TFakeController::SongHeadHTML() {
-    return Shown ? "<h2>" + Shown->Name + "</h2>" : "";
+    return Shown ? "<h2>" + Shown->Name() + "</h2>" : "";
 }
 
 std::string TFakeController::SongBodyHTML() {

@@ -86,7 +86,7 @@ public:
     bool CanPlaylistMediaSong() const override { return false; }
 
     TVdSong* SelSong() const override { return Shown; }
-    std::string SelSongID() const override { return Shown ? Shown->Name : ""; }
+    std::string SelSongID() const override { return Shown ? Shown->Name() : ""; }
     void ViewSong(TVdSong* song) override;
     void ShowHelp() override { ViewSong(nullptr); }
     void ViewPlayingSong() override { Record("ViewPlayingSong"); }

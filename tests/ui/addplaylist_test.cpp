@@ -18,7 +18,7 @@ namespace {
 std::vector<std::string> Names(TVdPlaylist* playlist) {
     std::vector<std::string> names;
     for (int i = 0; i < playlist->EntryCount(); ++i)
-        names.push_back(playlist->Entry(i)->Name);
+        names.push_back(playlist->Entry(i)->Name());
     return names;
 }
 

@@ -35,12 +35,12 @@ void ExpectReadBack(const std::string& text, const std::string& value, const cha
     EXPECT_EQ(back.GetAttribute("first"), "left");
     EXPECT_EQ(back.GetAttribute("p"), expected);
     ASSERT_EQ(back.Count(), 2);
-    EXPECT_EQ(back.Items()[0]->Name, "item");
+    EXPECT_EQ(back.Items()[0]->Name(), "item");
     EXPECT_EQ(back.Items()[0]->GetAttribute("p"), expected);
     EXPECT_EQ(back.Items()[0]->GetAttribute("q"), "after");
-    EXPECT_EQ(back.Items()[0]->Value, "v");
+    EXPECT_EQ(back.Items()[0]->Value(), "v");
     EXPECT_EQ(back.Items()[1]->GetAttribute("r"), "last");
-    EXPECT_EQ(back.Items()[1]->Value, "w");
+    EXPECT_EQ(back.Items()[1]->Value(), "w");
 }
 
 void ExpectRoundTrip(const std::string& value) {

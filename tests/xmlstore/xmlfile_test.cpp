@@ -56,7 +56,7 @@ TEST(CompressedFile, SavesZlibLevelOneOfTheTabText) {
 
     TCompressedXmlFile back;
     back.Load(doc.FileName);
-    EXPECT_EQ(back.Name, "songs");
+    EXPECT_EQ(back.Name(), "songs");
     EXPECT_EQ(back.IndentedText2("\t"), doc.IndentedText2("\t"));
     EXPECT_EQ(back.FileName, doc.FileName);
     EXPECT_FALSE(fs::exists(dir.File("vd.db.tmp")));
@@ -112,7 +112,7 @@ TEST(CompressedFile, DetectsTheFormFromTheFirstBytes) {
         switch (c.outcome) {
         case Loads:
             EXPECT_NO_THROW(doc.Load(W(dir.File("f.db")))) << c.bytes;
-            EXPECT_EQ(doc.Name, "r") << c.bytes;
+            EXPECT_EQ(doc.Name(), "r") << c.bytes;
             EXPECT_EQ(doc.Val("a", ""), "1") << c.bytes;
             break;
         case Damaged:
@@ -180,7 +180,7 @@ TEST(CompressedFile, DamagedDataRaisesAndLeavesTheTreeEmpty) {
         back.AddNewNode("stale");
         EXPECT_THROW(back.Load(W(dir.File("bad.db"))), EDocumentDamaged);
         EXPECT_EQ(back.Count(), 0);
-        EXPECT_EQ(back.ReadingCount, 0);
+        EXPECT_EQ(back.ReadingCount(), 0);
     }
 }
 

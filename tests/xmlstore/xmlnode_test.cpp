@@ -20,17 +20,17 @@ std::unique_ptr<TXMLNode> SmallTree() {
 
 TEST(XMLNode, CreateUsesDefaultNameForEmptyName) {
     TXMLNode unnamed;
-    EXPECT_EQ(unnamed.Name, "item");
+    EXPECT_EQ(unnamed.Name(), "item");
     TXMLNode named("songs");
-    EXPECT_EQ(named.Name, "songs");
+    EXPECT_EQ(named.Name(), "songs");
     EXPECT_EQ(named.Level(), 0);
-    EXPECT_EQ(named.Parent, nullptr);
+    EXPECT_EQ(named.Parent(), nullptr);
 }
 
 TEST(XMLNode, GetNodeTakesNegativeAsLast) {
     auto root = SmallTree();
     EXPECT_EQ(root->GetNode(-1), root->GetNode(2));
-    EXPECT_EQ(root->GetNode(-5)->Value, "2");
+    EXPECT_EQ(root->GetNode(-5)->Value(), "2");
     EXPECT_EQ(root->GetNode(3), nullptr);
     TXMLNode empty("e");
     EXPECT_EQ(empty.GetNode(-1), nullptr);
@@ -98,48 +98,48 @@ TEST(XMLNode, WideValuesFallBackToLatin1ForBrokenUtf8) {
     EXPECT_EQ(n.WVal("missing", u"d\u00E9f"), u"d\u00E9f");
     EXPECT_EQ(n.S_Val("latin", ""), "caf\xC3\xA9");
     n.GetNode(0)->SetUnicode(u"\u0996");
-    EXPECT_EQ(n.GetNode(0)->Value, "\xE0\xA6\x96");
+    EXPECT_EQ(n.GetNode(0)->Value(), "\xE0\xA6\x96");
 }
 
 TEST(XMLNode, SetValueRules) {
     auto root = SmallTree();
     TXMLNode* b = root->GetNode(1);
     b->SetValue("ignored");
-    EXPECT_EQ(b->Value, "");
+    EXPECT_EQ(b->Value(), "");
 
     TXMLNode* a = root->GetNode(0);
-    root->Modified = false;
-    a->Modified = false;
+    root->SetModified(false);
+    a->SetModified(false);
     a->SetValue("1"); // same value: no change
-    EXPECT_FALSE(root->Modified);
+    EXPECT_FALSE(root->Modified());
     a->SetValue("9");
-    EXPECT_TRUE(a->Modified);
-    EXPECT_TRUE(root->Modified);
+    EXPECT_TRUE(a->Modified());
+    EXPECT_TRUE(root->Modified());
 
     XMLNOTIFYCHANGE = 1;
-    root->Modified = false;
+    root->SetModified(false);
     a->SetValue("10");
     XMLNOTIFYCHANGE = 0;
-    EXPECT_FALSE(root->Modified);
-    EXPECT_EQ(a->Value, "10");
+    EXPECT_FALSE(root->Modified());
+    EXPECT_EQ(a->Value(), "10");
 
     a->SetBValue(false);
-    EXPECT_EQ(a->Value, "0");
+    EXPECT_EQ(a->Value(), "0");
     a->SetIValue(-42);
-    EXPECT_EQ(a->Value, "-42");
+    EXPECT_EQ(a->Value(), "-42");
 }
 
 TEST(XMLNode, FOCNCreatesOnceAndKeepsValues) {
     TXMLNode n("n");
     TXMLNode* c = n.FOCN("a>b>c", "v");
     ASSERT_NE(c, nullptr);
-    EXPECT_EQ(c->Value, "v");
-    EXPECT_EQ(n.FindNode("a > b")->Value, "");
+    EXPECT_EQ(c->Value(), "v");
+    EXPECT_EQ(n.FindNode("a > b")->Value(), "");
     EXPECT_EQ(n.FOCN("a > b > c", "w"), c);
-    EXPECT_EQ(c->Value, "v");
+    EXPECT_EQ(c->Value(), "v");
     EXPECT_EQ(c->Level(), 3);
     EXPECT_EQ(n.GetChildrenAndGrandChildrenCount(), 3);
-    EXPECT_EQ(n.FindNode("x > y", true)->Parent->Name, "x");
+    EXPECT_EQ(n.FindNode("x > y", true)->Parent()->Name(), "x");
 }
 
 TEST(XMLNode, CopyFromMergesSameNamedChildren) {
@@ -197,14 +197,14 @@ TEST(XMLNode, Attributes) {
 TEST(XMLNode, AttributeChangesMarkModifiedButTimeStampsDoNot) {
     TXMLNode root("r");
     TXMLNode* a = root.AddNewNode("a");
-    root.Modified = false;
+    root.SetModified(false);
     a->SetAttribute("tm", "202401010000");
-    EXPECT_FALSE(root.Modified);
+    EXPECT_FALSE(root.Modified());
     a->SetAttribute("k", "1");
-    EXPECT_TRUE(root.Modified);
-    root.Modified = false;
+    EXPECT_TRUE(root.Modified());
+    root.SetModified(false);
     a->SetAttribute("k", "1"); // unchanged text
-    EXPECT_FALSE(root.Modified);
+    EXPECT_FALSE(root.Modified());
 }
 
 TEST(XMLNode, MovesAndPositions) {
@@ -224,7 +224,7 @@ TEST(XMLNode, MovesAndPositions) {
     EXPECT_TRUE(last->MoveUp());
     EXPECT_EQ(last->MyIndex(), 1);
     root->Exchange(0, 2);
-    EXPECT_EQ(root->GetNode(2)->Name, "b");
+    EXPECT_EQ(root->GetNode(2)->Name(), "b");
     EXPECT_TRUE(root->GetNode(2)->GetNode(0)->AmIOnlyChild());
     EXPECT_FALSE(root->AmIOnlyChild());
 }
@@ -289,13 +289,13 @@ TEST(XMLNode, TimeStampsFollowTrackedChanges) {
     TXMLNode root("r");
     root.SetTrackModified(true);
     TXMLNode* song = root.AddNewNode("song");
-    EXPECT_TRUE(song->TrackModified);
+    EXPECT_TRUE(song->TrackModified());
     const std::regex stamp("[0-9]{12}");
     EXPECT_TRUE(std::regex_match(song->GetAttribute("tm"), stamp));
     EXPECT_TRUE(std::regex_match(root.GetAttribute("tm"), stamp));
 
     TXMLNode* transient = root.AddNewNode("~tmp");
-    EXPECT_FALSE(transient->TrackModified);
+    EXPECT_FALSE(transient->TrackModified());
     EXPECT_EQ(transient->GetAttribute("tm"), "");
 
     song->AddNewNode("t")->UpdateModified("202401051345");
@@ -329,9 +329,9 @@ TEST(XMLNode, ClearDataAndEmptiness) {
     auto root = SmallTree();
     root->SetAttribute("k", "v");
     EXPECT_FALSE(root->IsEmpty(true));
-    root->Modified = false;
+    root->SetModified(false);
     root->ClearData(true);
-    EXPECT_TRUE(root->Modified);
+    EXPECT_TRUE(root->Modified());
     EXPECT_EQ(root->Count(), 0);
     EXPECT_EQ(root->GetAttribute("k"), "v");
     EXPECT_FALSE(root->IsEmpty(false));
@@ -445,10 +445,10 @@ TEST(XMLNode, NodesOfAReadOutliveTheirDocument) {
         TXMLNode doc("doc");
         doc.SetSource("<doc><a>1</a><b><c>kept</c><d>" + std::string(100, 'v') + "</d></b></doc>");
         ASSERT_FALSE(doc.ReadError());
-        moved = doc.GetNode(1);
-        EXPECT_EQ(moved->InBlock(), TNodeBlockScope::Enabled());
-        doc.Delete(1); // out of the list only: the node itself lives on
-        moved->Parent = nullptr;
+        EXPECT_EQ(doc.GetNode(1)->InBlock(), TNodeBlockScope::Enabled());
+        moved = doc.TakeNode(1); // out of the document only: the node itself lives on
+        ASSERT_NE(moved, nullptr);
+        EXPECT_EQ(moved->Parent(), nullptr);
         ASSERT_EQ(keeper.AddNode(moved), moved);
     }
     // The memory of the document's other nodes is in use again by now.

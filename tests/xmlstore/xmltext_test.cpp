@@ -81,7 +81,7 @@ TEST(Write, IndentsByLevelWithCrLf) {
         "<cfg V=2>\r\n <a>1</a>\r\n <b>\r\n  <c EN=S>x[y</c>\r\n  <d k=\"v\" />\r\n </b>\r\n</cfg>\r\n");
 
     TXMLNode nameless("");
-    nameless.Name = "";
+    nameless.SetName("");
     TMemoryStream one;
     nameless.Write(one, 0);
     EXPECT_EQ(one.Data(), "<UnKnown V=2 />");
@@ -90,7 +90,7 @@ TEST(Write, IndentsByLevelWithCrLf) {
 TEST(Reader, DeclarationsCommentsAndValues) {
     auto r = Parse("<?xml version=\"1.0\" encoding=\"UTF-8\"?><!-- note --><r V=2><a>1</a></r>");
     EXPECT_FALSE(r->ReadError()) << r->ReadErrorText();
-    EXPECT_EQ(r->Name, "r");
+    EXPECT_EQ(r->Name(), "r");
     EXPECT_EQ(r->GetAttribute("?xml_version"), "1.0");
     EXPECT_EQ(r->GetAttribute("?xml_encoding"), "UTF-8");
     EXPECT_EQ(r->GetAttribute("?xml"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
@@ -126,11 +126,11 @@ TEST(Reader, ElementsAttributesAndComments) {
     EXPECT_EQ((*r->AttributeLines())[0], "flag");
     EXPECT_EQ((*r->AttributeLines())[1], "k=v");
     ASSERT_EQ(r->Count(), 4);
-    EXPECT_EQ(r->GetNode(0)->Name, "a");
+    EXPECT_EQ(r->GetNode(0)->Name(), "a");
     EXPECT_TRUE(r->GetNode(0)->IsEmpty(false));
     EXPECT_EQ(r->GetNode(1)->GetAttribute("x"), "1 2");
-    EXPECT_EQ(r->GetNode(2)->Name, "!");
-    EXPECT_EQ(r->GetNode(2)->Value, "<!-- c -->");
+    EXPECT_EQ(r->GetNode(2)->Name(), "!");
+    EXPECT_EQ(r->GetNode(2)->Value(), "<!-- c -->");
     EXPECT_EQ(r->GetNode(3)->GetAttribute("y"), "q");
     EXPECT_EQ((*r->GetNode(3)->AttributeLines())[1], "z");
 
@@ -144,13 +144,13 @@ TEST(Reader, KeepsOnlyWhatIsWritten) {
     auto r = Parse("<r><a>1</a><><x>lost</x></><~t k=v>y</~t><b> <~u/> </b><c>2</c></r>");
     EXPECT_FALSE(r->ReadError()) << r->ReadErrorText();
     ASSERT_EQ(r->Count(), 3);
-    EXPECT_EQ(r->GetNode(1)->Name, "b");
+    EXPECT_EQ(r->GetNode(1)->Name(), "b");
     EXPECT_EQ(r->GetNode(1)->Count(), 0);
-    EXPECT_EQ(r->GetNode(2)->Value, "2");
+    EXPECT_EQ(r->GetNode(2)->Value(), "2");
     const std::string saved = r->IndentedText2("\t");
     auto again = Parse(saved);
     EXPECT_EQ(again->IndentedText2("\t"), saved);
-    EXPECT_EQ(again->GetNode(1)->Value, r->GetNode(1)->Value);
+    EXPECT_EQ(again->GetNode(1)->Value(), r->GetNode(1)->Value());
 }
 
 // A value of every length up to a few read buffers, each followed by its end tag and another
@@ -166,9 +166,9 @@ TEST(Reader, TokensAcrossBufferRefillsComeBackWhole) {
         back.LoadFromStream(in);
         ASSERT_FALSE(back.ReadError()) << length << ": " << back.ReadErrorText();
         ASSERT_EQ(back.Count(), 2) << length;
-        ASSERT_TRUE(back.GetNode(0)->Value == value)
+        ASSERT_TRUE(back.GetNode(0)->Value() == value)
             << "value of " << length << " bytes read back differently";
-        ASSERT_EQ(back.GetNode(1)->Value, "y") << length;
+        ASSERT_EQ(back.GetNode(1)->Value(), "y") << length;
         ASSERT_EQ(back.GetNode(1)->GetAttribute("k"), "w") << length;
     }
 }
@@ -190,9 +190,9 @@ TEST(Reader, ErrorTexts) {
         EXPECT_EQ(r->ReadError(), *c.error != 0) << c.text;
     }
     auto r = Parse("<r><a>1</A></r>");
-    EXPECT_EQ(r->Name, "r");
+    EXPECT_EQ(r->Name(), "r");
     ASSERT_EQ(r->Count(), 1);
-    EXPECT_EQ(r->GetNode(0)->Name, "a");
+    EXPECT_EQ(r->GetNode(0)->Name(), "a");
 
     TMemoryStream empty;
     TXMLNode n("n");
@@ -200,7 +200,7 @@ TEST(Reader, ErrorTexts) {
     EXPECT_EQ(n.ReadErrorText(), "Missing <tag> start tag - Position: 0");
     n.SetSource("<ok/>");
     EXPECT_FALSE(n.ReadError()) << n.ReadErrorText();
-    EXPECT_EQ(n.Name, "ok");
+    EXPECT_EQ(n.Name(), "ok");
 }
 
 TEST(Reader, RestoresUniNumbers) {
@@ -256,7 +256,7 @@ TEST(BinaryAttachment, ReadSkipsAndWriteCopiesTheBytes) {
         EXPECT_EQ(pic->Binary()->GetSize(), 3);
         EXPECT_EQ(pic->Binary()->GetStart(), static_cast<int64_t>(std::string(text).find('\x01')));
         EXPECT_EQ(pic->GetBinaryExt(), "png");
-        EXPECT_EQ(pic->Value, "");
+        EXPECT_EQ(pic->Value(), "");
         EXPECT_EQ(pic->AttributeCount(), 0);
         EXPECT_EQ(r.Val("b", ""), "1");
 
