@@ -43,6 +43,7 @@ int32_t TVdAdmin::DoCmd(const std::string& given, TLinkPage page, TKeyModifiers 
         value = at == std::string::npos ? std::string() : value.substr(at + 1);
     }
     command->Run({*this, std::move(value), keys});
+    if (command->Flags & cfRedrawsPlaylists) FView.PlaylistsChanged();
     return 1;
 }
 

@@ -122,36 +122,30 @@ void Layout(const TCommandCall& call) {
     TCommandAccess::View(call.Admin).SongPageChanged();
 }
 
-// --- playlists; the pane is redrawn after each
+// --- playlists (DoCmd redraws the pane after each: cfRedrawsPlaylists)
 
-void PlaylistsChanged(const TCommandCall& call) {
-    TCommandAccess::View(call.Admin).PlaylistsChanged();
-}
+// A word the pane does not know: nothing but the redraw.
+void Nothing(const TCommandCall&) {}
 
 void PlCreate(const TCommandCall& call) {
     if (TVdPlaylist* playlist = Playlists(call.Admin).CreateNew()) Playlists(call.Admin).OpenPL(playlist);
-    PlaylistsChanged(call);
 }
 
 void PlOpen(const TCommandCall& call) {
     if (TVdPlaylist* playlist = AsPlaylist(call)) Playlists(call.Admin).OpenPL(playlist);
-    PlaylistsChanged(call);
 }
 
 void PlClose(const TCommandCall& call) {
     Playlists(call.Admin).OpenPL(nullptr);
-    PlaylistsChanged(call);
 }
 
 void PlView(const TCommandCall& call) {
     if (TVdSong* song = AsSong(call)) call.Admin.ViewSong(song);
-    PlaylistsChanged(call);
 }
 
 // Chooses the recording that plays next, outside any playlist; does not start it.
 void PlPlay(const TCommandCall& call) {
     if (TVdMedia* media = AsMedia(call)) call.Admin.Playback().ChooseNext(media);
-    PlaylistsChanged(call);
 }
 
 // Plays one entry; a playlist already playing stays the one that continues.
@@ -165,7 +159,6 @@ void PlPlayN(const TCommandCall& call) {
         }
         call.Admin.Playback().PlayEntry(media, open);
     }
-    PlaylistsChanged(call);
 }
 
 void PlPlayAll(const TCommandCall& call) {
@@ -173,7 +166,6 @@ void PlPlayAll(const TCommandCall& call) {
         TBusyGuard busy(call.Admin);
         call.Admin.Playback().PlayAll(playlist);
     }
-    PlaylistsChanged(call);
 }
 
 // The pane's switches.
@@ -182,17 +174,14 @@ void PlSwitch(const TCommandCall& call) {
     TVdSetup& setup = call.Admin.Setup();
     (setup.*Set)(!(setup.*Get)());
     setup.PlaylistsChanged();
-    PlaylistsChanged(call);
 }
 
 void PlAdd(const TCommandCall& call) {
     if (TVdMedia* media = AsMedia(call)) call.Admin.AddToPlaylist(media);
-    PlaylistsChanged(call);
 }
 
 void PlAddOpen(const TCommandCall& call) {
     if (TVdMedia* media = AsMedia(call)) call.Admin.AddToOpenPlaylist(media);
-    PlaylistsChanged(call);
 }
 
 // Says why when nothing could be added: silence would look like a broken link.
@@ -208,7 +197,6 @@ void PlRandom(const TCommandCall& call) {
                     : "No song was added: the song of every downloaded recording is in this playlist "
                       "already.");
     }
-    PlaylistsChanged(call);
 }
 
 void PlRemove(const TCommandCall& call) {
@@ -220,7 +208,6 @@ void PlRemove(const TCommandCall& call) {
         entry->DeleteNode();
         call.Admin.Setup().SaveQuiet();
     }
-    PlaylistsChanged(call);
 }
 
 void PlDelete(const TCommandCall& call) {
@@ -232,27 +219,24 @@ void PlDelete(const TCommandCall& call) {
         Playlists(call.Admin).OpenPL(nullptr);
         call.Admin.Setup().SaveQuiet();
     }
-    PlaylistsChanged(call);
 }
 
 void PlRename(const TCommandCall& call) {
     TVdPlaylist* playlist = AsPlaylist(call);
     if (playlist && playlist->Rename()) call.Admin.Setup().SaveQuiet();
-    PlaylistsChanged(call);
 }
 
 void PlUp(const TCommandCall& call) {
     if (TXMLNode* entry = AsEntry(call)) entry->MoveUp();
-    PlaylistsChanged(call);
 }
 
 void PlDown(const TCommandCall& call) {
     if (TXMLNode* entry = AsEntry(call)) entry->MoveDown();
-    PlaylistsChanged(call);
 }
 
 constexpr unsigned Program = 0; // only on the pages the program writes whole
 constexpr unsigned Pane = cfPlaylists;
+constexpr unsigned Pl = cfPlaylists | cfRedrawsPlaylists;
 
 const std::array Table{
     TCommand{"reload_song", "", omAnyValue, ReloadSong, Program},
@@ -269,31 +253,29 @@ const std::array Table{
     TCommand{"layout", "style", omPrefix, Layout, cfSongBody},
     TCommand{"layout", "line_h", omPrefix, Layout, cfSongBody},
     TCommand{"layout", "", omPrefix, Layout, cfSongBody}, // a field's moves: "r.up", "o.hide" ...
-    TCommand{"pl", "create", omExact, PlCreate, Pane},
-    TCommand{"pl", "open", omExact, PlOpen, Pane},
-    TCommand{"pl", "new", omExact, PlOpen, Pane},
-    TCommand{"pl", "close", omExact, PlClose, Pane},
-    TCommand{"pl", "view", omExact, PlView, Pane},
-    TCommand{"pl", "play", omExact, PlPlay, Pane},
-    TCommand{"pl", "play_n", omExact, PlPlayN, Pane},
-    TCommand{"pl", "playall", omExact, PlPlayAll, Pane},
-    TCommand{"pl", "loop", omExact, PlSwitch<&TVdSetup::GetLoopPlaylist, &TVdSetup::SetLoopPlaylist>, Pane},
+    TCommand{"pl", "create", omExact, PlCreate, Pl},
+    TCommand{"pl", "open", omExact, PlOpen, Pl},
+    TCommand{"pl", "new", omExact, PlOpen, Pl},
+    TCommand{"pl", "close", omExact, PlClose, Pl},
+    TCommand{"pl", "view", omExact, PlView, Pl},
+    TCommand{"pl", "play", omExact, PlPlay, Pl},
+    TCommand{"pl", "play_n", omExact, PlPlayN, Pl},
+    TCommand{"pl", "playall", omExact, PlPlayAll, Pl},
+    TCommand{"pl", "loop", omExact, PlSwitch<&TVdSetup::GetLoopPlaylist, &TVdSetup::SetLoopPlaylist>, Pl},
     TCommand{"pl", "shuffle", omExact, PlSwitch<&TVdSetup::GetShufflePlaylist, &TVdSetup::SetShufflePlaylist>,
-             Pane},
-    TCommand{"pl", "repeat1", omExact, PlSwitch<&TVdSetup::GetRepeatOne, &TVdSetup::SetRepeatOne>, Pane},
-    TCommand{"pl", "focus", omExact, PlSwitch<&TVdSetup::GetFocusPlaylist, &TVdSetup::SetFocusPlaylist>,
-             Pane},
-    TCommand{"pl", "add", omExact, PlAdd, cfSongHead | Pane},
-    TCommand{"pl", "addopen", omExact, PlAddOpen, Pane},
-    TCommand{"pl", "random", omExact, PlRandom, Pane},
-    TCommand{"pl", "remove", omExact, PlRemove, Pane},
-    TCommand{"pl", "delete", omExact, PlDelete, Pane},
-    TCommand{"pl", "rename", omExact, PlRename, Pane},
-    TCommand{"pl", "up", omExact, PlUp, Pane},
-    TCommand{"pl", "down", omExact, PlDown, Pane},
-    TCommand{"pl", "dn", omExact, PlDown, Pane},
-    // A word the pane does not know: nothing but the pane drawn again.
-    TCommand{"pl", "", omPrefix, PlaylistsChanged, Pane},
+             Pl},
+    TCommand{"pl", "repeat1", omExact, PlSwitch<&TVdSetup::GetRepeatOne, &TVdSetup::SetRepeatOne>, Pl},
+    TCommand{"pl", "focus", omExact, PlSwitch<&TVdSetup::GetFocusPlaylist, &TVdSetup::SetFocusPlaylist>, Pl},
+    TCommand{"pl", "add", omExact, PlAdd, cfSongHead | Pl},
+    TCommand{"pl", "addopen", omExact, PlAddOpen, Pl},
+    TCommand{"pl", "random", omExact, PlRandom, Pl},
+    TCommand{"pl", "remove", omExact, PlRemove, Pl},
+    TCommand{"pl", "delete", omExact, PlDelete, Pl},
+    TCommand{"pl", "rename", omExact, PlRename, Pl},
+    TCommand{"pl", "up", omExact, PlUp, Pl},
+    TCommand{"pl", "down", omExact, PlDown, Pl},
+    TCommand{"pl", "dn", omExact, PlDown, Pl},
+    TCommand{"pl", "", omPrefix, Nothing, Pl},
 };
 
 } // namespace

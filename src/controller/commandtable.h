@@ -30,11 +30,12 @@ enum TLinkPage {
 // Where a command is offered besides the pages the program writes whole (which offer all), and
 // whether it runs while busy.
 enum TCommandFlags : unsigned {
-    cfSongHead = 1,   // the song's head: its recordings
-    cfSongBody = 2,   // the song's texts and the layout editor
-    cfPlaylists = 4,  // the playlists pane
-    cfEverywhere = 7, // every page
-    cfWhileBusy = 8,  // also while another operation runs (stopping one)
+    cfSongHead = 1,          // the song's head: its recordings
+    cfSongBody = 2,          // the song's texts and the layout editor
+    cfPlaylists = 4,         // the playlists pane
+    cfEverywhere = 7,        // every page
+    cfWhileBusy = 8,         // also while another operation runs (stopping one)
+    cfRedrawsPlaylists = 16, // the playlists pane is drawn again after it (every "pl" word)
 };
 
 // How a row's Op picks out the command's value.
