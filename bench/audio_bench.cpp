@@ -125,7 +125,7 @@ struct TPlayRun {
     double FirstBufferMs = 0, ThreadCpuS = 0, WallS = 0;
 };
 
-bool PlayOnce(TPortAudioMpg123Library& lib, const std::string& file, TPlayRun& run) {
+bool PlayOnce(TPlatform& desktop, TPortAudioMpg123Library& lib, const std::string& file, TPlayRun& run) {
     bool ended = false;
     if (lib.Open(file) != TOpenResult::Opened || !lib.StartOutput()) return false;
     lib.OnEnd([&ended] { ended = true; });
@@ -135,7 +135,7 @@ bool PlayOnce(TPortAudioMpg123Library& lib, const std::string& file, TPlayRun& r
     while (!ended) {
         if (const int tid = lib.PlaybackThreadId())
             if (const double c = ThreadCpu(tid); c >= 0) cpu = c;
-        Platform().ProcessMessages();
+        desktop.ProcessMessages();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     run.WallS = Seconds(Clock::now() - start);
@@ -149,7 +149,8 @@ int Main(int argc, char** argv) {
     std::filesystem::create_directories(dir);
     UseNullDevice(dir);
     const std::string file = argc > 1 ? argv[1] : MakeInput(dir);
-    TPortAudioMpg123Library lib;
+    THeadlessPlatform desktop;
+    TPortAudioMpg123Library lib(desktop);
     lib.SetPacing(false); // the null device has no clock: measure as fast as audio is taken
     if (file.empty() || !lib.Load()) {
         std::fprintf(stderr, "audio_bench: no input file or the audio libraries did not load\n");
@@ -199,7 +200,7 @@ int Main(int argc, char** argv) {
         for (int k = 0; k < 2; ++k) {
             if ((i + k) % 2 == 0) {
                 TPlayRun run;
-                if (!PlayOnce(lib, file, run)) {
+                if (!PlayOnce(desktop, lib, file, run)) {
                     std::fprintf(stderr, "audio_bench: no output device\n");
                     return 1;
                 }

@@ -50,15 +50,13 @@ struct TWindowFixture {
         paths.AppSupport = Utf8ToUtf16(home.string() + "/");
         paths.ShippedDb = ShippedDb();
         paths.ProgramDir = Utf8ToUtf16(home.string() + "/program/");
-        SetPlatform(&platform);
         window = std::make_unique<TMainForm>(
-            std::make_unique<TVdAdmin>(paths, std::make_unique<TPortAudioMpg123Library>()));
+            std::make_unique<TVdAdmin>(platform, paths, std::make_unique<TPortAudioMpg123Library>(platform)));
         window->show();
     }
     ~TWindowFixture() {
         window->close();
         window.reset();
-        SetPlatform(nullptr);
         fs::remove_all(home);
     }
     fs::path home;

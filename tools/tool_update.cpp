@@ -3,6 +3,7 @@
 #include "audio/audiolib.h"
 #include "controller/vdadmin.h"
 #include "net/fetch.h"
+#include "platform/platform.h"
 #include "util/strutil.h"
 
 #include <cstdlib>
@@ -91,7 +92,8 @@ TUpdateResult RunSongDataUpdate(const std::string& db, const std::string& url) {
     TUpdateResult result{"", true};
     {
         TPageKeeper view(result.Page); // outlives the controller
-        TVdAdmin admin(paths, std::make_unique<TNoAudioLibrary>());
+        THeadlessPlatform desktop;
+        TVdAdmin admin(desktop, paths, std::make_unique<TNoAudioLibrary>());
         admin.SetView(&view);
         if (admin.Data().Songs()->Count() != songs)
             throw std::runtime_error(

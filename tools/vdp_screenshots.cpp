@@ -45,7 +45,7 @@ public:
     int Run(bool dark) {
         // The theme is picked as a user picks it: View > Dark.
         if (dark) Trigger("&View", "&Dark");
-        Delay(800);
+        Delay(FAdmin.Platform(), 800);
         Shot("1-intro.png");
 
         // Three words from the middle of a song's lyrics, remembered in another order and typed
@@ -64,12 +64,12 @@ public:
         for (const QChar c : QString::fromStdString(phrase)) {
             QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
             QApplication::sendEvent(box, &press);
-            Delay(60);
+            Delay(FAdmin.Platform(), 60);
         }
-        Delay(400);
+        Delay(FAdmin.Platform(), 400);
         QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
         QApplication::sendEvent(box, &down);
-        Delay(500);
+        Delay(FAdmin.Platform(), 500);
         Shot("2-search-as-you-type.png");
         FWindow.Form().btnShowAll->click();
 
@@ -77,7 +77,7 @@ public:
         if (!song || song->MediaCount() == 0) return Fail("song 1 has no recordings");
         FAdmin.ViewSong(song);
         FAdmin.DoCmd(CommandHref("layout", "toggle"));
-        Delay(500);
+        Delay(FAdmin.Platform(), 500);
         Shot("3-song-layout-editor.png");
         FAdmin.DoCmd(CommandHref("layout", "toggle"));
 
@@ -110,7 +110,7 @@ public:
                 for (QAction* entry : menu->menu()->actions())
                     if (entry->text() == "&Playlists pane" && !entry->isChecked()) entry->trigger();
         // The play bar takes thirty seconds to come into full colour.
-        Delay(31000);
+        Delay(FAdmin.Platform(), 31000);
         Shot("4-playing-from-playlist.png");
 
         // The window is modal: the picture is taken from inside it, then it is closed.
@@ -128,14 +128,14 @@ public:
             WaitFor([&] { return FAdmin.Downloads().HasFailed(missing); }, 30000);
         }
         if (!Trigger("&Song", "Do&wnloads...")) return Fail("no Downloads command");
-        Delay(500);
+        Delay(FAdmin.Platform(), 500);
         Shot("6-downloads.png");
         if (QWidget* downloads = FWindow.findChild<QDialog*>("fmDownloads")) downloads->close();
 
         FAdmin.DoCmd(CommandHref("update", "vd.xml"));
         if (!WaitFor([this] { return FAdmin.AppStatus() == asReady; }, 60000))
             return Fail("the update did not end");
-        Delay(500);
+        Delay(FAdmin.Platform(), 500);
         Shot("7-update-result.png");
         return FFailed ? 1 : 0;
     }
@@ -171,10 +171,10 @@ private:
         FFailed = FFailed || !saved;
     }
 
-    static bool WaitFor(const std::function<bool()>& done, int64_t ms) {
+    bool WaitFor(const std::function<bool()>& done, int64_t ms) {
         for (int64_t waited = 0; waited < ms; waited += 100) {
             if (done()) return true;
-            Delay(100);
+            Delay(FAdmin.Platform(), 100);
         }
         return done();
     }
@@ -205,11 +205,10 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     vdp::TQtPlatform platform;
-    vdp::SetPlatform(&platform);
     int result = 1;
     {
         vdp::TMainForm window(std::make_unique<vdp::TVdAdmin>(
-            vdp::DefaultPaths(), std::make_unique<vdp::TPortAudioMpg123Library>()));
+            platform, vdp::DefaultPaths(), std::make_unique<vdp::TPortAudioMpg123Library>(platform)));
         platform.SetMainWindow(&window);
         vdp::TTour tour(argv[1], window);
         QObject::connect(&window, &vdp::TMainForm::Ready, &window, [&] {
@@ -221,6 +220,5 @@ int main(int argc, char** argv) {
         window.show();
         app.exec();
     }
-    vdp::SetPlatform(nullptr);
     return result;
 }

@@ -244,7 +244,8 @@ void RunPlaylist(const TArgs& args) {
 // Plays FILE to its end through the player the program uses: a user's check that sound works.
 void RunPlay(const TArgs& args) {
     if (!FileExists_W(Utf8ToUtf16(args[0]))) throw EToolError(args[0] + ": no such file");
-    TUos player(std::make_unique<TPortAudioMpg123Library>());
+    THeadlessPlatform desktop;
+    TUos player(std::make_unique<TPortAudioMpg123Library>(desktop));
     bool ended = false;
     player.OnStatus = [&ended](TUos& p) {
         if (p.Status() == usAv2) ended = true;
@@ -259,7 +260,7 @@ void RunPlay(const TArgs& args) {
     std::fflush(stdout);
     // No window loop here: run the end call posted by the playback thread ourselves.
     while (!ended) {
-        Platform().ProcessMessages();
+        desktop.ProcessMessages();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     Print("end\n");

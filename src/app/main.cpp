@@ -135,12 +135,11 @@ int main(int argc, char** argv) {
     if (HandedOver(instance, dataFolder, ToQ(vdp::RequestArgs(request)), claim)) return 0;
 
     vdp::TQtPlatform platform;
-    vdp::SetPlatform(&platform);
     int result = 0;
     bool upgrade = false;
     {
-        vdp::TMainForm window(
-            std::make_unique<vdp::TVdAdmin>(paths, std::make_unique<vdp::TPortAudioMpg123Library>()));
+        vdp::TMainForm window(std::make_unique<vdp::TVdAdmin>(
+            platform, paths, std::make_unique<vdp::TPortAudioMpg123Library>(platform)));
         platform.SetMainWindow(&window);
         CloseOnTerminate(window);
         ReportReady(window);
@@ -161,7 +160,6 @@ int main(int argc, char** argv) {
         result = app.exec();
         upgrade = window.UpgradeAfterClose();
     } // the window's destruction ends the controller (and saves the settings)
-    vdp::SetPlatform(nullptr);
     // The user asked to restart into the downloaded program.
     if (upgrade) vdp::LaunchUpgrade();
     return result;

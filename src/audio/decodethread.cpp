@@ -17,8 +17,8 @@ constexpr unsigned long kBufferFrames = 1024;
 
 } // namespace
 
-TPlayback::TPlayback(const TMpg123Api& mpg123, const TPortAudioApi& portAudio)
-    : FPa(portAudio), FDecoder(mpg123) {}
+TPlayback::TPlayback(const TMpg123Api& mpg123, const TPortAudioApi& portAudio, TPlatform& platform)
+    : FPa(portAudio), FDecoder(mpg123), FPlatform(platform) {}
 
 TPlayback::~TPlayback() {
     Stop();
@@ -49,9 +49,8 @@ bool TPlayback::OpenOutput(std::string& error) {
     return false;
 }
 
-void TPlayback::Start(TPlatform& platform) {
+void TPlayback::Start() {
     if (FThread.joinable() || FEndPosted) return;
-    FPlatform = &platform;
     FEndPosted = true; // from here on the thread posts it
     FStartTime = std::chrono::steady_clock::now();
     FThread = std::thread([this] { Run(); });
@@ -110,7 +109,6 @@ void TPlayback::Stop() {
     FDecoder.Close();
     if (!FEndPosted) {
         FEndPosted = true;
-        FPlatform = &Platform();
         PostEnd();
     }
 }
@@ -210,7 +208,7 @@ void TPlayback::CloseStream(bool drain, bool streamRunning) {
 }
 
 void TPlayback::PostEnd() {
-    if (FOnEnd && FPlatform) FPlatform->PostToMain(std::move(FOnEnd));
+    if (FOnEnd) FPlatform.PostToMain(std::move(FOnEnd));
     FOnEnd = nullptr;
 }
 

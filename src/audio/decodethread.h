@@ -24,7 +24,8 @@ class TPlatform;
 
 class TPlayback {
 public:
-    TPlayback(const TMpg123Api& mpg123, const TPortAudioApi& portAudio);
+    // The end call goes through `platform` to its main thread.
+    TPlayback(const TMpg123Api& mpg123, const TPortAudioApi& portAudio, TPlatform& platform);
     // Ends the player: stops the thread, releases the device and posts the end call if not yet.
     ~TPlayback();
     TPlayback(const TPlayback&) = delete;
@@ -35,8 +36,8 @@ public:
     bool OpenOutput(std::string& error);
     void SetEndProc(std::function<void()> onEnd) { FOnEnd = std::move(onEnd); }
 
-    // Starts the playback thread; the end call goes through `platform`.
-    void Start(TPlatform& platform);
+    // Starts the playback thread.
+    void Start();
     void Pause();
     void Resume();
     // Stops the thread and releases the device; returns once both are done.
@@ -68,7 +69,7 @@ private:
     PaStream* FStream = nullptr;
     std::vector<float> FBuffer;
     std::function<void()> FOnEnd;
-    TPlatform* FPlatform = nullptr;
+    TPlatform& FPlatform;
     std::chrono::steady_clock::time_point FStartTime;
     bool FPacing = true;
     // Shared with the playback thread, guarded by FLock (FWake signals a change).

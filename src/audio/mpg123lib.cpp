@@ -7,7 +7,8 @@
 
 namespace vdp {
 
-TPortAudioMpg123Library::TPortAudioMpg123Library(TAudioLibraryFiles files) : FFiles(std::move(files)) {}
+TPortAudioMpg123Library::TPortAudioMpg123Library(TPlatform& platform, TAudioLibraryFiles files)
+    : FPlatform(platform), FFiles(std::move(files)) {}
 
 TPortAudioMpg123Library::~TPortAudioMpg123Library() {
     Unload();
@@ -30,10 +31,10 @@ void TPortAudioMpg123Library::ReportLoadFailure(const std::string& error,
                                                 const std::vector<std::string>& missing) {
     if (FLoadReported) return;
     FLoadReported = true;
-    Platform().ShowMessage("The audio libraries could not be loaded (" + error +
-                           "); recordings cannot be played.");
+    FPlatform.ShowMessage("The audio libraries could not be loaded (" + error +
+                          "); recordings cannot be played.");
     for (const std::string& path : missing)
-        Platform().ShowMessage(path + " not found");
+        FPlatform.ShowMessage(path + " not found");
 }
 
 void TPortAudioMpg123Library::Unload() {
@@ -53,7 +54,7 @@ TOpenResult TPortAudioMpg123Library::Open(const std::string& fileName) {
         FLastError = "the audio libraries are not loaded";
         return TOpenResult::NoPlayer;
     }
-    auto player = std::make_unique<TPlayback>(FMpg123, FPortAudio);
+    auto player = std::make_unique<TPlayback>(FMpg123, FPortAudio, FPlatform);
     if (!player->OpenFile(fileName, FLastError)) return TOpenResult::Unplayable;
     player->SetPacing(FPacing);
     player->SetGain(FGain);
@@ -94,7 +95,7 @@ void TPortAudioMpg123Library::Seek(int64_t sample) {
 
 // Without an output the recording still starts: it ends at once and its end call follows.
 void TPortAudioMpg123Library::Play() {
-    if (FPlayer) FPlayer->Start(Platform());
+    if (FPlayer) FPlayer->Start();
 }
 
 void TPortAudioMpg123Library::Pause() {

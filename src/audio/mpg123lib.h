@@ -12,11 +12,13 @@
 
 namespace vdp {
 
+class TPlatform;
 class TPlayback;
 
 class TPortAudioMpg123Library : public TAudioLibrary {
 public:
-    explicit TPortAudioMpg123Library(TAudioLibraryFiles files = {});
+    // End calls and the one message that the libraries could not be loaded go through `platform`.
+    explicit TPortAudioMpg123Library(TPlatform& platform, TAudioLibraryFiles files = {});
     ~TPortAudioMpg123Library() override;
 
     bool Load() override;
@@ -46,6 +48,7 @@ public:
     void SetPacing(bool on) { FPacing = on; }
 
 private:
+    TPlatform& FPlatform;
     const TAudioLibraryFiles FFiles;
     TMpg123Api FMpg123;
     TPortAudioApi FPortAudio;

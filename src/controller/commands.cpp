@@ -25,7 +25,7 @@ int32_t TVdAdmin::DoCmd(const std::string& given, TLinkPage page, TKeyModifiers 
     }
     if (StartsWith(link, "http")) {
         if (IsBusy()) return 0;
-        OpenURL(std::string(link));
+        OpenURL(FPlatform, std::string(link));
         return 1;
     }
     if (!StartsWith(link, "cmd:")) return 0;
@@ -75,13 +75,13 @@ TVdMedia* TVdAdmin::ShownSongsRecording() const {
 }
 
 bool TVdAdmin::Confirm(const std::string& message) {
-    return Platform().Confirm(message);
+    return FPlatform.Confirm(message);
 }
 
 void TVdAdmin::DownloadSong(TVdMedia* media, bool openInBrowser) {
     if (!media) return;
     if (openInBrowser)
-        OpenURL(media->URL());
+        OpenURL(FPlatform, media->URL());
     else
         FDownloads->Add(media);
 }

@@ -76,10 +76,11 @@ void Export(const TCommandCall& call) {
     call.Admin.ExportToFile(call.Value);
 }
 
-void Email(const TCommandCall&) {
-    Platform().SetClipboardText(config::SupportEmail);
-    Platform().ShowMessage(std::string("For your convenience, I have put the email address:\n\n") +
-                           config::SupportEmail + "\n\nin the clipboard");
+void Email(const TCommandCall& call) {
+    TPlatform& platform = call.Admin.Platform();
+    platform.SetClipboardText(config::SupportEmail);
+    platform.ShowMessage(std::string("For your convenience, I have put the email address:\n\n") +
+                         config::SupportEmail + "\n\nin the clipboard");
 }
 
 void UpgradeNow(const TCommandCall& call) {

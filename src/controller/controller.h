@@ -14,6 +14,7 @@
 
 namespace vdp {
 
+class TPlatform;
 class TVdData;
 class TVdMedia;
 class TVdSetup;
@@ -35,6 +36,8 @@ public:
     // --- the documents
     virtual TVdData& Data() = 0;
     virtual TVdSetup& Setup() = 0;
+    // The desktop that the controller asks and tells, and whose main loop it runs in.
+    virtual TPlatform& Platform() = 0;
 
     // --- life cycle
     // The window that hears the notifications (not owned); nullptr for none.

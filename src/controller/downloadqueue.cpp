@@ -178,7 +178,7 @@ void TDownloadQueue::SchedulePace() {
     const uint64_t generation = ++FPaceGeneration;
     FPaceScheduled = true;
     std::weak_ptr<TDownloadQueue*> alive = FAlive;
-    Platform().RunLater(1000, [alive, generation] {
+    FServer.Platform().RunLater(1000, [alive, generation] {
         const auto queue = alive.lock();
         if (queue && (*queue)->FPaceGeneration == generation) (*queue)->PacedStart();
     });
@@ -187,7 +187,7 @@ void TDownloadQueue::SchedulePace() {
 void TDownloadQueue::PacedStart() {
     FPaceScheduled = false;
     if (!IsPending() || FDownloading) return;
-    Delay(100);
+    Delay(FServer.Platform(), 100);
     if (FPaceStopped && FPaceStopped()) return;
     DownloadNext();
     // Nothing could start (another download runs): the next second tries again.

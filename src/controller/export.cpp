@@ -44,9 +44,9 @@ void TVdAdmin::ExportToFile(const std::string& name) {
     }
     const std::u16string file = DirVdp() + u"export/" + Utf8ToUtf16(SafeExportName(name, song.Name()));
     if (StringToFile(text, file))
-        Platform().ShowMessage("The song was saved as\n" + Utf16ToUtf8(file));
+        FPlatform.ShowMessage("The song was saved as\n" + Utf16ToUtf8(file));
     else
-        Platform().ShowMessage("The song could not be saved as\n" + Utf16ToUtf8(file));
+        FPlatform.ShowMessage("The song could not be saved as\n" + Utf16ToUtf8(file));
 }
 
 } // namespace vdp

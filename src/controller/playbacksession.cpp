@@ -31,8 +31,9 @@ private:
     TPlaybackSession& FSession;
 };
 
-TPlaybackSession::TPlaybackSession(std::unique_ptr<TAudioLibrary> audio, TVdView& view, TVdSetup& setup)
-    : FView(view), FSetup(setup), FPlayer(std::make_unique<TUos>(std::move(audio))) {
+TPlaybackSession::TPlaybackSession(std::unique_ptr<TAudioLibrary> audio, TVdView& view, TVdSetup& setup,
+                                   TPlatform& platform)
+    : FView(view), FSetup(setup), FPlatform(platform), FPlayer(std::make_unique<TUos>(std::move(audio))) {
     FPlayer->OnStatus = [this](TUos& sender) { UOSOnStatus(sender); };
     FPlayer->SetVolume(FSetup.GetVolume());
 }
@@ -262,12 +263,12 @@ void TPlaybackSession::Reshuffle(const TXMLNode* first, const TXMLNode* notFirst
         if (auto* media = dynamic_cast<TVdMedia*>(FPlaylistItems.Get(i))) FShuffleOrder.push_back(media);
     const int n = int(FShuffleOrder.size());
     for (int i = n - 1; i > 0; --i)
-        std::swap(FShuffleOrder[size_t(i)], FShuffleOrder[size_t(Platform().Random(i + 1))]);
+        std::swap(FShuffleOrder[size_t(i)], FShuffleOrder[size_t(FPlatform.Random(i + 1))]);
     auto front = std::find(FShuffleOrder.begin(), FShuffleOrder.end(), first);
     if (front != FShuffleOrder.end())
         std::iter_swap(FShuffleOrder.begin(), front);
     else if (n > 1 && FShuffleOrder.front() == notFirst)
-        std::iter_swap(FShuffleOrder.begin(), FShuffleOrder.begin() + 1 + Platform().Random(n - 1));
+        std::iter_swap(FShuffleOrder.begin(), FShuffleOrder.begin() + 1 + FPlatform.Random(n - 1));
 }
 
 // Next and previous in the shuffled order; at its end a loop goes on with a new round.

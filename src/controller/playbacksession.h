@@ -15,6 +15,7 @@
 namespace vdp {
 
 class TAudioLibrary;
+class TPlatform;
 class TVdMedia;
 class TVdPlaylist;
 class TVdSetup;
@@ -23,7 +24,9 @@ class TVdView;
 
 class TPlaybackSession {
 public:
-    TPlaybackSession(std::unique_ptr<TAudioLibrary> audio, TVdView& view, TVdSetup& setup);
+    // The shuffled orders take their random numbers from `platform`.
+    TPlaybackSession(std::unique_ptr<TAudioLibrary> audio, TVdView& view, TVdSetup& setup,
+                     TPlatform& platform);
     ~TPlaybackSession();
     TPlaybackSession(const TPlaybackSession&) = delete;
     TPlaybackSession& operator=(const TPlaybackSession&) = delete;
@@ -112,6 +115,7 @@ private:
 
     TVdView& FView;
     TVdSetup& FSetup;
+    TPlatform& FPlatform;
     std::unique_ptr<TUos> FPlayer;
     TPlayStatus FPlayStatus = plNone;
     TVdMedia* FPlayingMedia = nullptr;

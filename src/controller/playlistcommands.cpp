@@ -13,7 +13,7 @@ void TVdAdmin::AddToPlaylist(TVdMedia* media) {
     if (!media) return;
     TAddToPlaylistWindow window;
     window.Load(media, FSetup->Playlists());
-    Platform().ShowAddToPlaylist(window);
+    FPlatform.ShowAddToPlaylist(window);
     FView.PlaylistsChanged();
 }
 

@@ -44,7 +44,7 @@ std::string TProgramUpdate::PackageManagerNote() const {
 
 void TProgramUpdate::CheckLatest() {
     ShowPage(2, "Checking if there's a new version...");
-    Delay(100);
+    Delay(FServer.Platform(), 100);
     bool failed = true;
     const std::string response = FServer.FetchString("/?op=get_ver", failed);
     TVdUpdater& updater = Updater();
@@ -77,7 +77,7 @@ void TProgramUpdate::DownloadLatest() {
         return;
     }
     ShowPage(3, "Downloading...");
-    Delay(100);
+    Delay(FServer.Platform(), 100);
     const std::string url = Updater().DownloadURL();
     bool failed = true;
     int status = 0;

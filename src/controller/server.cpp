@@ -38,9 +38,9 @@ TLimits LimitsOf(TTransferKind kind) {
 
 } // namespace
 
-TServer::TServer(const TVdSetup& setup, TVdView& view, THttpClient& http, std::string updateServer,
-                 std::function<bool()> cancelled)
-    : FSetup(setup), FView(view), FHttp(http), FUpdateServer(std::move(updateServer)),
+TServer::TServer(const TVdSetup& setup, TVdView& view, THttpClient& http, TPlatform& platform,
+                 std::string updateServer, std::function<bool()> cancelled)
+    : FSetup(setup), FView(view), FHttp(http), FPlatform(platform), FUpdateServer(std::move(updateServer)),
       FCancelled(std::move(cancelled)) {}
 
 std::string TServer::BaseURL() const {
@@ -59,6 +59,7 @@ TTransferControl TServer::Control(TTransferKind kind) const {
     control.Options.ConnectTimeoutMs = SettingMs(FSetup, "connect_timeout", control.Options.ConnectTimeoutMs);
     control.Options.StallTimeoutMs = SettingMs(FSetup, "stall_timeout", control.Options.StallTimeoutMs);
     control.Cancelled = FCancelled;
+    control.Events = &FPlatform;
     TVdView* view = &FView;
     control.Progress = [view](int64_t done, int64_t total, const std::string& what) {
         if (done < 0)

@@ -12,6 +12,7 @@
 
 namespace vdp {
 
+class TPlatform;
 class TVdSetup;
 class TVdView;
 
@@ -27,8 +28,11 @@ class TServer {
 public:
     // `http` makes every transfer (not owned); `updateServer`: the update server's base URL (no
     // trailing "/"); `cancelled` ends a running transfer (the window is closing).
-    TServer(const TVdSetup& setup, TVdView& view, THttpClient& http, std::string updateServer,
-            std::function<bool()> cancelled);
+    TServer(const TVdSetup& setup, TVdView& view, THttpClient& http, TPlatform& platform,
+            std::string updateServer, std::function<bool()> cancelled);
+
+    // The main loop whose events keep running while a transfer, or a pause between two, waits.
+    TPlatform& Platform() const { return FPlatform; }
 
     // Set by the command that starts an update: Ctrl+Shift on its link asks the local test server.
     bool UseTestServer = false;
@@ -58,6 +62,7 @@ private:
     const TVdSetup& FSetup;
     TVdView& FView;
     THttpClient& FHttp;
+    TPlatform& FPlatform;
     std::string FUpdateServer;
     std::function<bool()> FCancelled;
 };

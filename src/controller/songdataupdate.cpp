@@ -71,17 +71,19 @@ private:
 // One answer of the server, read on a worker thread while the window stays live (and "Stop
 // update" can end the read), merged only when the whole page is usable. False when the user
 // stopped it meanwhile: nothing is merged then.
-bool ProcessUpdate(TVdData& data, TStream& page, TUpdateRun& run, const std::function<bool()>& stopped) {
+bool ProcessUpdate(TPlatform& platform, TVdData& data, TStream& page, TUpdateRun& run,
+                   const std::function<bool()>& stopped) {
     try {
         std::atomic<bool> stop{false};
         TStoppableRead stoppable(page, stop);
         TReadUpdatePage read;
         const int32_t held = data.GetRN();
-        RunBesideEvents([&] { read = ReadUpdatePage(stoppable, held); },
-                        [&] {
-                            if (stopped && stopped()) stop = true;
-                        },
-                        [&] { stop = true; });
+        RunBesideEvents(
+            platform, [&] { read = ReadUpdatePage(stoppable, held); },
+            [&] {
+                if (stopped && stopped()) stop = true;
+            },
+            [&] { stop = true; });
         if (stop) return false;
         const TUpdatePage result = data.MergeUpdatePage(std::move(read));
         switch (result.Result) {
@@ -118,7 +120,7 @@ void TSongDataUpdate::Run() {
     bool failed = false;
     try {
         FView.ShowPage(MsgTitle(1) + "Please wait for a few moments...");
-        Delay(100);
+        Delay(FServer.Platform(), 100);
         do {
             const int32_t rn = FData.GetRN();
             if (rn <= run.LastRN && !run.Done) {
@@ -134,7 +136,7 @@ void TSongDataUpdate::Run() {
             TTransferControl control = FServer.Control(tkSongData);
             control.Cancelled = [this] { return Stopped && Stopped(); };
             const int code = FServer.Stream(run.UpdateURL + std::to_string(rn), page, control);
-            Delay(100);
+            Delay(FServer.Platform(), 100);
             if (code != 200) {
                 if (Stopped && Stopped()) break;
                 const std::string cause = HttpFailureText(code);
@@ -153,14 +155,14 @@ void TSongDataUpdate::Run() {
             }
             // Commands may have run while the page was fetched; what they point at may go now.
             if (BeforeMerge) BeforeMerge();
-            if (!ProcessUpdate(FData, page, run, Stopped)) break;
-            Delay(100);
+            if (!ProcessUpdate(FServer.Platform(), FData, page, run, Stopped)) break;
+            Delay(FServer.Platform(), 100);
             if (run.Errors == 0 && run.Received > 0 && !run.Done) {
                 FView.ShowPage(MsgTitle(1) + "Received " + std::to_string(run.Received) + " songs..." +
                                "<br>(Until " + HtmlEscape(FData.GetLatestDate()) + ")" +
                                "<p>Checking for more, please wait..." + "<p>" +
                                CommandAnchor(CommandHref("stop_update"), "Stop update"));
-                Delay(1000);
+                Delay(FServer.Platform(), 1000);
             }
             if (run.Done || run.Errors > 0) break;
         } while (!(Stopped && Stopped()));

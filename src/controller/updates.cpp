@@ -13,7 +13,7 @@ void TVdAdmin::DoUpdate(const std::string& what) {
     // A transfer in progress pumps events, so this can arrive in the middle of a download: the
     // update would replace the recordings the download works on. Let the download finish first.
     if (FDownloads->Downloading()) {
-        Platform().ShowMessage("Please wait until the download in progress has finished, then try again.");
+        FPlatform.ShowMessage("Please wait until the download in progress has finished, then try again.");
         return;
     }
     // Common start. Only a song-data merge replaces recordings: it drops every reference to them

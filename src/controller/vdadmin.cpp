@@ -42,9 +42,9 @@ TVdPaths DefaultPaths() {
     return paths;
 }
 
-TVdAdmin::TVdAdmin(const TVdPaths& paths, std::unique_ptr<TAudioLibrary> audio,
+TVdAdmin::TVdAdmin(TPlatform& platform, const TVdPaths& paths, std::unique_ptr<TAudioLibrary> audio,
                    std::unique_ptr<THttpClient> http)
-    : FPaths(paths) {
+    : FPlatform(platform), FPaths(paths) {
     for (const std::u16string& dir : {DirVdp(), DirData(), DirMedia()})
         if (!DirExists_W(dir)) ForceDirectories_W(dir);
     FDataLock = std::make_unique<TDataLock>(DirData());
@@ -60,9 +60,9 @@ TVdAdmin::TVdAdmin(const TVdPaths& paths, std::unique_ptr<TAudioLibrary> audio,
     LoadDocuments(problem.empty(), HasDataLock());
 
     FHttp = http ? std::move(http) : std::make_unique<TCurlHttpClient>();
-    FServer =
-        std::make_unique<TServer>(*FSetup, FView, *FHttp, FPaths.UpdateServer, [this] { return FClosing; });
-    FPlayback = std::make_unique<TPlaybackSession>(std::move(audio), FView, *FSetup);
+    FServer = std::make_unique<TServer>(*FSetup, FView, *FHttp, FPlatform, FPaths.UpdateServer,
+                                        [this] { return FClosing; });
+    FPlayback = std::make_unique<TPlaybackSession>(std::move(audio), FView, *FSetup, FPlatform);
     FPlayback->OnShowSong = [this](TVdSong* song) { ViewSong(song); };
     FPlayback->OnCaption = [this] { UpdateFormCaption(); };
     FDownloads = std::make_unique<TDownloadQueue>(FView, *FServer, DirData() + u"_last_error.dat");
@@ -109,6 +109,7 @@ void TVdAdmin::LoadDocuments(bool writable, bool locked) {
     FData->FileName = db;
 
     FSetup = std::make_unique<TVdSetup>();
+    FSetup->UsePlatform(FPlatform);
     const std::u16string setup = SetupFileName();
     try {
         if (std::filesystem::exists(Utf16ToUtf8(setup)) && !FileExists_W(setup))
@@ -136,7 +137,7 @@ void TVdAdmin::LoadDocuments(bool writable, bool locked) {
 }
 
 void TVdAdmin::Tell(const std::string& message) {
-    if (!message.empty()) Platform().ShowMessage(message);
+    if (!message.empty()) FPlatform.ShowMessage(message);
 }
 
 void TVdAdmin::PaceDownloads() {
@@ -147,7 +148,7 @@ void TVdAdmin::PrepareSearchInSteps() {
     if (FPreparingSearch) return;
     FPreparingSearch = true;
     std::weak_ptr<TVdAdmin*> alive = FAlive;
-    Platform().RunLater(0, [alive] {
+    FPlatform.RunLater(0, [alive] {
         const auto admin = alive.lock();
         if (!admin) return;
         TVdAdmin& self = **admin;

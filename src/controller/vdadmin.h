@@ -40,9 +40,10 @@ std::u16string DataFolderOf(const TVdPaths& paths);
 
 class TVdAdmin : public TRecordingMarks, public TController {
 public:
-    // Creates folders, player (over `audio`) and documents, loads both documents. Every transfer
-    // goes through `http`; nullptr: the libcurl client.
-    TVdAdmin(const TVdPaths& paths, std::unique_ptr<TAudioLibrary> audio,
+    // Creates folders, player (over `audio`) and documents, loads both documents. Messages,
+    // questions and the main loop's tasks go through `platform` (not owned); every transfer goes
+    // through `http`; nullptr: the libcurl client.
+    TVdAdmin(TPlatform& platform, const TVdPaths& paths, std::unique_ptr<TAudioLibrary> audio,
              std::unique_ptr<THttpClient> http = nullptr);
     ~TVdAdmin() override;
     TVdAdmin(const TVdAdmin&) = delete;
@@ -77,6 +78,7 @@ public:
 
     TVdData& Data() override { return *FData; }
     TVdSetup& Setup() override { return *FSetup; }
+    TPlatform& Platform() override { return FPlatform; }
     TPlaybackSession& Playback() { return *FPlayback; }
     TDownloadQueue& Downloads() { return *FDownloads; }
     const THistory& History() const { return FHistory; }
@@ -202,11 +204,12 @@ private:
     // documents are read but never written).
     void LoadDocuments(bool writable, bool locked);
     // A message for the user (nothing when empty).
-    static void Tell(const std::string& message);
+    void Tell(const std::string& message);
     void SetSelSong(TVdSong* song);
     // Merged songs replace their recordings: nothing may point at one any more.
     void ForgetRecordings();
 
+    TPlatform& FPlatform;
     TVdPaths FPaths;
     std::unique_ptr<TDataLock> FDataLock;
     TViewRelay FView;

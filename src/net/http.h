@@ -13,6 +13,8 @@
 
 namespace vdp {
 
+class TPlatform;
+
 // Status code for a transfer the client could not complete (no answer, refused connection,
 // failed handshake, time-out, body cut short, cancelled).
 constexpr int HttpClientError = 901;
@@ -43,6 +45,9 @@ struct TTransferControl {
     // Called on the calling thread at most every 100 ms with the bytes received and the total
     // (-1 when unknown), and once more with done = total = -1 when the transfer has ended.
     std::function<void(int64_t done, int64_t total, const std::string& url)> Progress;
+    // The main loop whose events keep running while the transfer waits (not owned); nullptr:
+    // the calling thread only waits, still asking Cancelled and reporting Progress.
+    TPlatform* Events = nullptr;
 };
 
 // What every transfer of the program goes through, so that the callers' tests can answer in its

@@ -7,7 +7,6 @@
 
 #include "net/updater.h"
 
-#include "platform/delay.h"
 #include "util/exepath.h"
 #include "util/files.h"
 #include "util/process.h"
@@ -123,7 +122,7 @@ void FinishHandOver(const std::u16string& oldDat, const std::u16string& exeFile)
     const fs::path oldExe(FileToString(oldDat));
     if (oldExe.empty() || !Exists(oldExe)) return;
     for (int attempt = 0; attempt < 10; ++attempt) {
-        Delay(300);
+        Sleep(300); // no window yet: nothing to keep processing
         if (!ReplaceProgram(PathOf(exeFile), oldExe)) continue;
         Remove(PathOf(oldDat));
         Sleep(100);

@@ -4,6 +4,7 @@
 #include "net/curlget.h"
 
 #include "platform/delay.h"
+#include "platform/platform.h"
 
 #include <chrono>
 
@@ -46,12 +47,14 @@ int RunTransfer(TGetJob& job, const TTransferControl& control) {
     job.Options = control.Options;
     int result = HttpClientError;
     TProgressReporter progress(job.Url, control);
-    RunBesideEvents([&job, &result] { result = CurlGet(job); },
-                    [&job, &control, &progress] {
-                        if (control.Cancelled && control.Cancelled()) job.Abort = true;
-                        progress.Tick(job, false);
-                    },
-                    [&job] { job.Abort = true; });
+    THeadlessPlatform quiet; // nothing posted to it: its event rounds are empty
+    RunBesideEvents(
+        control.Events ? *control.Events : quiet, [&job, &result] { result = CurlGet(job); },
+        [&job, &control, &progress] {
+            if (control.Cancelled && control.Cancelled()) job.Abort = true;
+            progress.Tick(job, false);
+        },
+        [&job] { job.Abort = true; });
     progress.Tick(job, true);
     // The transfer is over, however it ended: the caller can put its progress away.
     progress.Ended();

@@ -11,8 +11,6 @@
 
 namespace vdp {
 
-namespace {} // namespace
-
 bool IsWebLink(const std::string& url) {
     return SameText(std::string_view(url).substr(0, 7), "http://") ||
            SameText(std::string_view(url).substr(0, 8), "https://");
@@ -44,7 +42,7 @@ struct TJobEnd {
 
 } // namespace
 
-void RunBesideEvents(const std::function<void()>& job, const std::function<void()>& tick,
+void RunBesideEvents(TPlatform& platform, const std::function<void()>& job, const std::function<void()>& tick,
                      const std::function<void()>& abort) {
     TJobEnd end;
     std::thread worker([&job, &end] {
@@ -57,7 +55,7 @@ void RunBesideEvents(const std::function<void()>& job, const std::function<void(
     });
     try {
         while (!end.Wait(EventInterval)) {
-            Platform().ProcessMessages();
+            platform.ProcessMessages();
             if (tick) tick();
         }
     } catch (...) {
@@ -69,27 +67,27 @@ void RunBesideEvents(const std::function<void()>& job, const std::function<void(
     if (end.Failure) std::rethrow_exception(end.Failure);
 }
 
-int64_t GetTickCount64() {
-    return Platform().TickCount();
+int64_t GetTickCount64(TPlatform& platform) {
+    return platform.TickCount();
 }
 
-bool Delay(int64_t milliseconds) {
-    Platform().LoopState().DelayRunning = true;
-    const int64_t end = GetTickCount64() + milliseconds;
-    while (GetTickCount64() < end) {
+bool Delay(TPlatform& platform, int64_t milliseconds) {
+    platform.LoopState().DelayRunning = true;
+    const int64_t end = GetTickCount64(platform) + milliseconds;
+    while (GetTickCount64(platform) < end) {
         std::this_thread::yield();
-        Platform().ProcessMessages();
-        if (!Platform().LoopState().DelayRunning) break;
+        platform.ProcessMessages();
+        if (!platform.LoopState().DelayRunning) break;
     }
-    TPlatform::TLoopState& state = Platform().LoopState();
+    TPlatform::TLoopState& state = platform.LoopState();
     const bool completed = state.DelayRunning;
     state.DelayRunning = false;
     return completed;
 }
 
-bool IgnoreQuickClicks(const std::string& key, int64_t interval) {
-    const int64_t now = GetTickCount64();
-    TPlatform::TLoopState& last = Platform().LoopState();
+bool IgnoreQuickClicks(TPlatform& platform, const std::string& key, int64_t interval) {
+    const int64_t now = GetTickCount64(platform);
+    TPlatform::TLoopState& last = platform.LoopState();
     if (key != last.ClickKey) {
         last.ClickKey = key;
         last.ClickTime = now;
@@ -108,18 +106,18 @@ bool IgnoreQuickClicks(const std::string& key, int64_t interval) {
     return true;
 }
 
-void ResetQuickClicks() {
-    TPlatform::TLoopState& last = Platform().LoopState();
+void ResetQuickClicks(TPlatform& platform) {
+    TPlatform::TLoopState& last = platform.LoopState();
     last.ClickKey.clear();
     last.ClickTime = 0;
     last.ClickInterval = 1000;
 }
 
-void OpenURL(const std::string& url) {
-    if (IgnoreQuickClicks(url, 0)) return;
+void OpenURL(TPlatform& platform, const std::string& url) {
+    if (IgnoreQuickClicks(platform, url, 0)) return;
     // Only web links: a page must not be able to open local files or run scripts.
     if (!IsWebLink(url)) return;
-    Platform().OpenURL(url);
+    platform.OpenURL(url);
 }
 
 } // namespace vdp

@@ -95,21 +95,4 @@ int THeadlessPlatform::Random(int bound) {
     return std::uniform_int_distribution<int>(0, bound - 1)(FImpl->Rng);
 }
 
-namespace {
-TPlatform* GInstalled = nullptr;
-
-TPlatform& HeadlessDefault() {
-    static THeadlessPlatform platform;
-    return platform;
-}
-} // namespace
-
-TPlatform& Platform() {
-    return GInstalled ? *GInstalled : HeadlessDefault();
-}
-
-void SetPlatform(TPlatform* platform) {
-    GInstalled = platform;
-}
-
 } // namespace vdp

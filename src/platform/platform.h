@@ -1,9 +1,9 @@
 #pragma once
 // The seam between the core and the desktop. The core never talks to a window system
 // directly: dialogs, the clipboard, the event pump, the main-thread queue, the clock,
-// random numbers and web links all go through the current TPlatform. The Qt window
-// installs its own; tests install a scripted fake; without either, a headless default
-// answers (used by the command-line tool).
+// random numbers and web links all go through a TPlatform that is handed to whatever needs
+// it (no object reaches one through a global). The program hands the window's Qt platform to
+// its controller; tests hand a scripted fake; tools hand the headless one below.
 
 #include <cstdint>
 #include <functional>
@@ -81,11 +81,6 @@ public:
 private:
     TLoopState FLoopState;
 };
-
-// The platform in force. Never null: the headless default stands in until one is installed.
-TPlatform& Platform();
-// Installs a platform (not owned); nullptr goes back to the headless default.
-void SetPlatform(TPlatform* platform);
 
 // The headless default: messages go to stderr, confirmations and input boxes answer "cancel",
 // the clipboard is a string, posted tasks run at the next ProcessMessages, links start the

@@ -20,6 +20,12 @@ TXMLNode* DatabaseSongs(TXMLNode* node) {
     return host ? host->AllSongs() : nullptr;
 }
 
+// The desktop of the document that holds `node`; nullptr outside one.
+TPlatform* HostPlatform(TXMLNode* node) {
+    auto* host = dynamic_cast<TPlaylistsHost*>(node->Root());
+    return host ? &host->Platform() : nullptr;
+}
+
 TVdSong* DatabaseSong(TXMLNode* node, const std::string& name) {
     TXMLNode* songs = DatabaseSongs(node);
     return songs ? dynamic_cast<TVdSong*>(songs->ChildByName(name)) : nullptr;
@@ -69,7 +75,8 @@ TVdPlaylist* TVdPlaylists::CreatePlaylist(const std::u16string& title) {
 
 TVdPlaylist* TVdPlaylists::CreateNew() {
     std::string title;
-    if (!Platform().InputQuery("New playlist", "Title of new playlist:", title)) return nullptr;
+    TPlatform* platform = HostPlatform(this);
+    if (!platform || !platform->InputQuery("New playlist", "Title of new playlist:", title)) return nullptr;
     title = Trim(title);
     if (title.empty()) return nullptr;
     return CreatePlaylist(Utf8ToUtf16(title));
@@ -159,8 +166,9 @@ void TVdPlaylist::AddSong(TVdMedia* media) {
 }
 
 bool TVdPlaylist::AddRandomSong(TXMLNodeList candidates) {
+    TPlatform* platform = HostPlatform(this);
     while (candidates.Count() > 0) {
-        const int pick = candidates.Count() == 1 ? 0 : Platform().Random(candidates.Count());
+        const int pick = candidates.Count() == 1 || !platform ? 0 : platform->Random(candidates.Count());
         auto* media = dynamic_cast<TVdMedia*>(candidates.Get(pick));
         TVdSong* song = media ? dynamic_cast<TVdSong*>(media->GetObjNode()) : nullptr;
         if (media && !song) song = media->Song();
@@ -197,7 +205,8 @@ int TVdPlaylist::FindMediaIndex(const TVdMedia* media) {
 bool TVdPlaylist::Rename() {
     const std::string current = Titles();
     std::string title = current;
-    if (!Platform().InputQuery("Rename playlist", "New playlist title", title)) return false;
+    TPlatform* platform = HostPlatform(this);
+    if (!platform || !platform->InputQuery("Rename playlist", "New playlist title", title)) return false;
     title = Trim(title);
     if (title.empty() || title == current) return false;
     SetTitleW(Utf8ToUtf16(title));

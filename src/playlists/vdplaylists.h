@@ -26,6 +26,8 @@ public:
     virtual void PlaylistsChanged() {}
     // A save of the playlists failed; `reason` says why (the playlists stay in the tree).
     virtual void SaveFailed(const std::string& reason) {}
+    // The desktop that asks for playlist titles and picks the random songs.
+    virtual TPlatform& Platform() = 0;
 };
 
 // What the playlist pane shows besides the playlists: what plays, and the two switches.

@@ -159,6 +159,12 @@ bool TVdSetup::SaveQuiet() {
     return false;
 }
 
+TPlatform& TVdSetup::Platform() {
+    if (FPlatform) return *FPlatform;
+    if (!FHeadless) FHeadless = std::make_unique<THeadlessPlatform>();
+    return *FHeadless;
+}
+
 void TVdSetup::SaveFailed(const std::string& reason) {
     // A full disk would otherwise repeat this at every click.
     if (FSaveFailureShown) return;

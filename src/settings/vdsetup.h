@@ -9,6 +9,7 @@
 #include "xmlstore/xmlfile.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,11 @@ public:
     std::function<TXMLNode*()> SongsSource;
     // Called when an entry was added to a playlist (set by the controller).
     std::function<void()> OnPlaylistsChanged;
+    // The desktop that tells a failed save and that the playlists ask (not owned; set by the
+    // controller). Until one is set, the headless platform answers: messages go to stderr and
+    // questions are cancelled.
+    void UsePlatform(TPlatform& platform) { FPlatform = &platform; }
+    TPlatform& Platform() override;
 
     TLayoutStyle GetStyle() const;
     void SetStyle(TLayoutStyle style);
@@ -127,6 +133,8 @@ private:
 
     std::vector<TControl*> FControls;
     bool FSaveFailureShown = false;
+    TPlatform* FPlatform = nullptr;
+    std::unique_ptr<THeadlessPlatform> FHeadless;
 };
 
 // One control against its own node (the child named like the control).

@@ -199,7 +199,7 @@ void TDownloadsDialog::DeleteSelected() {
         if (!error.empty()) failures += "\n" + error;
     }
     Refresh();
-    if (!failures.empty()) Platform().ShowMessage("Some recordings could not be deleted:" + failures);
+    if (!failures.empty()) FAdmin.Platform().ShowMessage("Some recordings could not be deleted:" + failures);
 }
 
 void TDownloadsDialog::RetrySelected() {

@@ -78,7 +78,7 @@ bool TGraphicsManager::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TGraphicsManager::Tick(bool force) {
-    NowTick = Platform().TickCount();
+    if (Controller) NowTick = Controller->Platform().TickCount();
     if (force)
         CalcTransition();
     else if (Fading)

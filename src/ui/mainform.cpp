@@ -500,7 +500,7 @@ void TMainForm::CaptionChanged(const std::string& caption, const std::string& ap
 }
 
 void TMainForm::BusyChanged(bool busy) {
-    Platform().SetBusyCursor(busy);
+    FAdmin->Platform().SetBusyCursor(busy);
     EnableButtons();
 }
 
@@ -549,7 +549,7 @@ void TMainForm::PlayStatusChanged(TPlayStatus status) {
     LoadSongPage(true, false);
     EnableButtons();
     RepositionBar();
-    Platform().ProcessMessages();
+    FAdmin->Platform().ProcessMessages();
     GraphicsManager->Tick(true);
 }
 
@@ -735,7 +735,7 @@ bool TMainForm::FormShortCut(QKeyEvent* event, QWidget* target) {
     if (key == Qt::Key_Escape) return FAdmin->OnEsc();
     if (event->key() == Qt::Key_C && (event->modifiers() & Qt::ControlModifier)) {
         const std::string selected = hvSong->SelText();
-        if (!selected.empty()) Platform().SetClipboardText(selected);
+        if (!selected.empty()) FAdmin->Platform().SetClipboardText(selected);
     }
     return false;
 }

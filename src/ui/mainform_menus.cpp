@@ -231,12 +231,12 @@ void TMainForm::SaveSongAsPdf() {
     std::string fileName = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
                                .filePath(name + ".pdf")
                                .toStdString();
-    if (!Platform().AskSaveFile("Save song as PDF", "PDF files (*.pdf)", fileName)) return;
+    if (!FAdmin->Platform().AskSaveFile("Save song as PDF", "PDF files (*.pdf)", fileName)) return;
     if (!QString::fromStdString(fileName).endsWith(".pdf", Qt::CaseInsensitive)) fileName += ".pdf";
     std::string error;
     if (!WriteSongPdf(html, QString("%1. %2").arg(song->Number()).arg(QString::fromStdString(song->Titles())),
                       QString::fromStdString(fileName), error))
-        Platform().ShowMessage("The PDF could not be saved.\n\n" + error);
+        FAdmin->Platform().ShowMessage("The PDF could not be saved.\n\n" + error);
 }
 
 void TMainForm::ShowDownloads() {
@@ -263,7 +263,7 @@ void TMainForm::ExportPlaylistFile(const std::string& token) {
     std::string fileName = QDir(QStandardPaths::writableLocation(QStandardPaths::MusicLocation))
                                .filePath(name + ".m3u8")
                                .toStdString();
-    if (!Platform().AskSaveFile("Export playlist", PlaylistFileFilter, fileName)) return;
+    if (!FAdmin->Platform().AskSaveFile("Export playlist", PlaylistFileFilter, fileName)) return;
     TPlaylistFormat format = PlaylistFormatOf(fileName);
     if (format == pfNone) {
         fileName += ".m3u8";
@@ -277,7 +277,8 @@ void TMainForm::ExportPlaylistFile(const std::string& token) {
     try {
         ReplaceFile(Utf8ToUtf16(fileName), u"", [&text](TStream& out) { out.WriteString(text); });
     } catch (const std::exception& e) {
-        Platform().ShowMessage("The playlist could not be exported to\n" + fileName + "\n\n" + e.what());
+        FAdmin->Platform().ShowMessage("The playlist could not be exported to\n" + fileName + "\n\n" +
+                                       e.what());
         return;
     }
     ShowNotice(QString("Playlist \u201C%1\u201D exported to %2.")
@@ -288,13 +289,13 @@ void TMainForm::ExportPlaylistFile(const std::string& token) {
 // the pane; the entries that name none of the collection's recordings are listed.
 void TMainForm::ImportPlaylistFile() {
     std::string fileName = QStandardPaths::writableLocation(QStandardPaths::MusicLocation).toStdString();
-    if (!Platform().AskOpenFile("Import playlist", PlaylistFileFilter + std::string(";;All files (*)"),
-                                fileName))
+    if (!FAdmin->Platform().AskOpenFile("Import playlist",
+                                        PlaylistFileFilter + std::string(";;All files (*)"), fileName))
         return;
     TVdPlaylists& playlists = *FAdmin->Setup().Playlists();
     const TPlaylistRead read = ReadPlaylistFile(fileName, FAdmin->Data().Songs());
     if (!read.Error.empty()) {
-        Platform().ShowMessage("The playlist could not be imported.\n\n" + read.Error);
+        FAdmin->Platform().ShowMessage("The playlist could not be imported.\n\n" + read.Error);
         return;
     }
     std::string unmatched;
@@ -304,8 +305,8 @@ void TMainForm::ImportPlaylistFile() {
         unmatched += "\n... and " + std::to_string(read.Unmatched.size() - 10) + " more";
     TVdPlaylist* playlist = AddImportedPlaylist(playlists, Utf8ToUtf16(read.Title), read);
     if (!playlist) {
-        Platform().ShowMessage("Nothing was imported: no entry of\n" + fileName +
-                               "\nis a recording of the collection." + unmatched);
+        FAdmin->Platform().ShowMessage("Nothing was imported: no entry of\n" + fileName +
+                                       "\nis a recording of the collection." + unmatched);
         return;
     }
     FAdmin->DoCmd(CommandHref("pl", "open", playlist->MyInstance()));
@@ -315,7 +316,7 @@ void TMainForm::ImportPlaylistFile() {
     if (unmatched.empty())
         ShowNotice(QString::fromStdString(added));
     else
-        Platform().ShowMessage(added + "\n\nThese are not recordings of the collection:" + unmatched);
+        FAdmin->Platform().ShowMessage(added + "\n\nThese are not recordings of the collection:" + unmatched);
 }
 
 // The Downloads window follows the queue, the files and the failures while it is open.

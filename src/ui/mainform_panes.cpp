@@ -459,7 +459,7 @@ void TMainForm::RepositionBar() {
 void TMainForm::CheckPause() {
     QToolButton* pause = FUi->BtnPause;
     if (FAdmin->PlayStatus() == plPaused) {
-        const int64_t now = Platform().TickCount();
+        const int64_t now = FAdmin->Platform().TickCount();
         if (now < PauseBlinkAt) return;
         // While paused the button offers to go on: a blinking "play" sign.
         const bool show = pause->text().isEmpty();

@@ -1,6 +1,6 @@
 #pragma once
 // TPlatform on Qt: message boxes, the clipboard, the event loop and the add-to-playlist dialog.
-// Install it with SetPlatform once the QApplication exists.
+// Make it once the QApplication exists and hand it to the controller.
 
 #include "platform/platform.h"
 

@@ -1,6 +1,5 @@
 #include "xmlstore/xmlbinary.h"
 
-#include "util/files.h"
 #include "xmlstore/streams.h"
 
 #include <algorithm>
@@ -13,10 +12,8 @@ namespace {
 
 // Error codes recorded in LastError when a step fails.
 enum : int32_t {
-    errDeleteExternal = 3,
     errCopyOwnStream = 21,
     errCopySource = 22,
-    errReadExternal = 23,
     errWriteWideText = 234,
 };
 
@@ -45,11 +42,6 @@ TXMLBinaryInfo::~TXMLBinaryInfo() {
 
 void TXMLBinaryInfo::Clear() {
     LastError = 0;
-    if (!ExternalFile.empty() && FileExists_W(ExternalFile)) {
-        DeleteFile_W(ExternalFile);
-        if (FileExists_W(ExternalFile)) LastError = errDeleteExternal;
-    }
-    ExternalFile.clear();
     OwnStream.reset(); // destructors do not throw
     Mode = bmNone;
     Source = nullptr;
@@ -70,21 +62,12 @@ void TXMLBinaryInfo::UpdateStart(int64_t start) {
     if (Mode == bmSource && Start == -2) Start = start;
 }
 
-void TXMLBinaryInfo::SetExternalFile(const std::u16string& fileName) {
-    Clear();
-    Mode = bmFile;
-    ExternalFile = fileName;
-    SetExt(fileName);
-}
-
 int64_t TXMLBinaryInfo::GetSize() const {
     switch (Mode) {
     case bmStream:
         return OwnStream ? OwnStream->Size() : 0;
     case bmSource:
         return Size;
-    case bmFile:
-        return GetFileSize_W(ExternalFile);
     case bmWideText:
         return 2 * static_cast<int64_t>(WideText.size());
     default:
@@ -100,12 +83,11 @@ void TXMLBinaryInfo::SetExt(const std::u16string& text) {
 }
 
 std::u16string TXMLBinaryInfo::GetExt() {
-    if (Ext.empty() && Mode == bmFile) SetExt(ExternalFile);
     if (Mode == bmWideText) Ext = u"WS";
     return Ext;
 }
 
-int32_t TXMLBinaryInfo::SaveToStream(TStream* source, TStream* dest, bool clearExternal, bool rebind) {
+int32_t TXMLBinaryInfo::SaveToStream(TStream* source, TStream* dest, bool rebind) {
     if (Mode == bmNone || !dest) return 0;
     const int64_t p = dest->Position();
     int32_t result = 0;
@@ -135,25 +117,6 @@ int32_t TXMLBinaryInfo::SaveToStream(TStream* source, TStream* dest, bool clearE
             LastError = errCopySource;
         }
         break;
-    case bmFile: {
-        const int64_t n = GetFileSize_W(ExternalFile);
-        try {
-            if (n > 0) {
-                TwsFileStream file(ExternalFile, TwsFileStream::fmOpenRead);
-                result = static_cast<int32_t>(CopyBytes(file, *dest, n));
-            }
-        } catch (const std::bad_alloc&) {
-            throw;
-        } catch (...) {
-            LastError = errReadExternal;
-        }
-        if (clearExternal) {
-            DeleteFile_W(ExternalFile);
-            if (FileExists_W(ExternalFile)) LastError = errDeleteExternal;
-            ExternalFile.clear();
-        }
-        break;
-    }
     case bmWideText:
         try {
             if (!WideText.empty()) dest->Write(WideText.data(), 2 * static_cast<int64_t>(WideText.size()));
@@ -168,34 +131,6 @@ int32_t TXMLBinaryInfo::SaveToStream(TStream* source, TStream* dest, bool clearE
     }
     if (rebind) SetPositionInSource(dest, p, dest->Position() - p);
     return result;
-}
-
-int32_t TXMLBinaryInfo::SaveToFile(TStream* source, const std::u16string& fileName) {
-    if (FileExists_W(fileName)) DeleteFile_W(fileName);
-    try {
-        TwsFileStream file(fileName, TwsFileStream::fmCreate);
-        return SaveToStream(source, &file, false, false);
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (...) {
-        return 0;
-    }
-}
-
-void TXMLBinaryInfo::SaveToExternalFile(const std::u16string& fileName) {
-    if (Mode == bmFile) {
-        // A copy of the owned file under the other name; nothing to do for the file itself.
-        if (fileName != ExternalFile) CopyFile_W(ExternalFile, fileName);
-        return;
-    }
-    SaveToFile(Mode == bmSource ? Source : nullptr, fileName);
-}
-
-void TXMLBinaryInfo::ConvertToExternalFile(const std::u16string& fileName) {
-    // Already living in that file: re-binding would delete the very bytes it points at.
-    if (Mode == bmFile && fileName == ExternalFile) return;
-    SaveToExternalFile(fileName);
-    SetExternalFile(fileName);
 }
 
 } // namespace vdp

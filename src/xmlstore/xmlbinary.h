@@ -11,7 +11,8 @@ namespace vdp {
 
 class TStream;
 
-enum TBinaryMode { bmNone = 0, bmStream = 1, bmSource = 2, bmFile = 3, bmWideText = 4 };
+// Attachment bytes live in memory or in the document's source, never in a file of their own.
+enum TBinaryMode { bmNone = 0, bmStream = 1, bmSource = 2, bmWideText = 4 };
 
 class TXMLBinaryInfo {
 public:
@@ -20,13 +21,11 @@ public:
     TXMLBinaryInfo(const TXMLBinaryInfo&) = delete;
     TXMLBinaryInfo& operator=(const TXMLBinaryInfo&) = delete;
 
-    // Forgets the bytes; an owned external file is deleted. Ext and Info stay.
+    // Forgets the bytes. Ext and Info stay.
     void Clear();
     void SetPositionInSource(TStream* stream, int64_t start, int64_t size);
     // Fixes a start that the reader did not know yet (-2).
     void UpdateStart(int64_t start);
-    // The bytes live in `fileName` from now on, and the attachment owns that file.
-    void SetExternalFile(const std::u16string& fileName);
 
     TBinaryMode GetBinaryMode() const { return Mode; }
     int64_t GetSize() const;
@@ -36,11 +35,8 @@ public:
     std::u16string GetExt();
 
     // Appends the bytes to `dest`; with `rebind` the attachment then points at that copy.
-    // Returns the number of bytes copied from a source stream or file (0 otherwise).
-    int32_t SaveToStream(TStream* source, TStream* dest, bool clearExternal, bool rebind);
-    int32_t SaveToFile(TStream* source, const std::u16string& fileName);
-    void SaveToExternalFile(const std::u16string& fileName);
-    void ConvertToExternalFile(const std::u16string& fileName);
+    // Returns the number of bytes copied from a source stream (0 otherwise).
+    int32_t SaveToStream(TStream* source, TStream* dest, bool rebind);
 
     int32_t LastError = 0;
     TBinaryMode Mode = bmNone;
@@ -50,7 +46,6 @@ public:
     int64_t Start = 0; // -2: not known yet; -3: placeholder made by a type attribute
     std::unique_ptr<TStream> OwnStream;
     std::u16string WideText;
-    std::u16string ExternalFile;
     std::u16string Ext;
 };
 

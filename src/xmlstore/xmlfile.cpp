@@ -170,7 +170,7 @@ void DetachFrom(TXMLNode& root, TStream* old) {
     ForEachAttachment(root, [&](TXMLBinaryInfo& b) {
         if (b.Mode != bmSource || b.Source != old) return;
         auto copy = std::make_unique<TMemoryStream>();
-        b.SaveToStream(nullptr, copy.get(), false, false);
+        b.SaveToStream(nullptr, copy.get(), false);
         std::u16string ext = b.Ext;
         int32_t info = b.Info;
         b.Clear();

@@ -629,20 +629,6 @@ std::string TXMLNode::GetBinaryExt() const {
     return b ? Utf16ToUtf8(b->GetExt()) : std::string();
 }
 
-void TXMLNode::BinarySetExternalFile(const std::u16string& fileName) {
-    if (!Binary()) return;
-    Binary()->SetExternalFile(fileName);
-    Change();
-}
-
-void TXMLNode::BinarySaveToExternalFile(const std::u16string& fileName) {
-    if (TXMLBinaryInfo* b = Binary()) b->SaveToExternalFile(fileName);
-}
-
-void TXMLNode::BinaryConvertToExternalFile(const std::u16string& fileName) {
-    if (TXMLBinaryInfo* b = Binary()) b->ConvertToExternalFile(fileName);
-}
-
 void TXMLNode::CloseFile() {
     if (FExtras) FExtras->DataSource.reset();
 }

@@ -237,9 +237,6 @@ public:
     void UpdateBinaryStart(int64_t start);
     void ClearBinary();
     std::string GetBinaryExt() const;
-    virtual void BinarySetExternalFile(const std::u16string& fileName);
-    virtual void BinarySaveToExternalFile(const std::u16string& fileName);
-    virtual void BinaryConvertToExternalFile(const std::u16string& fileName);
     // Releases DataSource.
     void CloseFile();
 

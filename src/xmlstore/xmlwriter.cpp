@@ -192,7 +192,7 @@ void WriteNode(TXMLNode& node, TWriteBuffer& out, int indent, std::vector<TAttac
                 TStream& stream = out.Stream();
                 ++stream.AttachmentCount;
                 const int64_t start = stream.Position();
-                node.Binary()->SaveToStream(nullptr, &stream, false, copies == nullptr);
+                node.Binary()->SaveToStream(nullptr, &stream, copies == nullptr);
                 if (copies) copies->push_back({node.Binary(), start, stream.Position() - start});
             } else {
                 out.Put(encoded);

@@ -63,14 +63,14 @@ float PeakAt(const TMpg123Api& mpg123, const TPortAudioApi& portAudio, const std
     GSamples = 0;
     test::TFakePlatform platform;
     bool ended = false;
-    TPlayback playback(mpg123, portAudio);
+    TPlayback playback(mpg123, portAudio, platform);
     playback.SetPacing(false);
     playback.SetGain(gain);
     std::string error;
     EXPECT_TRUE(playback.OpenFile(tone, error)) << error;
     EXPECT_TRUE(playback.OpenOutput(error)) << error;
     playback.SetEndProc([&ended] { ended = true; });
-    playback.Start(platform);
+    playback.Start();
     EXPECT_TRUE(test::WaitFor(platform, [&] { return ended; }));
     EXPECT_GT(GSamples.load(), 40000);
     return GPeak.load();
@@ -108,11 +108,11 @@ TEST(PlaybackPosition, APauseLosesNothingTheDeviceStillHeld) {
     {
         test::TFakePlatform platform;
         bool ended = false;
-        TPlayback playback(mpg123, portAudio);
+        TPlayback playback(mpg123, portAudio, platform);
         ASSERT_TRUE(playback.OpenFile(tone, error)) << error;
         ASSERT_TRUE(playback.OpenOutput(error)) << error;
         playback.SetEndProc([&ended] { ended = true; });
-        playback.Start(platform);
+        playback.Start();
         ASSERT_TRUE(test::WaitFor(platform, [] { return GSamples.load() >= 22050L * GChannels; }));
         EXPECT_EQ(playback.PositionFrames(), 0); // handed over, not yet heard
         playback.Pause();

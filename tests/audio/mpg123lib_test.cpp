@@ -53,7 +53,7 @@ protected:
     }
 
     TFakePlatform P;
-    TPortAudioMpg123Library Lib;
+    TPortAudioMpg123Library Lib{P};
     std::string Tone;
     std::thread::id MainThread = std::this_thread::get_id();
 };
@@ -229,7 +229,7 @@ TEST_F(Mpg123LibTest, AMissingLibraryFailsToLoadWithOneReport) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
         P.Messages.clear();
-        TPortAudioMpg123Library lib(c.Files);
+        TPortAudioMpg123Library lib(P, c.Files);
         EXPECT_FALSE(lib.Load());
         EXPECT_NE(lib.LastError(), "");
         ASSERT_FALSE(P.Messages.empty());

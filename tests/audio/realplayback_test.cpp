@@ -44,7 +44,7 @@ protected:
     }
 
     TFakePlatform P;
-    TUos Uos{std::make_unique<TPortAudioMpg123Library>()};
+    TUos Uos{std::make_unique<TPortAudioMpg123Library>(P)};
     std::vector<TUosStatus> Statuses;
     std::string Tone, Short;
 };
@@ -120,7 +120,7 @@ TEST_F(RealUosTest, BadFilesLeaveThePlayerAvailable) {
 TEST(RealUos, AMissingLibraryLeavesThePlayerUnusableWithoutACrash) {
     TFakePlatform p;
     TUos uos(std::make_unique<TPortAudioMpg123Library>(
-        TAudioLibraryFiles{.PortAudio = "libportaudio-missing.so.2"}));
+        p, TAudioLibraryFiles{.PortAudio = "libportaudio-missing.so.2"}));
     uos.Play("/nonexistent.mp3");
     EXPECT_EQ(uos.Status(), usErrorLib);
     const size_t shown = p.Messages.size();
@@ -138,7 +138,8 @@ protected:
         const std::string base = "http://127.0.0.1:8080/audio/";
         F.ShipSongs({{"n0001", "Alpha song", "Alpha", {base + "0001/a.mp3"}},
                      {"n0002", "Bravo song", "Bravo", {base + "0002/b.mp3"}}});
-        F.Admin = std::make_unique<TVdAdmin>(F.Paths, std::make_unique<TPortAudioMpg123Library>());
+        F.Admin = std::make_unique<TVdAdmin>(F.Platform, F.Paths,
+                                             std::make_unique<TPortAudioMpg123Library>(F.Platform));
         A = F.Admin.get();
         A->SetView(&F.View);
         F.View.OnNote = [this](const test::TNote& note) {

@@ -41,7 +41,7 @@ protected:
     void Renew() {
         Uos.reset();
         Fake.RunPosted(); // end calls of the old player find it gone
-        Audio = std::make_shared<TFakeAudioState>();
+        Audio = std::make_shared<TFakeAudioState>(Fake);
         Uos = std::make_unique<TUos>(std::make_unique<TFakeAudioLibrary>(Audio));
         Watch();
         Seen.clear();
@@ -73,7 +73,7 @@ protected:
 
     TFakePlatform Fake;
     TTempDir Temp;
-    std::shared_ptr<TFakeAudioState> Audio = std::make_shared<TFakeAudioState>();
+    std::shared_ptr<TFakeAudioState> Audio = std::make_shared<TFakeAudioState>(Fake);
     std::unique_ptr<TUos> Uos = std::make_unique<TUos>(std::make_unique<TFakeAudioLibrary>(Audio));
     std::vector<TUosStatus> Seen; // every status reported through OnStatus
 };

@@ -57,7 +57,7 @@ TEST(Admin, OnlyOneControllerAtATimeHoldsTheDataFolder) {
     const std::string setupBefore = FileToString(first.SetupFileName());
     const std::string songsBefore = FileToString(first.DataFileName());
     {
-        TVdAdmin second(f.Paths, std::make_unique<test::TFakeAudioLibrary>(f.Audio));
+        TVdAdmin second(f.Platform, f.Paths, std::make_unique<test::TFakeAudioLibrary>(f.Audio));
         EXPECT_FALSE(second.HasDataLock());
         ASSERT_EQ(f.Platform.Messages.size(), 1u);
         EXPECT_NE(f.Platform.Messages[0].find("already running"), std::string::npos);

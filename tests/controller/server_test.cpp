@@ -44,6 +44,7 @@ TEST(ServerTest, TransfersTakeTheirTimeOutsFromTheSettingsAndEndWhenTheWindowClo
     EXPECT_EQ(control.Options.StallTimeoutMs, defaults.StallTimeoutMs);
     ASSERT_TRUE(control.Cancelled);
     EXPECT_FALSE(control.Cancelled());
+    EXPECT_EQ(control.Events, &f.Platform) << "the window's events run while a transfer waits";
 
     admin.Setup().FOCN("connect_timeout", "")->SetValue("3");
     admin.Setup().FOCN("stall_timeout", "")->SetValue("-5"); // not above 0: the default stays

@@ -174,9 +174,11 @@ TEST_F(HttpTest, RedirectTargetIsNeverAsked) {
 }
 
 TEST_F(HttpTest, WindowEventsRunWhileWaiting) {
-    const int before = Fake.ProcessMessagesCalls;
-    EXPECT_EQ(Get("/slow").first, 200);
-    EXPECT_GT(Fake.ProcessMessagesCalls, before);
+    TTransferControl control = Quick();
+    control.Events = &Fake;
+    TMemoryStream response;
+    EXPECT_EQ(DownloadHTTP2Stream(S.Url("/slow"), response, control), 200);
+    EXPECT_GT(Fake.ProcessMessagesCalls, 0);
 }
 
 TEST_F(HttpTest, ProgressReachesTheCaller) {

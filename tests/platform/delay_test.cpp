@@ -13,24 +13,22 @@ namespace {
 
 class DelayTest : public ::testing::Test {
 protected:
-    void SetUp() override { ResetQuickClicks(); }
-    void TearDown() override { ResetQuickClicks(); }
     test::TFakePlatform Fake;
 };
 
 TEST_F(DelayTest, RunsTheFullTimeWhilePumpingEvents) {
     bool posted = false;
     Fake.PostToMain([&] { posted = true; });
-    const int64_t start = GetTickCount64();
-    EXPECT_TRUE(Delay(100));
-    EXPECT_EQ(GetTickCount64() - start, 100);
+    const int64_t start = GetTickCount64(Fake);
+    EXPECT_TRUE(Delay(Fake, 100));
+    EXPECT_EQ(GetTickCount64(Fake) - start, 100);
     EXPECT_EQ(Fake.ProcessMessagesCalls, 10);
     EXPECT_TRUE(posted);
 }
 
 TEST_F(DelayTest, NothingToWaitFor) {
     for (int64_t ms : {0, -5})
-        EXPECT_TRUE(Delay(ms)) << ms;
+        EXPECT_TRUE(Delay(Fake, ms)) << ms;
     EXPECT_EQ(Fake.ProcessMessagesCalls, 0);
 }
 
@@ -39,15 +37,15 @@ TEST_F(DelayTest, AnInnerDelayEndsTheOuterOne) {
     int innerCalls = 0;
     Fake.OnProcessMessages = [&] {
         if (innerCalls++ > 0) return; // only the first event starts a nested wait
-        innerResult = Delay(30);
+        innerResult = Delay(Fake, 30);
     };
-    EXPECT_FALSE(Delay(1000));
+    EXPECT_FALSE(Delay(Fake, 1000));
     EXPECT_TRUE(innerResult);
     // One pump of the outer wait, three of the inner one; then the outer stops at once.
     EXPECT_EQ(Fake.ProcessMessagesCalls, 4);
 
     Fake.OnProcessMessages = nullptr;
-    EXPECT_TRUE(Delay(20)); // the shared flag does not stay cleared
+    EXPECT_TRUE(Delay(Fake, 20)); // the shared flag does not stay cleared
 }
 
 // The job runs on its own thread while events keep coming: here it waits for the events
@@ -57,6 +55,7 @@ TEST_F(DelayTest, AJobBesideEventsLetsThemRunAndPassesItsFailureOn) {
     int ticks = 0;
     Fake.OnProcessMessages = [&] { ++events; };
     RunBesideEvents(
+        Fake,
         [&] {
             while (events < 3)
                 std::this_thread::yield();
@@ -65,12 +64,13 @@ TEST_F(DelayTest, AJobBesideEventsLetsThemRunAndPassesItsFailureOn) {
     EXPECT_GE(events.load(), 3);
     EXPECT_EQ(ticks, events.load());
 
-    EXPECT_THROW(RunBesideEvents([] { throw std::runtime_error("job failed"); }), std::runtime_error);
+    EXPECT_THROW(RunBesideEvents(Fake, [] { throw std::runtime_error("job failed"); }), std::runtime_error);
 
     // Events that raise: the job is told to end, waited for, and the exception goes on.
     std::atomic<bool> aborted{false}, jobEnded{false};
     Fake.OnProcessMessages = [] { throw std::logic_error("event failed"); };
     EXPECT_THROW(RunBesideEvents(
+                     Fake,
                      [&] {
                          while (!aborted)
                              std::this_thread::yield();
@@ -101,7 +101,7 @@ TEST_F(DelayTest, IgnoreQuickClicksSequence) {
     int i = 0;
     for (const auto& s : steps) {
         Fake.NowMs += s.AdvanceMs;
-        EXPECT_EQ(IgnoreQuickClicks(s.Key, s.Interval), s.Ignored) << "step " << i;
+        EXPECT_EQ(IgnoreQuickClicks(Fake, s.Key, s.Interval), s.Ignored) << "step " << i;
         ++i;
     }
 }
@@ -125,8 +125,8 @@ TEST_F(DelayTest, OpenURLPassesOnlyWebLinks) {
     };
     for (const auto& c : cases) {
         Fake.OpenedURLs.clear();
-        ResetQuickClicks();
-        OpenURL(c.Url);
+        ResetQuickClicks(Fake);
+        OpenURL(Fake, c.Url);
         if (c.Opened) {
             EXPECT_EQ(Fake.OpenedURLs, std::vector<std::string>{c.Url});
         } else {
@@ -137,11 +137,11 @@ TEST_F(DelayTest, OpenURLPassesOnlyWebLinks) {
 
 TEST_F(DelayTest, OpenURLIgnoresAQuickRepeat) {
     const std::string url = "https://example.org/";
-    OpenURL(url);
-    OpenURL(url);
+    OpenURL(Fake, url);
+    OpenURL(Fake, url);
     EXPECT_EQ(Fake.OpenedURLs.size(), 1u);
     Fake.NowMs += 1001;
-    OpenURL(url);
+    OpenURL(Fake, url);
     EXPECT_EQ(Fake.OpenedURLs.size(), 2u);
 }
 

@@ -45,7 +45,10 @@ std::string Joined(const std::vector<std::string>& lines) {
 // A settings document bound to a file in a fresh folder, reloadable to see what reached the disk.
 class SetupFile : public ::testing::Test {
 protected:
-    SetupFile() { Setup.FileName = W(Dir.File("setup.db")); }
+    SetupFile() {
+        Setup.FileName = W(Dir.File("setup.db"));
+        Setup.UsePlatform(Platform);
+    }
 
     std::unique_ptr<TVdSetup> Reloaded() {
         auto back = std::make_unique<TVdSetup>();

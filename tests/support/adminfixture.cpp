@@ -55,7 +55,8 @@ TVdAdmin& TAdminFixture::Start() {
 }
 
 std::unique_ptr<TVdAdmin> TAdminFixture::NewController() {
-    return std::make_unique<TVdAdmin>(Paths, std::make_unique<TFakeAudioLibrary>(Audio),
+    return std::make_unique<TVdAdmin>(Desktop ? *Desktop : Platform, Paths,
+                                      std::make_unique<TFakeAudioLibrary>(Audio),
                                       RealHttp ? nullptr : Http.Borrow());
 }
 

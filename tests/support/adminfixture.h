@@ -51,7 +51,9 @@ public:
 
     TTempDir Home;
     TFakePlatform Platform;
-    std::shared_ptr<TFakeAudioState> Audio = std::make_shared<TFakeAudioState>();
+    // The controllers' desktop instead of Platform, when set (not owned).
+    TPlatform* Desktop = nullptr;
+    std::shared_ptr<TFakeAudioState> Audio = std::make_shared<TFakeAudioState>(Platform);
     // Every transfer of the controllers started from here, unless RealHttp.
     TFakeHttpClient Http;
     // The controller gets the libcurl client instead, for tests against real servers.

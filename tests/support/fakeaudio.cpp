@@ -64,7 +64,7 @@ void TFakeAudioState::EndPlayer() {
     Player.Started = false;
     Player.Paused = false;
     if (!Player.OnEnd) return;
-    Platform().PostToMain(std::move(Player.OnEnd));
+    MainThread.PostToMain(std::move(Player.OnEnd));
     Player.OnEnd = nullptr;
     ++EndCallsPosted;
 }

@@ -3,7 +3,7 @@
 //
 // The test keeps the shared state and hands the library itself to the player:
 //
-//     auto audio = std::make_shared<TFakeAudioState>();
+//     auto audio = std::make_shared<TFakeAudioState>(platform);
 //     TUos player(std::make_unique<TFakeAudioLibrary>(audio));
 //     audio->LengthSeconds = 3;               // knobs: set before the call that reads them
 //     player.Play(file);                      // audio->Player now shows what plays
@@ -13,11 +13,12 @@
 //
 // The state outlives the library, so a test can still look at it after the player is gone.
 // Like the real library, the end call of a recording is delivered exactly once, through
-// Platform().PostToMain (so a TFakePlatform must be installed), when that recording ends for any
+// the main thread's platform that the state was given (PostToMain), when that recording ends for any
 // reason: FinishPlayback, AdvanceSeconds past the end, Stop, the next Open or Unload; a
 // recording started without its output ends at once. Main thread only.
 
 #include "audio/audiolib.h"
+#include "platform/platform.h"
 
 #include <cstdint>
 #include <functional>
@@ -55,6 +56,10 @@ struct TFakeAudioPlayer {
 };
 
 struct TFakeAudioState {
+    // End calls are posted to `mainThread`.
+    explicit TFakeAudioState(TPlatform& mainThread) : MainThread(mainThread) {}
+    TPlatform& MainThread;
+
     // --- knobs
     bool LoadWorks = true;              // false: Load fails
     bool PlayerWorks = true;            // false: Open answers NoPlayer
@@ -105,7 +110,7 @@ struct TFakeAudioState {
 
 class TFakeAudioLibrary : public TAudioLibrary {
 public:
-    explicit TFakeAudioLibrary(std::shared_ptr<TFakeAudioState> state = std::make_shared<TFakeAudioState>());
+    explicit TFakeAudioLibrary(std::shared_ptr<TFakeAudioState> state);
 
     bool Load() override;
     void Unload() override;

@@ -7,6 +7,7 @@ namespace vdp::test {
 TFakeController::TFakeController(const std::u16string& db) {
     FData.Load(db);
     FSetup.SongsSource = [this] { return FData.Songs(); };
+    FSetup.UsePlatform(Desktop);
 }
 
 int TFakeController::CountOf(const std::string& name) const {

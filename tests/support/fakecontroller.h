@@ -13,6 +13,7 @@
 #include "controller/controller.h"
 #include "settings/vdsetup.h"
 #include "songs/vddata.h"
+#include "support/fakeplatform.h"
 
 #include <string>
 #include <vector>
@@ -38,6 +39,9 @@ public:
 
     TVdData& Data() override { return FData; }
     TVdSetup& Setup() override { return FSetup; }
+    // The scripted desktop the window's dialogs and clock go through.
+    TPlatform& Platform() override { return Desktop; }
+    TFakePlatform Desktop;
     void SetView(TVdView* view) override { View = view; }
     void SetListener(TVdView*) override {}
     bool CloseQuery() override;

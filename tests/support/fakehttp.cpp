@@ -115,7 +115,7 @@ int TFakeHttpClient::Transfer(THttpCall call, const std::string& url, const TTra
         done += count;
         if (control.Progress) control.Progress(done, size, url);
         if (done < arriving) {
-            Platform().ProcessMessages();
+            if (control.Events) control.Events->ProcessMessages();
             if (cancelled()) return HttpClientError;
         }
     }

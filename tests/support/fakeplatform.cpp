@@ -6,12 +6,8 @@
 
 namespace vdp::test {
 
-TFakePlatform::TFakePlatform() {
-    SetPlatform(this);
-}
-TFakePlatform::~TFakePlatform() {
-    SetPlatform(nullptr);
-}
+TFakePlatform::TFakePlatform() = default;
+TFakePlatform::~TFakePlatform() = default;
 
 void TFakePlatform::ShowMessage(const std::string& text) {
     Messages.push_back(text);

@@ -19,7 +19,6 @@ namespace vdp::test {
 
 class TFakePlatform : public TPlatform {
 public:
-    // Installs itself as the platform in force; the previous default returns on destruction.
     TFakePlatform();
     ~TFakePlatform() override;
 

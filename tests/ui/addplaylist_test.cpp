@@ -51,19 +51,18 @@ TEST(AddPlaylistDialogTest, TakesTheDarkPagesOfTheWindowBelow) {
 class AddPlaylistTest : public ::testing::Test {
 protected:
     AddPlaylistTest() {
+        F.Desktop = &Desktop;
         A = &F.Start();
         Road = A->Setup().Playlists()->CreatePlaylist(u"Road");
         Media = F.Song("n0002")->GetMedia(0);
         F.PlaceRecording(Media);
-        SetPlatform(&Desktop);
     }
-    ~AddPlaylistTest() override { SetPlatform(&F.Platform); }
 
+    TQtPlatform Desktop;
     TAdminFixture F;
     TVdAdmin* A = nullptr;
     TVdPlaylist* Road = nullptr;
     TVdMedia* Media = nullptr;
-    TQtPlatform Desktop;
 };
 
 TEST_F(AddPlaylistTest, ClickEscapeOrCancelEachCloseTheDialog) {

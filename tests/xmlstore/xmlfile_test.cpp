@@ -307,7 +307,7 @@ TEST(XmlFile, AttachmentsSurviveStreamedSavesAndCompressedLoads) {
     ASSERT_TRUE(pic->HasBinary());
     EXPECT_EQ(pic->Binary()->Info, -4);
     TMemoryStream bytes;
-    pic->Binary()->SaveToStream(nullptr, &bytes, false, false);
+    pic->Binary()->SaveToStream(nullptr, &bytes, false);
     EXPECT_EQ(bytes.Data(), blob);
 }
 
@@ -442,7 +442,7 @@ TEST(XmlFile, AFailedStreamedSaveLeavesAttachmentsAsTheyWere) {
     EXPECT_EQ(b->GetBinaryMode(), bmSource);
     EXPECT_EQ(b->Source, doc.DataSource());
     TMemoryStream bytes;
-    b->SaveToStream(nullptr, &bytes, false, false);
+    b->SaveToStream(nullptr, &bytes, false);
     EXPECT_EQ(bytes.Data(), std::string(4000, 'z'));
 }
 
