@@ -39,6 +39,7 @@ fi
 
 expected=(
   bin/vdp bin/vdp-tool bin/vdp-server
+  libexec/veladrin-player/vdp-pdf
   share/veladrin-player/vd.db
   share/applications/$app_id.desktop
   share/metainfo/$app_id.metainfo.xml
@@ -63,8 +64,8 @@ missing=$(comm -23 "$work/expected" "$work/installed")
 extra=$(comm -13 "$work/expected" "$work/installed" | grep -v '^share/veladrin-player/demo/' || true)
 [ -z "$extra" ] || fail "installed but not expected:"$'\n'"$extra"
 ! grep -q 'signing-key\|\.pem$' "$work/installed" || fail "a private key was installed"
-for program in vdp vdp-tool vdp-server; do
-  [ -x "$prefix/bin/$program" ] || fail "bin/$program is not executable"
+for program in bin/vdp bin/vdp-tool bin/vdp-server libexec/veladrin-player/vdp-pdf; do
+  [ -x "$prefix/$program" ] || fail "$program is not executable"
 done
 echo "install: $(wc -l <"$work/installed") files in place"
 
@@ -101,6 +102,10 @@ cd "$work"
 found=$("$prefix/bin/vdp-tool" search "$prefix/share/veladrin-player/vd.db" 12 | head -n 1)
 case "$found" in 0012\ *) ;; *) fail "the installed vdp-tool did not find song 12 (got '$found')" ;; esac
 "$prefix/bin/vdp-server" --help 2>/dev/null || fail "the installed vdp-server --help failed"
+# The installed tool finds its PDF writer from its own folder.
+"$prefix/bin/vdp-tool" pdf "$prefix/share/veladrin-player/vd.db" 12 "$work/song.pdf" ||
+  fail "the installed vdp-tool could not write a PDF"
+[ "$(head -c 5 "$work/song.pdf")" = "%PDF-" ] || fail "the installed vdp-tool's PDF is not one"
 
 # The installed database becomes its plain-text form, which the program reads as well: the copy
 # the program starts from must then be this one, not one of the build tree.

@@ -1,28 +1,34 @@
 #include "tool_pdf.h"
 
-#include "ui/songprint.h"
+#include "util/exepath.h"
+#include "util/process.h"
+#include "util/strutil.h"
 
-#include <QGuiApplication>
-
-#include <memory>
+#include <unistd.h>
 
 namespace vdp {
 
-bool ToolCanWritePdf() {
-    return true;
+std::string PdfWriterPath() {
+    return Utf16ToUtf8(ExeDir()) + "../libexec/veladrin-player/vdp-pdf";
 }
 
 bool WriteToolPdf(const std::string& html, const std::string& title, const std::string& fileName,
                   std::string& error) {
-    // Fonts and text shaping need a GUI application; the offscreen platform has no display.
-    std::unique_ptr<QGuiApplication> app;
-    if (!QGuiApplication::instance()) {
-        static int argc = 3;
-        static char name[] = "vdp-tool", option[] = "-platform", platform[] = "offscreen";
-        static char* argv[] = {name, option, platform, nullptr};
-        app = std::make_unique<QGuiApplication>(argc, argv);
+    const std::string writer = PdfWriterPath();
+    if (access(writer.c_str(), X_OK) != 0) {
+        error = "the PDF writer " + writer + " is not installed (it comes with the window's build)";
+        return false;
     }
-    return WriteSongPdf(html, QString::fromStdString(title), QString::fromStdString(fileName), error);
+    std::string errors;
+    const int status = RunWithInput(writer, {title, fileName}, html, errors);
+    if (status == 0) return true;
+    while (!errors.empty() && (errors.back() == '\n' || errors.back() == '\r'))
+        errors.pop_back();
+    if (status < 0)
+        error = "the PDF writer " + writer + " could not be started";
+    else
+        error = errors.empty() ? "the PDF writer failed (status " + std::to_string(status) + ")" : errors;
+    return false;
 }
 
 } // namespace vdp

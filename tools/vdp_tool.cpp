@@ -210,7 +210,6 @@ void RunPage(const TArgs& args) {
 
 // The song page for paper as a PDF file: pdf DB NNNN OUT [--setup SETUP].
 void RunPdf(const TArgs& args) {
-    if (!ToolCanWritePdf()) throw EToolError("this vdp-tool was built without Qt, which lays out PDF pages");
     std::string setupFile, mediaDir;
     ReadPageOptions(args, 3, setupFile, mediaDir);
     if (!mediaDir.empty()) throw EUsageError("pdf takes no \"--media\"");
