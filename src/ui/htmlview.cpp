@@ -283,8 +283,13 @@ void THtmlView::LoadHtml(const QString& html) {
     FDocumentText = html;
     ++FLoads;
     const QString shown = KeepNobrCells(CompleteEntities(html));
+    // setHtml puts the document's default margins back; ours go in within the same edit, so the
+    // page is laid out once, with them, rather than a second time for the changed root frame.
+    QTextCursor edit(document());
+    edit.beginEditBlock();
     setHtml(FDark ? DarkPageColours(shown) : shown);
     ApplyMargins();
+    edit.endEditBlock();
     viewport()->update();
     // A screen reader reads the new page's links.
     if (QAccessible::isActive())

@@ -152,7 +152,8 @@ void TMainForm::FitSongHead() {
     const int beside = hvHead->viewport()->width() - (number->isVisibleTo(this) ? 0 : number->maximumWidth());
     const auto fits = [&](int columns) {
         const int width = columns > 0 ? beside + number->maximumWidth() : beside;
-        document->setTextWidth(width);
+        // Each new width lays the whole head out again: only when it changes.
+        if (document->textWidth() != width) document->setTextWidth(width);
         return document->idealWidth() <= width;
     };
     const int margins = FUi->SongTopLayout->contentsMargins().top() +
