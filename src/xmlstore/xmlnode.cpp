@@ -48,8 +48,11 @@ bool SplitPath(std::string_view path, std::string& head, std::string& rest) {
 // ---------------------------------------------------------------- TNodeSlots
 
 namespace {
+// A list's first allocation has room for four: the heap's smallest block holds that many
+// anyway, and most elements with children have a few.
+constexpr uint32_t FirstSlots = 4;
 size_t SlotCapacity(uint32_t count) {
-    return count == 0 ? 0 : std::bit_ceil(count);
+    return count == 0 ? 0 : std::bit_ceil(std::max(count, FirstSlots));
 }
 } // namespace
 
@@ -78,7 +81,7 @@ void TNodeSlots::push_back(TXMLNode* node) {
 void TNodeSlots::insert(size_t i, TXMLNode* node) {
     if (FCount == UINT32_MAX) throw std::length_error("too many child nodes");
     if (FCount == SlotCapacity(FCount)) {
-        const size_t grown = FCount == 0 ? 1 : size_t(FCount) * 2;
+        const size_t grown = FCount == 0 ? FirstSlots : size_t(FCount) * 2;
         auto* data = static_cast<TXMLNode**>(std::realloc(FData, grown * sizeof(TXMLNode*)));
         if (!data) throw std::bad_alloc();
         FData = data;

@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <new>
 #include <optional>
 #include <unordered_set>
@@ -21,7 +22,8 @@ namespace vdp {
 
 namespace {
 
-constexpr int64_t ReadBufferSize = 5000;
+// Large enough that few texts run past its end (each of those is copied once more).
+constexpr int64_t ReadBufferSize = 64 * 1024;
 // Deeper nesting than this is hostile input, not a document: stop before the stack runs out.
 constexpr int MaxDepth = 1000;
 // Bounds on what hostile text can make the reader hold, far above any real document (the
@@ -61,7 +63,8 @@ struct TReader {
     explicit TReader(TStream& stream) : Stream(stream) {}
 
     TStream& Stream;
-    char Buf[ReadBufferSize];
+    std::unique_ptr<char[]> BufMemory = std::make_unique<char[]>(ReadBufferSize);
+    char* const Buf = BufMemory.get();
     int64_t Pos = 0;
     int64_t Fill = 0;
     std::string Tag;
@@ -443,9 +446,11 @@ void TReader::ReadContentTag(TXMLNode& node, size_t level) {
         Error = "Binary data not followed by closing tag";
         return;
     }
-    if (StartsWith(Tag, "<?")) return;
+    // Tag begins with "<".
+    const char second = Tag.size() > 1 ? Tag[1] : '\0';
+    if (second == '?') return;
     if (!CountElement()) return;
-    if (StartsWith(Tag, "<!")) {
+    if (second == '!') {
         if (TXMLNode* comment = node.AddNewNode("!")) comment->SetValue(Tag);
         return;
     }

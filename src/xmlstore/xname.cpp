@@ -12,14 +12,32 @@ namespace {
 
 // ---- the shared names: an open-addressed table read without a lock, added to under one.
 // Entries are never removed: they live as long as the program.
-constexpr size_t NameSlots = 4096;
-constexpr size_t MaxSharedNames = 2048;
+// Room for every song name of a collection numbered to 9999 besides the others: a song
+// database's names are shared, never a heap copy each.
+constexpr size_t NameSlots = 32768;
+constexpr size_t MaxSharedNames = 16384;
 constexpr size_t MaxSharedLength = 64;
+
+struct TPool {
+    TPool() : Room(static_cast<std::string*>(::operator new(MaxSharedNames * sizeof(std::string)))) {}
+    ~TPool() {
+        for (size_t i = 0; i < Made; ++i)
+            Room[i].~basic_string();
+        ::operator delete(Room);
+    }
+    std::string* get() const { return Room; }
+    std::string& Add(std::string_view s) { return *new (Room + Made++) std::string(s); }
+
+    std::string* Room;
+    size_t Made = 0;
+};
 
 struct TNameTable {
     std::atomic<const std::string*> Slots[NameSlots] = {};
-    // The shared copies, side by side: a string inside this array is a shared name already.
-    std::unique_ptr<std::string[]> Pool = std::make_unique<std::string[]>(MaxSharedNames);
+    // The shared copies, side by side: a string inside this array is a shared name already. Its
+    // room is taken whole and each copy made in place as it comes, so that the pages of the
+    // room not used yet never become part of the program's memory.
+    TPool Pool;
     std::mutex Lock;
     size_t Count = 0;
 };
@@ -55,10 +73,8 @@ const std::string* SharedName(std::string_view s) {
         if (entry && *entry == s) return entry;
         if (entry) continue;
         if (table.Count >= MaxSharedNames) return nullptr;
-        std::string& copy = table.Pool[table.Count];
-        copy.assign(s);
+        entry = &table.Pool.Add(s);
         ++table.Count;
-        entry = &copy;
         slot.store(entry, std::memory_order_release);
         return entry;
     }

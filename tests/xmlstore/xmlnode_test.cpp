@@ -422,16 +422,17 @@ TEST(XName, ThreadsShareOneCopyPerName) {
 
 TEST(XName, PastTheTablesBoundNamesAreOwned) {
     // Hostile text can hold any number of distinct names: the table stops growing, and the
-    // names past it are kept by their nodes.
+    // names past it are kept by their nodes. Before that, the table takes every song name of a
+    // collection numbered to 9999 besides the other names of the documents.
     int shared = 0;
     std::vector<TXName> names;
-    for (int i = 0; i < 10000 && (names.empty() || names.back().Shared()); ++i) {
+    for (int i = 0; i < 100000 && (names.empty() || names.back().Shared()); ++i) {
         names.emplace_back("bound-" + std::to_string(i));
         shared += names.back().Shared();
     }
     ASSERT_FALSE(names.back().Shared());
-    EXPECT_GT(shared, 1000);
-    EXPECT_LT(shared, 10000);
+    EXPECT_GT(shared, 10000);
+    EXPECT_LT(shared, 100000);
     const std::string last = "bound-" + std::to_string(names.size() - 1);
     EXPECT_EQ(names.back(), last);
     EXPECT_EQ(names.back(), TXName(last));
