@@ -7,6 +7,7 @@
 #include "util/strutil.h"
 
 #include <exception>
+#include <optional>
 
 namespace vdp {
 
@@ -17,6 +18,29 @@ bool AllDigits(std::string_view text) {
     for (char c : text)
         if (c < '0' || c > '9') return false;
     return true;
+}
+
+// A title is made of the first line that ends at its ninth character or later (shorter first
+// lines take the next one with them), or of the whole text: of `text`, in UTF-16, that part.
+std::u16string TitleSourceW(std::u16string t) {
+    const size_t cr = t.find(u'\r', 9);
+    if (cr != std::u16string::npos) t.resize(cr);
+    return t;
+}
+
+// The same from UTF-8, converting only that part: a song list made of 5,018 titles need not
+// convert 5,018 whole lyrics. A UTF-8 "\r" is never inside a longer sequence, and no character
+// takes fewer bytes than UTF-16 units, so a line break at byte 9 or later is a candidate, its
+// UTF-16 place that of the converted text before it. Text that is not UTF-8 before that point is
+// taken as Latin-1, whole, as the node's wide value is; nullopt asks for that.
+std::optional<std::u16string> TitleSourceW(std::string_view text) {
+    std::u16string wide;
+    for (size_t from = 9; (from = text.find('\r', from)) != std::string_view::npos; ++from) {
+        if (!TryUtf8ToUtf16(text.substr(0, from), wide)) return std::nullopt;
+        if (wide.size() >= 9) return wide;
+    }
+    if (!TryUtf8ToUtf16(text, wide)) return std::nullopt;
+    return wide;
 }
 
 } // namespace
@@ -82,10 +106,19 @@ int TVdSong::Number() const {
 
 std::u16string TVdSong::TitleW() const {
     const TSongField& lyrics = SearchedField(stLyrics);
-    std::u16string t = WVal(lyrics.Name, u"");
-    if (t.empty()) t = WVal(lyrics.Fallback, u"");
-    size_t cr = t.find(u'\r', 9);
-    if (cr != std::u16string::npos) t.resize(cr);
+    const TXMLNode* source = ChildByName(lyrics.Name);
+    if (!source || source->Value().empty()) source = ChildByName(lyrics.Fallback);
+    std::u16string t;
+    // A value stored escaped ("e=x") is decoded by Val first; so is one that is not UTF-8.
+    std::optional<std::u16string> first;
+    if (source && source->GetAttribute("e") != "x") first = TitleSourceW(source->Value());
+    if (first) {
+        t = std::move(*first);
+    } else {
+        t = WVal(lyrics.Name, u"");
+        if (t.empty()) t = WVal(lyrics.Fallback, u"");
+        t = TitleSourceW(std::move(t));
+    }
     size_t firstReplaced = std::u16string::npos;
     for (size_t i = 0; i < t.size(); ++i) {
         if (t[i] >= 32) continue;

@@ -57,6 +57,17 @@ TEST(VdSong, TitlesFromTheFirstLines) {
         {"", "Only secondary\r\nx", "Only secondary"},
         {"a\tb  c", "", "a / b c"},
         {"", "", ""},
+        // Nine characters, not bytes: a line of six letters in nine bytes takes the next with it.
+        {"\xc3\x81m\xc3\xa1r \xc3\xa1\r\nnext\r\nthird", "", "\xc3\x81m\xc3\xa1r \xc3\xa1 / next"},
+        // A letter beyond the first plane counts two: 4 x 2 + 1 reaches nine, 3 x 2 + 1 does not.
+        {"\xf0\x9d\x84\x9e\xf0\x9d\x84\x9e\xf0\x9d\x84\x9e\xf0\x9d\x84\x9ex\r\nrest", "",
+         "\xf0\x9d\x84\x9e\xf0\x9d\x84\x9e\xf0\x9d\x84\x9e\xf0\x9d\x84\x9ex"},
+        {"\xf0\x9d\x84\x9e\xf0\x9d\x84\x9e\xf0\x9d\x84\x9ex\r\nrest", "",
+         "\xf0\x9d\x84\x9e\xf0\x9d\x84\x9e\xf0\x9d\x84\x9ex / rest"},
+        // Not UTF-8 in the first line: the text is read as Latin-1.
+        {"Amar praner \xff\r\nnext", "", "Amar praner \xc3\xbf"},
+        // A bad byte in a later line leaves the first line's letters as they are written.
+        {"Amar pr\xc3\xa1ner\r\nbad \xff", "", "Amar pr\xc3\xa1ner"},
     };
     for (const auto& c : cases) {
         TVdSong* s = AddSong(db, "n0001");
