@@ -13,40 +13,60 @@ rounds="${1:-9}"
 LOCK=/tmp/vdp-build.lock
 flock "$LOCK" bash -c 'cmake --preset bench >/dev/null && cmake --build --preset bench --target vdp vdp_minimal_window vdp_window_bench vdp-sample-db'
 
-flock "$LOCK" xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
-  rounds=$1
-  ms_now() { echo $(( $(date +%s%N) / 1000000 )); }
-  # Starts a program, waits for its ready file, stops it; prints the milliseconds to ready.
-  kept=$(mktemp -d /tmp/vdp-bench-kept.XXXXXX)
-  # start_once PROGRAM [HOME]: without HOME a fresh one, removed afterwards.
-  start_once() {
-    local ready home t0 t1 pid
-    ready=$(mktemp -u /tmp/vdp-bench-ready.XXXXXX)
-    home=${2:-$(mktemp -d /tmp/vdp-bench-home.XXXXXX)}
-    t0=$(ms_now)
-    XDG_DATA_HOME="$home" VDP_READY_FILE="$ready" "$1" >/dev/null 2>&1 & pid=$!
-    while [ ! -f "$ready" ]; do sleep 0.002; done
-    t1=$(ms_now)
-    kill -TERM $pid; wait $pid 2>/dev/null || true
-    rm -f "$ready"
-    [ -n "${2:-}" ] || rm -rf "$home"
-    echo $((t1 - t0))
-  }
-  median() { sort -n | awk "{a[NR]=\$1} END {print a[int((NR+1)/2)]}"; }
-  start_once build/bench/bin/vdp "$kept" >/dev/null # warm the file cache, make the kept home
-  start_once build/bench/bin/vdp_minimal_window >/dev/null
-  : >/tmp/vdp-bench-first; : >/tmp/vdp-bench-later; : >/tmp/vdp-bench-minimal
-  for _ in $(seq "$rounds"); do
-    start_once build/bench/bin/vdp >>/tmp/vdp-bench-first
-    start_once build/bench/bin/vdp "$kept" >>/tmp/vdp-bench-later
-    start_once build/bench/bin/vdp_minimal_window >>/tmp/vdp-bench-minimal
-  done
-  report() { echo "  $1 $(median <"$2") ms   (all: $(tr "\n" " " <"$2"))"; }
-  echo "start to the first painted window (median of $rounds):"
-  report "program, first start (fresh home):" /tmp/vdp-bench-first
-  report "program, later start (home kept): " /tmp/vdp-bench-later
-  report "minimal Qt window:                " /tmp/vdp-bench-minimal
-  rm -rf /tmp/vdp-bench-first /tmp/vdp-bench-later /tmp/vdp-bench-minimal "$kept"
-' _ "$rounds"
+# Each program writes the CLOCK_MONOTONIC time of its first paint into its ready file: the time
+# to it is counted from just before the program is started, inside the programs rather than by
+# polling from the shell.
+flock "$LOCK" xvfb-run -a -s "-screen 0 1600x1000x24" python3 - "$rounds" <<'PY'
+import os, shutil, signal, statistics, subprocess, sys, tempfile, time
+
+rounds = int(sys.argv[1])
+program, minimal = "build/bench/bin/vdp", "build/bench/bin/vdp_minimal_window"
+
+def start_once(binary, home=None):
+    """Milliseconds from the start of `binary` to its first painted window."""
+    fresh = home is None
+    home = home or tempfile.mkdtemp(prefix="vdp-bench-home.")
+    ready = tempfile.mktemp(prefix="vdp-bench-ready.")
+    env = dict(os.environ, XDG_DATA_HOME=home, VDP_READY_FILE=ready)
+    t0 = time.monotonic_ns()
+    p = subprocess.Popen([binary], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    while True:
+        try:
+            with open(ready) as f:
+                words = f.read().split()
+            if len(words) == 2:
+                break
+        except FileNotFoundError:
+            pass
+        if p.poll() is not None:
+            sys.exit(f"{binary} ended before its window was painted")
+        time.sleep(0.001)
+    p.send_signal(signal.SIGTERM)
+    p.wait()
+    os.remove(ready)
+    if fresh:
+        shutil.rmtree(home)
+    return (int(words[1]) - t0) / 1e6
+
+kept = tempfile.mkdtemp(prefix="vdp-bench-kept.")
+start_once(program, kept)  # warm the file cache, make the kept home
+start_once(minimal)
+first, later, small = [], [], []
+for _ in range(rounds):
+    first.append(start_once(program))
+    later.append(start_once(program, kept))
+    small.append(start_once(minimal))
+shutil.rmtree(kept)
+
+med = statistics.median
+def report(name, times):
+    ratios = [t / m for t, m in zip(times, small)]
+    print(f"  {name} {med(times):6.1f} ms   ratio {med(ratios):.2f} x the minimal window "
+          f"(rounds {min(ratios):.2f} to {max(ratios):.2f})")
+print(f"start to the first painted window (median of {rounds} interleaved rounds):")
+report("program, first start (fresh home):", first)
+report("program, later start (home kept): ", later)
+print(f"  minimal Qt window:                  {med(small):6.1f} ms")
+PY
 
 flock "$LOCK" build/bench/bin/vdp_window_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true

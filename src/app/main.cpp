@@ -59,14 +59,18 @@ void CloseOnTerminate(QWidget& window) {
 }
 
 // With VDP_READY_FILE set, the file is written once the filled window has been painted, so
-// scripts (the headless run, the start-up benchmark) know when the program is up.
+// scripts (the headless run, the start-up benchmark) know when the program is up: "ready" and
+// the CLOCK_MONOTONIC nanoseconds of that paint, which the benchmark takes as the time it took.
 void ReportReady(vdp::TMainForm& window) {
     const char* file = std::getenv("VDP_READY_FILE");
     if (!file || !*file) return;
     const std::string name = file;
     QObject::connect(&window, &vdp::TMainForm::Ready, &window, [&window, name] {
         window.repaint();
-        QTimer::singleShot(0, &window, [name] { std::ofstream(name) << "ready\n"; });
+        const auto painted = std::chrono::steady_clock::now().time_since_epoch();
+        QTimer::singleShot(0, &window, [name, painted] {
+            std::ofstream(name) << "ready " << std::chrono::nanoseconds(painted).count() << "\n";
+        });
     });
 }
 

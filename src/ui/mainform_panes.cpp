@@ -16,6 +16,7 @@
 #include "ui_mainform.h"
 
 #include <algorithm>
+#include <vector>
 #include <cmath>
 
 #include <QFontMetrics>
@@ -222,22 +223,43 @@ void TMainForm::EnableButtons() {
 
 // ------------------------------------------------------------------ placement
 
+namespace {
+
+// The widest row of `list` in pixels, or at least `enough` when one is that wide. Measuring a
+// row shapes its text: the rows are measured longest first, and the measuring stops at a row
+// that is wide enough or once no row left can be wider than the widest so far (its characters
+// at the font's widest advance), so a list of 5,018 songs costs a few rows.
+int WidestRow(const QListWidget& list, int enough) {
+    const QFontMetrics metrics(list.font());
+    std::vector<QString> rows;
+    rows.reserve(size_t(list.count()));
+    for (int i = 0; i < list.count(); ++i)
+        rows.push_back(list.item(i)->text());
+    std::sort(rows.begin(), rows.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    const int advance = std::max(1, metrics.maxWidth());
+    int widest = 0;
+    for (const QString& row : rows) {
+        if (widest >= enough || qsizetype(widest) >= row.size() * advance) break;
+        widest = std::max(widest, metrics.horizontalAdvance(row));
+    }
+    return widest;
+}
+
+} // namespace
+
 void TMainForm::DefaultPaneWidths() {
     const int design = int(300 * FScale + 0.5);
     QListWidget* list = FUi->LB;
-    const QFontMetrics metrics(list->font());
-    int widest = 0;
-    for (int i = 0; i < list->count(); ++i)
-        widest = std::max(widest, metrics.horizontalAdvance(list->item(i)->text()));
     const int total = std::max(FPanes->width(), width());
     // The song's texts have at least half the width. Below 1,400 pixels the playlists pane starts
     // folded (View menu, F9) and the list takes at most a quarter; above, the list at most 2/7
     // and the playlists 1/5.
     const bool narrow = total < 1400;
-    const int fit = widest + list->verticalScrollBar()->sizeHint().width() + 12;
     const int playlistsWidth = narrow ? 0 : std::max(160, std::min(design, total / 5));
-    const int listWidth = std::max(160, std::min({std::max(fit, design), narrow ? total / 4 : total * 2 / 7,
-                                                  total / 2 - playlistsWidth}));
+    const int most = std::min(narrow ? total / 4 : total * 2 / 7, total / 2 - playlistsWidth);
+    const int around = list->verticalScrollBar()->sizeHint().width() + 12;
+    const int fit = WidestRow(*list, most - around) + around;
+    const int listWidth = std::max(160, std::min(std::max(fit, design), most));
     hvPlaylists->setVisible(!narrow);
     FPanes->setSizes({listWidth, std::max(100, total - listWidth - playlistsWidth), playlistsWidth});
 }
