@@ -126,13 +126,16 @@ int main(int argc, char** argv) {
     if (const int answered = AnswerCommandLine(request); answered >= 0) return answered;
     if (vdp::LaunchUpgrade()) return 0;
 
+    // The songs are read while the window system starts.
+    const vdp::TVdPaths paths = vdp::DefaultPaths();
+    auto preload = std::make_unique<vdp::TSongsPreload>(vdp::DataFileOf(paths));
+
     QApplication::setApplicationName("Veladrin Player");
     QApplication::setDesktopFileName(vdp::AppId);
     QApplication app(argc, argv);
     // Qt sets the locale from the environment; the documents always write "." as decimal point.
     std::setlocale(LC_NUMERIC, "C");
 
-    const vdp::TVdPaths paths = vdp::DefaultPaths();
     const std::u16string dataFolder = vdp::DataFolderOf(paths);
     vdp::TSingleInstance instance(dataFolder);
     std::unique_ptr<vdp::TDataLock> claim;
@@ -143,7 +146,8 @@ int main(int argc, char** argv) {
     bool upgrade = false;
     {
         vdp::TMainForm window(std::make_unique<vdp::TVdAdmin>(
-            platform, paths, std::make_unique<vdp::TPortAudioMpg123Library>(platform)));
+            platform, paths, std::make_unique<vdp::TPortAudioMpg123Library>(platform), nullptr,
+            std::move(preload)));
         platform.SetMainWindow(&window);
         CloseOnTerminate(window);
         ReportReady(window);

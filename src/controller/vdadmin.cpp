@@ -43,8 +43,8 @@ TVdPaths DefaultPaths() {
 }
 
 TVdAdmin::TVdAdmin(TPlatform& platform, const TVdPaths& paths, std::unique_ptr<TAudioLibrary> audio,
-                   std::unique_ptr<THttpClient> http)
-    : FPlatform(platform), FPaths(paths) {
+                   std::unique_ptr<THttpClient> http, std::unique_ptr<TSongsPreload> preload)
+    : FPlatform(platform), FPaths(paths), FPreload(std::move(preload)) {
     for (const std::u16string& dir : {DirVdp(), DirData(), DirMedia()})
         if (!DirExists_W(dir)) ForceDirectories_W(dir);
     FDataLock = std::make_unique<TDataLock>(DirData());
@@ -86,11 +86,17 @@ void TVdAdmin::LoadDocuments(bool writable, bool locked) {
         Tell(PrepareDatabase(db, FPaths.ShippedDb, usable));
     else if (writable)
         usable = FileExists_W(db); // the other program's songs, as they are
-    FData = std::make_unique<TVdData>();
+    // The songs read ahead, when that was this very file (as a rule on every start but the first).
+    std::unique_ptr<TVdData> ahead = FPreload ? FPreload->Take(usable ? db : FPaths.ShippedDb) : nullptr;
+    FPreload.reset();
+    const bool readAhead = ahead != nullptr;
+    FData = readAhead ? std::move(ahead) : std::make_unique<TVdData>();
     FData->SetMediaDir(DirMedia());
     try {
-        FData->Load(usable ? db : FPaths.ShippedDb);
-        FData->ThrowIfReadError();
+        if (!readAhead) {
+            FData->Load(usable ? db : FPaths.ShippedDb);
+            FData->ThrowIfReadError();
+        }
     } catch (const std::exception&) {
         if (locked) {
             Tell(SetAside(db, "song database", "the database it came with"));
@@ -203,8 +209,12 @@ std::u16string TVdAdmin::DirData() const {
 std::u16string TVdAdmin::DirMedia() const {
     return DirVdp() + u"media/";
 }
+std::u16string DataFileOf(const TVdPaths& paths) {
+    return DataFolderOf(paths) + u"vd.db";
+}
+
 std::u16string TVdAdmin::DataFileName() const {
-    return DirData() + u"vd.db";
+    return DataFileOf(FPaths);
 }
 std::u16string TVdAdmin::SetupFileName() const {
     return DirData() + u"setup.db";

@@ -13,6 +13,7 @@
 #include "controller/programupdate.h"
 #include "controller/server.h"
 #include "controller/songdataupdate.h"
+#include "controller/songspreload.h"
 #include "controller/view.h"
 #include "settings/vdsetup.h"
 #include "songs/vddata.h"
@@ -37,14 +38,17 @@ struct TVdPaths {
 TVdPaths DefaultPaths();
 // The data folder the controller uses with `paths` (ends in "/").
 std::u16string DataFolderOf(const TVdPaths& paths);
+// The song database the controller reads with `paths` (TVdAdmin::DataFileName).
+std::u16string DataFileOf(const TVdPaths& paths);
 
 class TVdAdmin : public TRecordingMarks, public TController {
 public:
     // Creates folders, player (over `audio`) and documents, loads both documents. Messages,
     // questions and the main loop's tasks go through `platform` (not owned); every transfer goes
     // through `http`; nullptr: the libcurl client.
+    // `preload`, when given, holds the song database as read ahead (songspreload.h).
     TVdAdmin(TPlatform& platform, const TVdPaths& paths, std::unique_ptr<TAudioLibrary> audio,
-             std::unique_ptr<THttpClient> http = nullptr);
+             std::unique_ptr<THttpClient> http = nullptr, std::unique_ptr<TSongsPreload> preload = nullptr);
     ~TVdAdmin() override;
     TVdAdmin(const TVdAdmin&) = delete;
     TVdAdmin& operator=(const TVdAdmin&) = delete;
@@ -211,6 +215,7 @@ private:
 
     TPlatform& FPlatform;
     TVdPaths FPaths;
+    std::unique_ptr<TSongsPreload> FPreload; // until the documents are loaded
     std::unique_ptr<TDataLock> FDataLock;
     TViewRelay FView;
     std::unique_ptr<TVdData> FData;
