@@ -80,11 +80,14 @@ struct TFixture {
         SavePath = Folder + "/saved.vdz";
         Doc = std::make_unique<TCompressedXmlFile>("songs");
         // VDP_BENCH_DOC names a document to measure instead of the generated one (the shipped
-        // database, say).
+        // database, say); VDP_BENCH_SCALE=N generates N times the songs (how a cost grows).
+        vdbench::TSongDocShape shape;
+        if (const char* scale = std::getenv("VDP_BENCH_SCALE"); scale && std::atoi(scale) > 0)
+            shape.Songs *= std::atoi(scale);
         if (const char* given = std::getenv("VDP_BENCH_DOC"); given && *given)
             Doc->Load(vdp::Utf8ToUtf16(given));
         else
-            vdbench::BuildSongDoc(*Doc);
+            vdbench::BuildSongDoc(*Doc, shape);
         Nodes = vdbench::CountNodes(*Doc);
         Text = Doc->IndentedText2("\t");
         QuotedText = vdbench::QuoteBareAttributes(Text);
