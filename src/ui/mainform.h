@@ -79,6 +79,10 @@ public:
     void CheckPageWidth();
     // Arranges the song head for its width and sets its height to what it holds, within limits.
     void FitSongHead();
+    // The head's width beside the song number's panel.
+    int HeadWidthBeside() const;
+    // The recordings that take a cell of their own in the head.
+    static int HeadCells(TVdSong& song);
     // The head's width and song when its arrangement was last chosen.
     int FHeadFitWidth = 0;
     std::string FHeadFitSong;

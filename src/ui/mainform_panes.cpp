@@ -16,8 +16,8 @@
 #include "ui_mainform.h"
 
 #include <algorithm>
-#include <vector>
 #include <cmath>
+#include <vector>
 
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -138,8 +138,29 @@ void TMainForm::LoadPlaylists() {
 }
 
 void TMainForm::LoadSongHead() {
+    // Another song at the same width takes what was chosen for as many recordings (as FitSongHead
+    // would), before its head is made: it is then made and laid out once in the usual case.
+    if (TVdSong* song = FAdmin->SelSong()) {
+        const int beside = HeadWidthBeside();
+        const bool sameSong = beside == FHeadFitWidth && song->Name() == FHeadFitSong;
+        if (const auto known = FHeadChoices.find({HeadCells(*song), beside});
+            !sameSong && known != FHeadChoices.end())
+            FAdmin->SetHeadColumns(known->second);
+    }
     HVLoadFromString(hvHead, FAdmin->SongHeadHTML());
     FitSongHead();
+}
+
+int TMainForm::HeadWidthBeside() const {
+    const QLabel* number = FUi->pnlSongNumber;
+    return hvHead->viewport()->width() - (number->isVisibleTo(this) ? 0 : number->maximumWidth());
+}
+
+int TMainForm::HeadCells(TVdSong& song) {
+    int cells = 0;
+    for (int i = 0; i < song.MediaCount(); ++i)
+        cells += song.GetMedia(i) && !song.GetMedia(i)->IsExtra() ? 1 : 0;
+    return cells;
 }
 
 // The song's head never scrolls sideways: its recordings stand in one row beside the date while
@@ -150,7 +171,7 @@ void TMainForm::FitSongHead() {
     QTextDocument* document = hvHead->document();
     QLabel* number = FUi->pnlSongNumber;
     // The head's width beside the number's panel, and without it.
-    const int beside = hvHead->viewport()->width() - (number->isVisibleTo(this) ? 0 : number->maximumWidth());
+    const int beside = HeadWidthBeside();
     const auto fits = [&](int columns) {
         const int width = columns > 0 ? beside + number->maximumWidth() : beside;
         // Each new width lays the whole head out again: only when it changes.
@@ -163,9 +184,7 @@ void TMainForm::FitSongHead() {
     // No arrangement is lower than the head's least height: one that fits within it is taken.
     const auto low = [&] { return document->size().height() + margins <= least; };
     TVdSong* song = FAdmin->SelSong();
-    int cells = 0;
-    for (int i = 0; song && i < song->MediaCount(); ++i)
-        cells += song->GetMedia(i) && !song->GetMedia(i)->IsExtra() ? 1 : 0;
+    const int cells = song ? HeadCells(*song) : 0;
     // Another song at the same width first tries what was chosen for as many recordings.
     const bool sameSong = song && beside == FHeadFitWidth && song->Name() == FHeadFitSong;
     if (const auto known = FHeadChoices.find({cells, beside});
@@ -235,7 +254,8 @@ int WidestRow(const QListWidget& list, int enough) {
     rows.reserve(size_t(list.count()));
     for (int i = 0; i < list.count(); ++i)
         rows.push_back(list.item(i)->text());
-    std::sort(rows.begin(), rows.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    std::sort(rows.begin(), rows.end(),
+              [](const QString& a, const QString& b) { return a.size() > b.size(); });
     const int advance = std::max(1, metrics.maxWidth());
     int widest = 0;
     for (const QString& row : rows) {
