@@ -16,7 +16,7 @@ bool WriteToolPdf(const std::string& html, const std::string& title, const std::
                   std::string& error) {
     const std::string writer = PdfWriterPath();
     if (access(writer.c_str(), X_OK) != 0) {
-        error = "the PDF writer " + writer + " is not installed (it comes with the window's build)";
+        error = "the PDF writer " + writer + " is not installed (a build without the window has none)";
         return false;
     }
     std::string errors;

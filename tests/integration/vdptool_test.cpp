@@ -381,8 +381,9 @@ TEST(VdpTool, PdfHoldsTheSongsFirstLineInBothScripts) {
     test::TTempDir dir;
     const std::string pdf = dir.File("song.pdf");
     const test::TToolRun run = RunTool(dir, {"pdf", ShippedDatabase(), "12", pdf});
-    if (run.Status == 1 && run.Err.find("without Qt") != std::string::npos)
-        GTEST_SKIP() << "this build's vdp-tool has no PDF pages (built without the window)";
+    if (run.Status == 1 && run.Err.find("PDF writer") != std::string::npos &&
+        run.Err.find("is not installed") != std::string::npos)
+        GTEST_SKIP() << "this build has no PDF writer (built without the window)";
     ASSERT_EQ(run.Status, 0) << run.Err;
     TVdData db;
     db.Load(W(ShippedDatabase()));
