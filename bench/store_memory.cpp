@@ -47,10 +47,11 @@ TStatus ReadStatus() {
     return s;
 }
 
-// Bytes in use by the allocator, all arenas, large mapped blocks included.
+// Bytes in use by the allocator, all arenas, large mapped blocks included, and the blocks the
+// document store maps for the nodes and values of its reads.
 long long HeapInUse() {
     struct mallinfo2 m = mallinfo2();
-    return static_cast<long long>(m.uordblks + m.hblkhd);
+    return static_cast<long long>(m.uordblks + m.hblkhd) + vdp::TNodeBlockScope::LiveBlockBytes();
 }
 
 // Where the heap of a loaded tree goes: node objects, child lists, names and values that do
@@ -68,13 +69,19 @@ long long StringHeap(const std::string& s) {
     return s.capacity() > 15 ? Block(s.data()) : 0;
 }
 
+// A value beside its nodes takes its bytes there; one of its own, a heap block.
+long long ValueHeap(const vdp::TNodeValue& v) {
+    if (v.empty()) return 0;
+    return v.Placed() ? static_cast<long long>(v.size()) : Block(v.View().data());
+}
+
 void Walk(const vdp::TXMLNode& node, TBreakdown& b, bool owned) {
     ++b.Count;
     // A node made by a read sits in a block of nodes, at its size rounded to 8 bytes.
     if (owned)
         b.Nodes += node.InBlock() ? static_cast<long long>((sizeof(node) + 7) & ~size_t(7)) : Block(&node);
     if (!node.Items().empty()) b.Lists += Block(node.Items().data());
-    b.Strings += (node.Name().Shared() ? 0 : StringHeap(node.Name())) + StringHeap(node.Value());
+    b.Strings += (node.Name().Shared() ? 0 : StringHeap(node.Name())) + ValueHeap(node.StoredValue());
     if (const auto* lines = node.AttributeLines()) {
         if (lines->capacity() > 0) b.Attributes += Block(lines->data());
         for (const std::string& a : *lines)
@@ -224,7 +231,8 @@ int main(int argc, char** argv) {
                     static_cast<double>(last["nodes"]) /
                         static_cast<double>(std::max(1LL, last["elements"] - 1)));
         std::printf("  child lists   %8.2f MB\n", MB(last["lists"]));
-        std::printf("  names, values %8.2f MB (heap parts of strings)\n", MB(last["strings"]));
+        std::printf("  names, values %8.2f MB (their bytes beside the nodes or in heap blocks)\n",
+                    MB(last["strings"]));
         std::printf("  attributes    %8.2f MB\n", MB(last["attributes"]));
         const double ratio = static_cast<double>(total) / static_cast<double>(textSize);
         std::printf("  sum           %8.2f MB = %.2f x text (goal <= 1.5 x: %s)\n", MB(total), ratio,

@@ -9,7 +9,7 @@
 namespace vdp {
 
 void CopyTree(const TXMLNode& source, TXMLNode& target) {
-    target.SetValue(source.GetValue());
+    target.SetValue(std::string(source.GetValue()));
     for (int i = 0; i < source.AttributeCount(); ++i)
         target.SetAttribute(source.AttributeName(i), source.AttributeValue(i));
     for (int i = 0; i < source.Count(); ++i) {

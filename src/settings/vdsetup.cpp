@@ -400,7 +400,7 @@ void ControlLoad(TControl& control, TXMLNode& node) {
         control.SetChecked(node.BVal());
         break;
     case TControl::ckEdit:
-        control.SetText(node.Value());
+        control.SetText(std::string(node.Value()));
         break;
     }
 }

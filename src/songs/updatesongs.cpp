@@ -21,7 +21,7 @@ void UpdateSong(TXMLNode& songs, const TXMLNode& incoming) {
         TXMLNode* target = song->FOCN(field->Name(), "");
         if (!target) continue;
         if (field->Count() == 0) {
-            target->SetValue(field->Value());
+            target->SetValue(std::string(field->Value()));
         } else if (field->Name() == "mm") {
             for (int i = target->Count() - 1; i >= 0; --i)
                 if (target->Get(i)->Name() == "mf") target->DeleteNode(i);

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 #include <vector>
+
+#include <sys/mman.h>
 
 namespace vdp {
 
@@ -24,9 +27,12 @@ constexpr bool UseBlocks = true;
 #else
 constexpr bool UseBlocks = true;
 #endif
-// Small enough that the heap serves the aligned blocks itself rather than mapping each one.
-constexpr size_t BlockSize = 32 * 1024;
+// Each block is a mapping of its own, given back to the system with its last node or value: the
+// heap has no aligned holes to keep, and a freed document's memory leaves the process.
+constexpr size_t BlockSize = 256 * 1024;
 constexpr size_t MaxBlockObject = 1024;
+// Longer values take memory of their own: a block's end left empty stays small beside it.
+constexpr size_t MaxBlockValue = 8 * 1024;
 
 struct TBlockHeader {
     std::atomic<uint32_t> Live{1};
@@ -54,27 +60,69 @@ struct TBlockFiller {
 thread_local TBlockFiller* CurrentFiller = nullptr;
 std::atomic<int64_t> BlocksAlive{0};
 
+// Blocks given back lately, kept mapped for the next read (up to SpareBlocks): a program that
+// reads one update page after another, or a document again, finds its memory ready.
+constexpr size_t SpareBlocks = 128;
+struct TSpares {
+    std::mutex Lock;
+    std::vector<char*> Blocks;
+};
+// Never destroyed: nodes of static documents may give their blocks back after it would be.
+TSpares& Spares() {
+    static TSpares* spares = new TSpares();
+    return *spares;
+}
+
+// A mapping of BlockSize bytes at a multiple of BlockSize: twice that mapped, the ends unmapped.
+char* MapBlock() {
+    {
+        TSpares& spares = Spares();
+        std::lock_guard<std::mutex> guard(spares.Lock);
+        if (!spares.Blocks.empty()) {
+            char* block = spares.Blocks.back();
+            spares.Blocks.pop_back();
+            return block;
+        }
+    }
+    void* area = ::mmap(nullptr, 2 * BlockSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (area == MAP_FAILED) throw std::bad_alloc();
+    const uintptr_t start = reinterpret_cast<uintptr_t>(area);
+    const uintptr_t aligned = (start + BlockSize - 1) & ~(uintptr_t(BlockSize) - 1);
+    if (aligned > start) ::munmap(area, aligned - start);
+    if (const size_t tail = start + 2 * BlockSize - (aligned + BlockSize); tail > 0)
+        ::munmap(reinterpret_cast<void*>(aligned + BlockSize), tail);
+    return reinterpret_cast<char*>(aligned);
+}
+
 void ReleaseBlock(char* block) {
     auto* header = reinterpret_cast<TBlockHeader*>(block);
     if (header->Live.fetch_sub(1, std::memory_order_acq_rel) == 1) {
         header->~TBlockHeader();
-        std::free(block);
         BlocksAlive.fetch_sub(1, std::memory_order_relaxed);
+        TSpares& spares = Spares();
+        {
+            std::lock_guard<std::mutex> guard(spares.Lock);
+            if (spares.Blocks.size() < SpareBlocks) {
+                spares.Blocks.push_back(block);
+                return;
+            }
+        }
+        ::munmap(block, BlockSize);
     }
 }
 
-void* PlaceInBlock(TBlockFiller& filler, size_t size) {
-    size = (size + 7) & ~size_t(7);
+void* PlaceInBlock(TBlockFiller& filler, size_t size, size_t alignment) {
+    size = (size + alignment - 1) & ~(alignment - 1);
+    filler.Used = (filler.Used + alignment - 1) & ~(alignment - 1);
     if (!filler.Block || filler.Used + size > BlockSize) {
         if (filler.Block) filler.Earlier.reserve(filler.Earlier.size() + 1);
-        void* block = std::aligned_alloc(BlockSize, BlockSize);
-        if (!block) throw std::bad_alloc();
+        char* block = MapBlock();
         new (block) TBlockHeader();
         BlocksAlive.fetch_add(1, std::memory_order_relaxed);
         // The full block stays held until the scope ends, so that no block of the scope is
         // freed (and its address reused by the heap) while constructors ask where they are.
         if (filler.Block) filler.Earlier.push_back(filler.Block);
-        filler.Block = static_cast<char*>(block);
+        filler.Block = block;
         filler.Used = BlockStart;
     }
     char* memory = filler.Block + filler.Used;
@@ -99,6 +147,10 @@ int64_t TNodeBlockScope::LiveBlocks() {
     return BlocksAlive.load(std::memory_order_relaxed);
 }
 
+int64_t TNodeBlockScope::LiveBlockBytes() {
+    return LiveBlocks() * int64_t(BlockSize);
+}
+
 TNodeBlockScope::~TNodeBlockScope() {
     if (!FOwner) return;
     for (char* block : CurrentFiller->Earlier)
@@ -109,7 +161,11 @@ TNodeBlockScope::~TNodeBlockScope() {
 }
 
 void* PlaceNodeInBlock(size_t size) {
-    return CurrentFiller && size <= MaxBlockObject ? PlaceInBlock(*CurrentFiller, size) : nullptr;
+    return CurrentFiller && size <= MaxBlockObject ? PlaceInBlock(*CurrentFiller, size, 8) : nullptr;
+}
+
+void* PlaceBytesInBlock(size_t size) {
+    return CurrentFiller && size <= MaxBlockValue ? PlaceInBlock(*CurrentFiller, size, 1) : nullptr;
 }
 
 bool PlacedByThisThreadsScope(const void* memory) {

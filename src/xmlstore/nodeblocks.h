@@ -1,6 +1,6 @@
 #pragma once
-// Blocks of nodes: the nodes a read makes share a few large allocations, each freed with its last
-// node, whichever tree that node has moved to.
+// Blocks of nodes: the nodes a read makes, and their values, share a few large mappings, each
+// given back with the last node or value in it, whichever tree that node has moved to.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,8 +17,9 @@ public:
     TNodeBlockScope& operator=(const TNodeBlockScope&) = delete;
     // False in builds whose memory checker watches each node on its own.
     static bool Enabled();
-    // Blocks of nodes alive in the process.
+    // Blocks of nodes alive in the process, and the memory they map.
     static int64_t LiveBlocks();
+    static int64_t LiveBlockBytes();
 
 private:
     bool FOwner = false;
@@ -29,7 +30,10 @@ private:
 void* PlaceNodeInBlock(size_t size);
 // True when `memory` was placed by this thread's open scope (a constructor asks where it is).
 bool PlacedByThisThreadsScope(const void* memory);
-// Gives back the room of a node placed in a block; the block goes with its last node.
+// Room for `size` bytes of a value in a block of this thread's scope (the block held until the
+// room is given back); nullptr when no scope is open or the bytes are too many for a block.
+void* PlaceBytesInBlock(size_t size);
+// Gives back the room of a node or value placed in a block; the block goes with the last of them.
 void ReleaseNodeInBlock(void* memory);
 
 } // namespace vdp

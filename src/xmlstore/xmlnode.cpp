@@ -345,7 +345,7 @@ void TXMLNode::CopyFrom(const TXMLNode& source) {
         }
         return;
     }
-    FValue = source.FValue;
+    FValue.Assign(source.FValue.View());
     if (const auto* lines = source.AttributeLines()) EditAttributeLines() = *lines;
 }
 
@@ -386,11 +386,11 @@ std::string TXMLNode::Val(std::string_view path, const std::string& def) const {
     if (path.find('>') == std::string_view::npos) {
         const TXMLNode* child = ChildByName(path);
         if (!child) return def;
-        if (child->GetAttribute("e") == "x") return XMLDecode_HTML(child->FValue);
-        return child->FValue;
+        if (child->GetAttribute("e") == "x") return XMLDecode_HTML(child->FValue.View());
+        return std::string(child->FValue.View());
     }
     const TXMLNode* node = const_cast<TXMLNode*>(this)->FindNode(path, false);
-    return node ? node->FValue : def;
+    return node ? std::string(node->FValue.View()) : def;
 }
 
 std::u16string TXMLNode::WVal(std::string_view path, const std::u16string& def) const {
@@ -420,8 +420,8 @@ bool TXMLNode::FieldHasData(std::string_view path) const {
 }
 
 void TXMLNode::SetValue(const std::string& value) {
-    if (Count() > 0 || value == FValue) return;
-    FValue = value;
+    if (Count() > 0 || FValue == value) return;
+    FValue.Assign(value);
     if (FExtras) FExtras->Binary.reset();
     Change();
     UpdateModified("");

@@ -4,6 +4,7 @@
 // Values are read and written by path: names separated by ">", as in "response > ver".
 
 #include "xmlstore/nodeblocks.h"
+#include "xmlstore/nodevalue.h"
 #include "xmlstore/xname.h"
 
 #include <cstdint>
@@ -171,14 +172,14 @@ public:
     std::string Val(std::string_view path, const std::string& def) const;
     std::string S_Val(std::string_view path, const std::string& def) const;
     std::u16string WVal(std::string_view path, const std::u16string& def) const;
-    bool BVal() const { return !FValue.empty() && FValue != "0"; }
+    bool BVal() const { return !FValue.empty() && FValue.View() != "0"; }
     bool BVal(std::string_view path, bool def) const;
     int32_t IVal(std::string_view path, int32_t def) const;
     bool FieldHasData(std::string_view path) const;
     // The first child named exactly `name` (no path syntax); nullptr when none.
     TXMLNode* ChildByName(std::string_view name) const;
 
-    const std::string& GetValue() const { return FValue; }
+    std::string_view GetValue() const { return FValue.View(); }
     void SetBValue(bool b);
     void SetIValue(int64_t i);
     void SetUnicode(const std::u16string& w);
@@ -312,15 +313,18 @@ public:
     const TXName& Name() const { return FName; }
     // Renames the node; no change is signalled (names are given as a node is made or repaired).
     void SetName(const TXName& name) { FName = name; }
-    const std::string& Value() const { return FValue; }
+    // Valid until the value is changed or the node is gone.
+    std::string_view Value() const { return FValue.View(); }
     // Sets the value as a read does: no change signalled, an attachment kept.
-    void AssignValue(std::string value) { FValue = std::move(value); }
+    void AssignValue(std::string_view value) { FValue.Assign(value); }
+    // How the value is kept (for measurements of memory).
+    const TNodeValue& StoredValue() const { return FValue; }
 
 private:
     // (With the list's fields, ordered to keep the node small.)
     TXMLNode* FParent = nullptr;
     TXName FName;
-    std::string FValue;
+    TNodeValue FValue;
 
     void Attach(TXMLNode* child, int index);
     void SetReadErrorText(std::string text);

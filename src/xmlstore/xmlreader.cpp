@@ -522,7 +522,7 @@ void TReader::ReadElement(TXMLNode& node, bool tagGiven, size_t level) {
                 if (!st.EN.empty())
                     node.AssignValue(DecodeNodeValue(TextView, st.EN));
                 else if (!st.V.empty())
-                    node.AssignValue(std::string(TextView)); // as it stands, no notifications; an exact fit
+                    node.AssignValue(TextView); // as it stands, no notifications
                 else
                     node.SetValue(std::string(TextView));
             }

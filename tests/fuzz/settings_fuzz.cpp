@@ -56,7 +56,7 @@ std::string Digest(TVdSetup& setup) {
         d += playlist->Name() + " " + playlist->Val("title", "") + "\n";
         if (const TXMLNode* songs = playlist->ChildByName("songs"))
             for (const TXMLNode* entry : songs->Items())
-                d += "    " + entry->Name() + "=" + entry->Value() + "\n";
+                d += "    " + entry->Name() + "=" + std::string(entry->Value()) + "\n";
     }
     return d;
 }

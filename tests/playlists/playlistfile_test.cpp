@@ -55,7 +55,7 @@ protected:
     static std::vector<std::string> Entries(TVdPlaylist* playlist) {
         std::vector<std::string> entries;
         for (int i = 0; i < playlist->EntryCount(); ++i)
-            entries.push_back(playlist->Entry(i)->Name() + "=" + playlist->Entry(i)->Value());
+            entries.push_back(playlist->Entry(i)->Name() + "=" + std::string(playlist->Entry(i)->Value()));
         return entries;
     }
 

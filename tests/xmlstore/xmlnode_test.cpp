@@ -462,6 +462,57 @@ TEST(XMLNode, NodesOfAReadOutliveTheirDocument) {
     EXPECT_EQ(keeper.Count(), 0);
 }
 
+// Values a read made live beside its nodes: a tree read, then edited (values changed to longer,
+// shorter and none, nodes moved into another document, the document read freed), writes what the
+// same tree made by hand writes, and reads back as that.
+TEST(XMLNode, AReadTreeEditedAndMovedWritesAsOneMadeByHand) {
+    const std::string longer(3000, 'L'); // past what a block takes: memory of its own
+    std::string text = "<doc V=2>";
+    for (int i = 0; i < 300; ++i)
+        text += "<song><n>" + std::to_string(i) + "</n><r>" + std::string(size_t(i % 40), 'r') + "</r><x>" +
+                (i % 50 == 0 ? longer : "x") + "</x></song>";
+    text += "</doc>";
+    // The same songs as they end up: every third moved, every seventh's lyrics longer, every
+    // eleventh's none, song 0's long value short.
+    const auto edit = [&](TXMLNode& song, int i) {
+        if (i % 7 == 0) song.ChildByName("r")->SetValue(std::string(size_t(100 + i), 'R'));
+        if (i % 11 == 0) song.ChildByName("r")->SetValue("");
+        if (i == 0) song.ChildByName("x")->SetValue("short");
+    };
+    TXMLNode kept("kept"), byHandKept("kept");
+    {
+        TXMLNode byHand("doc");
+        for (int i = 0; i < 300; ++i) {
+            TXMLNode* song = (i % 3 == 0 ? byHandKept : byHand).AddNewNode("song");
+            song->AddNewNode("n", std::to_string(i));
+            song->AddNewNode("r", std::string(size_t(i % 40), 'r'));
+            song->AddNewNode("x", i % 50 == 0 ? longer : "x");
+            edit(*song, i);
+        }
+        auto read = std::make_unique<TXMLNode>("doc");
+        read->SetSource(text);
+        ASSERT_FALSE(read->ReadError()) << read->ReadErrorText();
+        ASSERT_EQ(read->Count(), 300);
+        for (int i = 299; i >= 0; --i) {
+            edit(*read->GetNode(i), i);
+            if (i % 3 == 0) kept.AddNode(read->TakeNode(i), 0);
+        }
+        EXPECT_EQ(read->IndentedText2("\t"), byHand.IndentedText2("\t"));
+    } // the document read is gone; the moved songs still hold their values
+    std::vector<std::unique_ptr<TXMLNode>> others; // its memory in use again
+    for (int i = 0; i < 2000; ++i) {
+        others.push_back(std::make_unique<TXMLNode>("other"));
+        others.back()->SetValue(std::string(40, 'o'));
+    }
+    const std::string written = kept.IndentedText2("\t");
+    EXPECT_EQ(written, byHandKept.IndentedText2("\t"));
+    TXMLNode again("kept");
+    again.SetSource(written);
+    EXPECT_EQ(again.IndentedText2("\t"), written);
+    EXPECT_EQ(kept.GetNode(0)->Val("x", ""), "short");
+    EXPECT_EQ(kept.GetNode(1)->Val("n", ""), "3");
+}
+
 TEST(XMLNode, ADocumentsNodesAreFreedWithIt) {
     if (!TNodeBlockScope::Enabled()) GTEST_SKIP() << "the memory checker watches each node";
     std::string text = "<doc>";
@@ -469,11 +520,12 @@ TEST(XMLNode, ADocumentsNodesAreFreedWithIt) {
         text += "<song><n>" + std::to_string(i) + "</n></song>";
     text += "</doc>";
     const int64_t before = TNodeBlockScope::LiveBlocks();
+    const int64_t bytesBefore = TNodeBlockScope::LiveBlockBytes();
     for (int round = 0; round < 3; ++round) {
         auto doc = std::make_unique<TXMLNode>("doc");
         doc->SetSource(text);
         ASSERT_EQ(doc->Count(), 20000);
-        EXPECT_GE(TNodeBlockScope::LiveBlocks() - before, int64_t(40000 * sizeof(TXMLNode) / (32 * 1024)));
+        EXPECT_GE(TNodeBlockScope::LiveBlockBytes() - bytesBefore, int64_t(40000 * sizeof(TXMLNode)));
         // Deleted in another order than made, some while others of their block live on.
         for (int i = doc->Count() - 1; i >= 0; i -= 2)
             doc->DeleteNode(i);
