@@ -69,4 +69,19 @@ report("program, later start (home kept): ", later)
 print(f"  minimal Qt window:                  {med(small):6.1f} ms")
 PY
 
-flock "$LOCK" build/bench/bin/vdp_window_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+# In process: loading the shipped database, and a song page against QTextBrowser::setHtml and the
+# layout of the same body, with the ratio of each repetition's medians.
+out=$(mktemp /tmp/vdp-window-bench.XXXXXX.json)
+flock "$LOCK" build/bench/bin/vdp_window_bench --benchmark_repetitions=5 --benchmark_display_aggregates_only=true \
+  --benchmark_out="$out" --benchmark_out_format=json
+python3 - "$out" <<'PY'
+import json, statistics, sys
+runs = json.load(open(sys.argv[1]))["benchmarks"]
+times = lambda name: [b["real_time"] for b in runs if b["run_name"] == name and b["run_type"] == "iteration"]
+page, html = times("BM_ShowSongPage"), times("BM_BaselineSetHtml")
+ratios = [p / h for p, h in zip(page, html)]
+print(f"song page against setHtml and layout of its body: {statistics.median(page):.2f} ms vs "
+      f"{statistics.median(html):.2f} ms, ratio {statistics.median(ratios):.2f} x "
+      f"(repetitions {min(ratios):.2f} to {max(ratios):.2f})")
+PY
+rm -f "$out"
