@@ -39,8 +39,8 @@ void SetRevision(TXMLNode& song, int rn, int index) {
 // A correction of a shipped song: a note in its information field, so the change shows.
 void Correct(TXMLNode& song, int rn, int index) {
     TXMLNode* info = song.FindNode("i", true);
-    info->SetValue(std::string(info->GetValue()) + (info->GetValue().empty() ? "" : " ") + "Corrected in revision " +
-                   std::to_string(rn) + ".");
+    info->SetValue(std::string(info->GetValue()) + (info->GetValue().empty() ? "" : " ") +
+                   "Corrected in revision " + std::to_string(rn) + ".");
     SetRevision(song, rn, index);
 }
 
