@@ -12,6 +12,7 @@
 #include "ui/singleinstance.h"
 #include "util/appversion.h"
 #include "util/exepath.h"
+#include "util/files.h"
 #include "util/strutil.h"
 
 #include <QApplication>
@@ -126,9 +127,11 @@ int main(int argc, char** argv) {
     if (const int answered = AnswerCommandLine(request); answered >= 0) return answered;
     if (vdp::LaunchUpgrade()) return 0;
 
-    // The songs are read while the window system starts.
+    // The songs are read while the window system starts: the user's, or on a first start the
+    // shipped ones that are about to be copied in.
     const vdp::TVdPaths paths = vdp::DefaultPaths();
-    auto preload = std::make_unique<vdp::TSongsPreload>(vdp::DataFileOf(paths));
+    const std::u16string songs = vdp::DataFileOf(paths);
+    auto preload = std::make_unique<vdp::TSongsPreload>(vdp::FileExists_W(songs) ? songs : paths.ShippedDb);
 
     QApplication::setApplicationName("Veladrin Player");
     QApplication::setDesktopFileName(vdp::AppId);

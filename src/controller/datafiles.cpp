@@ -77,7 +77,9 @@ std::string CopyWhole(const std::u16string& source, const std::u16string& dest) 
     return {};
 }
 
-std::string PrepareDatabase(const std::u16string& db, const std::u16string& shipped, bool& usable) {
+std::string PrepareDatabase(const std::u16string& db, const std::u16string& shipped, bool& usable,
+                            bool* copied) {
+    if (copied) *copied = false;
     std::string told;
     const std::string instead = "the database it came with";
     if (IsNotAFile(db)) {
@@ -96,7 +98,10 @@ std::string PrepareDatabase(const std::u16string& db, const std::u16string& ship
         return told;
     }
     const std::string problem = CopyWhole(shipped, db);
-    if (problem.empty()) return told;
+    if (problem.empty()) {
+        if (copied) *copied = true;
+        return told;
+    }
     usable = false;
     return told + (told.empty() ? "" : "\n\n") + "The song database could not be copied to\n" +
            Utf16ToUtf8(db) + "\n(" + problem +

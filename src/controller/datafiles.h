@@ -21,8 +21,10 @@ std::string SetAside(const std::u16string& fileName, const std::string& what, co
 //   simply copied again;
 // - the copy goes through a temporary file, so it is never left half-written under its name.
 // Answers what to tell the user (empty when all went well); `usable` is false when `db` could
-// not be made (the shipped database is then to be used as it is).
-std::string PrepareDatabase(const std::u16string& db, const std::u16string& shipped, bool& usable);
+// not be made (the shipped database is then to be used as it is); `copied`, when given, is set
+// to whether `db` is now a fresh copy of `shipped`.
+std::string PrepareDatabase(const std::u16string& db, const std::u16string& shipped, bool& usable,
+                            bool* copied = nullptr);
 
 // Copies `source` to `dest` through a temporary file beside `dest`; empty when done, else why not.
 std::string CopyWhole(const std::u16string& source, const std::u16string& dest);

@@ -80,14 +80,17 @@ TVdAdmin::TVdAdmin(TPlatform& platform, const TVdPaths& paths, std::unique_ptr<T
 // error kept on the document counts the same, should a load ever return with one.
 void TVdAdmin::LoadDocuments(bool writable, bool locked) {
     const std::u16string db = DataFileName();
-    bool usable = false;
+    bool usable = false, copied = false;
     // A folder that cannot be written has been told about: the shipped songs are shown as they are.
     if (writable && locked)
-        Tell(PrepareDatabase(db, FPaths.ShippedDb, usable));
+        Tell(PrepareDatabase(db, FPaths.ShippedDb, usable, &copied));
     else if (writable)
         usable = FileExists_W(db); // the other program's songs, as they are
-    // The songs read ahead, when that was this very file (as a rule on every start but the first).
+    // The songs read ahead, when that was this very file, or the shipped one that was just copied
+    // into its place (a first start).
     std::unique_ptr<TVdData> ahead = FPreload ? FPreload->Take(usable ? db : FPaths.ShippedDb) : nullptr;
+    if (!ahead && FPreload && usable && copied)
+        if ((ahead = FPreload->Take(FPaths.ShippedDb))) ahead->TakeAsLoadedFrom(db);
     FPreload.reset();
     const bool readAhead = ahead != nullptr;
     FData = readAhead ? std::move(ahead) : std::make_unique<TVdData>();

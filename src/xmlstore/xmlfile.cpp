@@ -313,6 +313,13 @@ void TXmlFile::Load(const std::u16string& fileName) {
     FStampName = fileName;
 }
 
+void TXmlFile::TakeAsLoadedFrom(const std::u16string& fileName) {
+    FileName = fileName;
+    FAside.clear();
+    FStamp = StampOf(Utf16ToUtf8(fileName));
+    FStampName = fileName;
+}
+
 // ---------------------------------------------------------------- saving
 
 namespace {

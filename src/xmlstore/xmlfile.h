@@ -29,6 +29,9 @@ public:
     // Loads the file (a missing one gives an empty tree); FileName is set in any case. A file
     // that does not read whole raises, as TXMLNode::LoadFromFileW tells.
     void Load(const std::u16string& fileName);
+    // The tree was read from a file of which `fileName` was just made a byte-for-byte copy: it
+    // is now this file's, as if loaded from it (FileName and the check against other writers).
+    void TakeAsLoadedFrom(const std::u16string& fileName);
     // Writes this class's form to FileName: the plain text here. `file->TXmlFile::Save()`
     // writes the plain form whatever the class.
     virtual bool Save();

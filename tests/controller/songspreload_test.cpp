@@ -80,5 +80,36 @@ TEST(SongsPreload, TheControllerStartsFromThemAsFromItsOwnRead) {
     }
 }
 
+// A first start reads the shipped songs ahead while they are copied in: the tree is the copy's,
+// saved into it, and guarded as a loaded one is: once another program wrote the copy, a save goes
+// beside it.
+TEST(SongsPreload, AFirstStartTakesTheShippedSongsAsItsCopy) {
+    TAdminFixture f;
+    const std::u16string db = DataFileOf(f.Paths);
+    ASSERT_FALSE(FileExists_W(db));
+    TVdAdmin admin(f.Platform, f.Paths, std::make_unique<test::TFakeAudioLibrary>(f.Audio), f.Http.Borrow(),
+                   std::make_unique<TSongsPreload>(f.Paths.ShippedDb));
+    EXPECT_TRUE(f.Platform.Messages.empty());
+    EXPECT_EQ(admin.Data().Songs()->Count(), 3);
+    EXPECT_EQ(FileToString(db), FileToString(f.Paths.ShippedDb));
+    const auto asides = [&] {
+        int n = 0;
+        for (const auto& entry : fs::directory_iterator(fs::path(Utf16ToUtf8(db)).parent_path()))
+            n += entry.path().filename().string().find(".mine-") != std::string::npos;
+        return n;
+    };
+    // Another program writes the copy before this one saves: the save goes beside it.
+    TVdData other;
+    other.Load(db);
+    other.Songs()->GetNode(1)->FOCN("d", "")->SetValue("1999-01-01");
+    ASSERT_TRUE(other.Save());
+    admin.Data().Songs()->GetNode(0)->FOCN("d", "")->SetValue("1913-06-25");
+    EXPECT_THROW(admin.Data().Save(), EFileChangedOnDisk);
+    EXPECT_EQ(asides(), 1);
+    TVdData back;
+    back.Load(db);
+    EXPECT_EQ(back.Songs()->GetNode(1)->Val("d", ""), "1999-01-01") << "the other program's songs stay";
+}
+
 } // namespace
 } // namespace vdp
