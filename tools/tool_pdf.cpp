@@ -8,9 +8,14 @@
 
 namespace vdp {
 
+namespace {
+
+// Where vdp-pdf is for this vdp-tool; it may be missing (a build without the window).
 std::string PdfWriterPath() {
     return Utf16ToUtf8(ExeDir()) + "../libexec/veladrin-player/vdp-pdf";
 }
+
+} // namespace
 
 bool WriteToolPdf(const std::string& html, const std::string& title, const std::string& fileName,
                   std::string& error) {
@@ -22,8 +27,7 @@ bool WriteToolPdf(const std::string& html, const std::string& title, const std::
     std::string errors;
     const int status = RunWithInput(writer, {title, fileName}, html, errors);
     if (status == 0) return true;
-    while (!errors.empty() && (errors.back() == '\n' || errors.back() == '\r'))
-        errors.pop_back();
+    errors = Trim(errors);
     if (status < 0)
         error = "the PDF writer " + writer + " could not be started";
     else

@@ -7,9 +7,6 @@
 
 namespace vdp {
 
-// Where vdp-pdf is for this vdp-tool; it may be missing (a build without the window).
-std::string PdfWriterPath();
-
 // Writes `html` (a song's page for paper) to `fileName` through vdp-pdf; false with `error` on
 // failure.
 bool WriteToolPdf(const std::string& html, const std::string& title, const std::string& fileName,

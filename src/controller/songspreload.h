@@ -5,11 +5,9 @@
 // read; anything else (no such file yet, another one in its place, a read that failed) leaves the
 // controller to read as it always does, with all its checks and messages.
 
-#include <sys/types.h>
+#include "util/files.h"
 
-#include <ctime>
 #include <memory>
-#include <optional>
 #include <string>
 #include <thread>
 
@@ -19,7 +17,7 @@ class TVdData;
 
 class TSongsPreload {
 public:
-    // Starts reading `file` on a worker thread; a name that is not a regular file starts nothing.
+    // Starts reading `file` on a worker thread; a missing file starts nothing.
     explicit TSongsPreload(std::u16string file);
     // Waits for the read.
     ~TSongsPreload();
@@ -27,23 +25,14 @@ public:
     TSongsPreload& operator=(const TSongsPreload&) = delete;
 
     // Waits for the read; the songs when `file` is the file that was read, still as it was then
-    // (the same file, size and time) and read whole, else nullptr. The document's file name is
+    // (the same file, size and times) and read whole, else nullptr. The document's file name is
     // `file`. No node may be made elsewhere in the program before this returns.
     std::unique_ptr<TVdData> Take(const std::u16string& file);
 
 private:
-    struct TIdentity {
-        dev_t Device = 0;
-        ino_t Inode = 0;
-        off_t Size = 0;
-        timespec Modified{};
-        bool operator==(const TIdentity& other) const;
-    };
-    static std::optional<TIdentity> IdentityOf(const std::u16string& file);
-
     std::u16string FFile;
-    std::optional<TIdentity> FIdentity; // of FFile before it was read
-    std::unique_ptr<TVdData> FData;     // set by the worker: the whole read, or nothing
+    TFileStamp FStamp;              // of FFile before it was read
+    std::unique_ptr<TVdData> FData; // set by the worker: the whole read, or nothing
     std::thread FWorker;
 };
 

@@ -81,6 +81,11 @@ public:
     void FitSongHead();
     // The head's width beside the song number's panel.
     int HeadWidthBeside() const;
+    // The head was last fitted for this song at this width.
+    bool SameHeadFit(int beside) const;
+    // Another song at the same width takes the columns chosen for as many recordings; true when
+    // that changed them.
+    bool TakeKnownHeadColumns(int beside);
     // The recordings that take a cell of their own in the head.
     static int HeadCells(TVdSong& song);
     // The head's width and song when its arrangement was last chosen.

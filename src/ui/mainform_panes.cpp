@@ -138,17 +138,22 @@ void TMainForm::LoadPlaylists() {
 }
 
 void TMainForm::LoadSongHead() {
-    // Another song at the same width takes what was chosen for as many recordings (as FitSongHead
-    // would), before its head is made: it is then made and laid out once in the usual case.
-    if (TVdSong* song = FAdmin->SelSong()) {
-        const int beside = HeadWidthBeside();
-        const bool sameSong = beside == FHeadFitWidth && song->Name() == FHeadFitSong;
-        if (const auto known = FHeadChoices.find({HeadCells(*song), beside});
-            !sameSong && known != FHeadChoices.end())
-            FAdmin->SetHeadColumns(known->second);
-    }
+    // Taken before the head is made: it is then made and laid out once in the usual case.
+    TakeKnownHeadColumns(HeadWidthBeside());
     HVLoadFromString(hvHead, FAdmin->SongHeadHTML());
     FitSongHead();
+}
+
+bool TMainForm::SameHeadFit(int beside) const {
+    const TVdSong* song = FAdmin->SelSong();
+    return song && beside == FHeadFitWidth && song->Name() == FHeadFitSong;
+}
+
+bool TMainForm::TakeKnownHeadColumns(int beside) {
+    TVdSong* song = FAdmin->SelSong();
+    if (!song || SameHeadFit(beside)) return false;
+    const auto known = FHeadChoices.find({HeadCells(*song), beside});
+    return known != FHeadChoices.end() && FAdmin->SetHeadColumns(known->second);
 }
 
 int TMainForm::HeadWidthBeside() const {
@@ -185,11 +190,8 @@ void TMainForm::FitSongHead() {
     const auto low = [&] { return document->size().height() + margins <= least; };
     TVdSong* song = FAdmin->SelSong();
     const int cells = song ? HeadCells(*song) : 0;
-    // Another song at the same width first tries what was chosen for as many recordings.
-    const bool sameSong = song && beside == FHeadFitWidth && song->Name() == FHeadFitSong;
-    if (const auto known = FHeadChoices.find({cells, beside});
-        song && !sameSong && known != FHeadChoices.end())
-        if (FAdmin->SetHeadColumns(known->second)) HVLoadFromString(hvHead, FAdmin->SongHeadHTML());
+    const bool sameSong = SameHeadFit(beside);
+    if (TakeKnownHeadColumns(beside)) HVLoadFromString(hvHead, FAdmin->SongHeadHTML());
     const bool settled =
         fits(FAdmin->HeadColumns()) && (low() || sameSong || FHeadChoices.count({cells, beside}) > 0);
     if (song && !settled) {

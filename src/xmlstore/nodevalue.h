@@ -17,7 +17,6 @@ public:
     TNodeValue& operator=(const TNodeValue&) = delete;
 
     std::string_view View() const noexcept { return {FData, FSize}; }
-    operator std::string_view() const noexcept { return View(); }
     bool empty() const noexcept { return FSize == 0; }
     size_t size() const noexcept { return FSize; }
     // The bytes lie in a block of a read's nodes (else in memory of their own, or there are none).

@@ -26,6 +26,7 @@ struct TPool {
         ::operator delete(Room);
     }
     std::string* get() const { return Room; }
+    bool Full() const { return Made >= MaxSharedNames; }
     std::string& Add(std::string_view s) { return *new (Room + Made++) std::string(s); }
 
     std::string* Room;
@@ -39,7 +40,6 @@ struct TNameTable {
     // room not used yet never become part of the program's memory.
     TPool Pool;
     std::mutex Lock;
-    size_t Count = 0;
 };
 
 TNameTable& Names() {
@@ -72,9 +72,8 @@ const std::string* SharedName(std::string_view s) {
         const std::string* entry = slot.load(std::memory_order_acquire);
         if (entry && *entry == s) return entry;
         if (entry) continue;
-        if (table.Count >= MaxSharedNames) return nullptr;
+        if (table.Pool.Full()) return nullptr;
         entry = &table.Pool.Add(s);
-        ++table.Count;
         slot.store(entry, std::memory_order_release);
         return entry;
     }
