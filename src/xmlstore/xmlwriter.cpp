@@ -95,7 +95,10 @@ void AppendTagOpen(const TXMLNode& node, std::string& out, bool empty, std::stri
         out += " BINARY_TYPE=\"" + node.GetBinaryExt() + "\"";
         if (node.Binary()->Info != 0) out += " BINARY_INFO=\"" + std::to_string(node.Binary()->Info) + "\"";
     }
-    if (empty) out += " /";
+    if (empty)
+        out += " /";
+    else if (out.back() == '/')
+        out += ' '; // a lone name ending in "/" (read from "<a / >") must not close the element
     out += '>';
 }
 

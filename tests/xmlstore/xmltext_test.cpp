@@ -243,6 +243,21 @@ TEST(Reader, RoundTripsIndentedText) {
     }
 }
 
+// A tag with blanks before its closing "/" ("<a / >", as a damaged settings file had it) keeps
+// the "/" as a lone name; written again it must not close the element, or the value that follows
+// would end the document early.
+TEST(Reader, ALoneSlashInATagIsWrittenSoThatItReadsBack) {
+    for (const char* text : {"<doc><a / >v\n/w</a><b>x</b></doc>", "<doc><a c/ >v</a><b>x</b></doc>"}) {
+        auto first = Parse(text);
+        ASSERT_FALSE(first->ReadError()) << first->ReadErrorText();
+        const std::string written = first->IndentedText2("\t");
+        auto back = Parse(written);
+        ASSERT_FALSE(back->ReadError()) << text << "\n" << written << "\n" << back->ReadErrorText();
+        EXPECT_EQ(back->IndentedText2("\t"), written) << text;
+        EXPECT_EQ(back->Val("b", ""), "x") << text;
+    }
+}
+
 TEST(BinaryAttachment, ReadSkipsAndWriteCopiesTheBytes) {
     for (const char* text : {"<r><pic BINARY_SIZE=\"3\" BINARY_TYPE=\"png\">\x01<\x03</pic><b>1</b></r>",
                              "<r><pic BINARY_TYPE=\"x.png\" BINARY_SIZE=\"3\">\x01<\x03</pic><b>1</b></r>"}) {
