@@ -18,6 +18,13 @@ int64_t TMemoryStream::Read(void* buffer, int64_t count) {
     return n;
 }
 
+std::optional<std::string_view> TMemoryStream::Lend(int64_t count) {
+    const int64_t n = std::clamp<int64_t>(Size() - FPos, 0, std::max<int64_t>(count, 0));
+    const std::string_view piece(FData.data() + (n > 0 ? FPos : 0), static_cast<size_t>(n));
+    FPos += n;
+    return piece;
+}
+
 int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
     if (count <= 0) return 0;
     size_t end = static_cast<size_t>(FPos + count);

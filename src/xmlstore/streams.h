@@ -2,8 +2,10 @@
 // Byte streams of the document store: a small seekable interface with an in-memory form.
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace vdp {
 
@@ -14,6 +16,10 @@ public:
     virtual ~TStream() = default;
     // Reads up to `count` bytes; returns how many were read (0 at the end).
     virtual int64_t Read(void* buffer, int64_t count) = 0;
+    // For a stream that holds its bytes in memory: reads up to `count` of them as Read does, but
+    // hands them out where they lie, valid until the stream is next used (empty at the end).
+    // nullopt from a stream that has no such memory: Read copies out of it.
+    virtual std::optional<std::string_view> Lend(int64_t) { return std::nullopt; }
     // Writes `count` bytes; returns how many were written.
     virtual int64_t Write(const void* buffer, int64_t count) = 0;
     // Moves the position; returns the new position.
@@ -40,6 +46,7 @@ public:
     explicit TMemoryStream(std::string data) : FData(std::move(data)) {}
 
     int64_t Read(void* buffer, int64_t count) override;
+    std::optional<std::string_view> Lend(int64_t count) override;
     int64_t Write(const void* buffer, int64_t count) override;
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
     int64_t Size() override { return static_cast<int64_t>(FData.size()); }

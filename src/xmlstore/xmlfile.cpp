@@ -281,8 +281,10 @@ void TXMLNode::LoadFromFileW(const std::u16string& fileName) {
         Read(*stream);
         // Part of a document is never taken for the whole: it would be saved over the file.
         if (ReadError()) throw EXmlReadError(ReadErrorText());
+        auto* inflating = dynamic_cast<TInflateStream*>(stream.get());
+        if (inflating) inflating->ReadToEnd();
         if (stream->AttachmentCount > 0) {
-            if (dynamic_cast<TInflateStream*>(stream.get())) {
+            if (inflating) {
                 // Attachments need a stream they can seek in: inflate the file once more, whole.
                 TwsFileStream file(fileName, TwsFileStream::fmOpenRead);
                 auto whole = std::make_unique<TMemoryStream>(InflateAll(file));

@@ -11,6 +11,7 @@
 #include "xmlstore/xmlbinary.h"
 #include "xmlstore/xmlnode.h"
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -63,13 +64,18 @@ struct TReader {
     explicit TReader(TStream& stream) : Stream(stream) {}
 
     TStream& Stream;
-    std::unique_ptr<char[]> BufMemory = std::make_unique<char[]>(ReadBufferSize);
-    char* const Buf = BufMemory.get();
+    // The window read through: bytes a stream lends where they lie (a memory stream's text, an
+    // inflated piece), else copied into BufMemory. At most ReadBufferSize at a time either way.
+    std::unique_ptr<char[]> BufMemory;
+    const char* Buf = nullptr;
     int64_t Pos = 0;
     int64_t Fill = 0;
-    std::string Tag;
-    // The text before the tag just read (a value candidate): a view into Buf while it lies
-    // there whole, else into Text. Valid until the tag after it has been read.
+    // The tag just read, from its "<" to its ">": a view into the window while it lies there
+    // whole, else into TagStore. Valid until the next tag is looked for.
+    std::string_view Tag;
+    std::string TagStore;
+    // The text before the tag just read (a value candidate): a view into the window while it
+    // lies there whole, else into Text. Valid until the tag after it has been read.
     std::string_view TextView;
     std::string Text;
     std::string PendingDeclaration;
@@ -86,66 +92,92 @@ struct TReader {
     // The node had attributes of its own before the tag: each name is looked for.
     bool NodeHadAttributes = false;
 
-    // Appends everything up to and including the next `c` to Tag (with `keep`; else skips it);
-    // false at the end of the stream.
-    bool FindChar(char c, bool keep = true) {
-        for (;;) {
-            if (Pos >= Fill) {
-                KeepText();
-                Fill = Stream.Read(Buf, ReadBufferSize);
-                Pos = 0;
-                if (Fill <= 0) {
-                    Fill = 0;
-                    return false;
-                }
-                BytesRead += Fill;
-            }
-            const char* start = Buf + Pos;
-            const void* hit = std::memchr(start, c, static_cast<size_t>(Fill - Pos));
-            if (hit) {
-                const char* end = static_cast<const char*>(hit) + 1;
-                if (keep) Tag.append(start, static_cast<size_t>(end - start));
-                Pos += end - start;
-                return true;
-            }
-            if (keep) {
-                Tag.append(start, static_cast<size_t>(Buf + Fill - start));
-                if (Tag.size() > MaxTextSize)
-                    throw EXmlReadError("a tag or value longer than " + std::to_string(MaxTextSize >> 20) +
-                                        " MiB");
-            }
-            Pos = Fill;
+    // Moves the window on (a text viewed in it is kept first); false at the end of the stream.
+    bool Refill() {
+        KeepText();
+        Pos = 0;
+        if (std::optional<std::string_view> piece = Stream.Lend(ReadBufferSize)) {
+            Buf = piece->data();
+            Fill = static_cast<int64_t>(piece->size());
+        } else {
+            if (!BufMemory) BufMemory = std::make_unique<char[]>(ReadBufferSize);
+            Buf = BufMemory.get();
+            Fill = std::max<int64_t>(Stream.Read(BufMemory.get(), ReadBufferSize), 0);
         }
+        BytesRead += Fill;
+        return Fill > 0;
     }
 
-    // Moves a text still viewed in Buf into Text before Buf is refilled.
+    // Moves a text still viewed in the window into Text before the window moves on.
     void KeepText() {
-        if (TextView.empty() || TextView.data() < Buf || TextView.data() >= Buf + ReadBufferSize) return;
+        if (TextView.empty() || TextView.data() < Buf || TextView.data() >= Buf + Fill) return;
         Text.assign(TextView);
         TextView = Text;
     }
 
-    // Reads up to and including the next "<": what stands before it becomes TextView, and Tag
-    // holds "<". False at the end of the stream.
+    static void ThrowTooLong(size_t size) {
+        if (size > MaxTextSize)
+            throw EXmlReadError("a tag or value longer than " + std::to_string(MaxTextSize >> 20) + " MiB");
+    }
+
+    // The next `c` from Pos on in the window, or nullptr.
+    const char* Scan(char c) const {
+        if (Pos >= Fill) return nullptr;
+        return static_cast<const char*>(std::memchr(Buf + Pos, c, static_cast<size_t>(Fill - Pos)));
+    }
+
+    // Goes on to the next `c`, gathering what stands before it in `into` when given (else
+    // skipping it); leaves Pos on the `c` itself. False at the end of the stream.
+    bool GatherUpTo(char c, std::string* into) {
+        for (;;) {
+            const char* start = Buf + Pos;
+            const char* hit = Scan(c);
+            const char* end = hit ? hit : Buf + Fill;
+            if (into) into->append(start, static_cast<size_t>(end - start));
+            Pos = end - Buf;
+            if (hit) return true;
+            if (into) ThrowTooLong(into->size());
+            if (!Refill()) return false;
+        }
+    }
+
+    // Reads the tag whose "<" is at Pos, up to and including its ">", into Tag. False at the
+    // end of the stream.
+    bool ReadTag() {
+        const char* start = Buf + Pos;
+        ++Pos;
+        if (const char* hit = Scan('>')) {
+            Pos = hit + 1 - Buf;
+            Tag = std::string_view(start, static_cast<size_t>(hit + 1 - start));
+            return true;
+        }
+        // The tag runs past the window: gathered in TagStore.
+        TagStore.assign(start, static_cast<size_t>(Buf + Fill - start));
+        Pos = Fill;
+        ThrowTooLong(TagStore.size());
+        if (!Refill() || !GatherUpTo('>', &TagStore)) return false;
+        TagStore.push_back('>');
+        ++Pos;
+        Tag = TagStore;
+        return true;
+    }
+
+    // Reads up to the next "<": what stands before it becomes TextView, and Pos is left on the
+    // "<". False at the end of the stream.
     bool FindText() {
         TextView = {};
-        if (Pos < Fill) {
-            const char* start = Buf + Pos;
-            if (const void* hit = std::memchr(start, '<', static_cast<size_t>(Fill - Pos))) {
-                const char* end = static_cast<const char*>(hit);
-                TextView = std::string_view(start, static_cast<size_t>(end - start));
-                Pos += end - start + 1;
-                Tag.assign("<");
-                return true;
-            }
+        Tag = {};
+        if (const char* hit = Scan('<')) {
+            TextView = std::string_view(Buf + Pos, static_cast<size_t>(hit - (Buf + Pos)));
+            Pos = hit - Buf;
+            return true;
         }
-        // The text runs past the buffer: gathered in Tag as any token is.
-        Tag.clear();
-        if (!FindChar('<')) return false;
-        Tag.pop_back();
-        Text.swap(Tag);
+        // The text runs past the window: gathered in Text.
+        Text.assign(Buf + Pos, static_cast<size_t>(Fill - Pos));
+        Pos = Fill;
+        ThrowTooLong(Text.size());
+        if (!Refill() || !GatherUpTo('<', &Text)) return false;
         TextView = Text;
-        Tag.assign("<");
         return true;
     }
 
@@ -230,16 +262,16 @@ bool IsSignedDigits(std::string_view v) {
 }
 
 // True when Tag is exactly "</" + name + ">".
-bool IsEndTagOf(const std::string& tag, const std::string& name) {
+bool IsEndTagOf(std::string_view tag, std::string_view name) {
     return tag.size() == name.size() + 3 && tag[0] == '<' && tag[1] == '/' && tag.back() == '>' &&
            std::memcmp(tag.data() + 2, name.data(), name.size()) == 0;
 }
 
 // The name the factory is asked for: the tag without its first and last byte, up to the
 // first blank; empty when the tag holds another "<" or ">".
-std::string_view FactoryName(const std::string& tag) {
+std::string_view FactoryName(std::string_view tag) {
     if (tag.size() < 2) return {};
-    std::string_view inner = std::string_view(tag).substr(1, tag.size() - 2);
+    std::string_view inner = tag.substr(1, tag.size() - 2);
     if (inner.find_first_of("<>") != std::string_view::npos) return {};
     size_t end = 0;
     while (end < inner.size() && !IsBlank(inner[end]))
@@ -266,14 +298,13 @@ private:
 
 void TReader::ReadStartTag() {
     for (;;) {
-        Tag.clear();
+        Tag = {};
         // What stands before the root (a byte-order mark, blank lines) is skipped, not kept.
-        if (!FindChar('<', false)) {
+        if (!GatherUpTo('<', nullptr)) {
             Fail("Missing <tag> start tag");
             return;
         }
-        Tag.assign("<");
-        if (!FindChar('>')) {
+        if (!ReadTag()) {
             Fail("Missing > at end of tag");
             return;
         }
@@ -294,7 +325,7 @@ void TReader::ParseNameTag(TXMLNode& node, TElementState& st) {
     st.Empty = false;
     st.EscapedValues = false;
     st.EN.clear();
-    const std::string& tag = Tag;
+    const std::string_view tag = Tag;
     if (tag.size() <= 2 || tag == "<>") return;
     st.Empty = tag[tag.size() - 2] == '/';
     std::string_view inner = std::string_view(tag).substr(1, tag.size() - (st.Empty ? 3 : 2));
@@ -451,7 +482,7 @@ void TReader::ReadContentTag(TXMLNode& node, size_t level) {
     if (second == '?') return;
     if (!CountElement()) return;
     if (second == '!') {
-        if (TXMLNode* comment = node.AddNewNode("!")) comment->SetValue(Tag);
+        if (TXMLNode* comment = node.AddNewNode("!")) comment->SetValue(std::string(Tag));
         return;
     }
     if (level + 1 >= MaxDepth) {
@@ -495,16 +526,16 @@ void TReader::ReadElement(TXMLNode& node, bool tagGiven, size_t level) {
 
     bool valueSet = false;
     while (Error.empty() && !valueSet) {
-        Tag.clear();
+        Tag = {};
         if (node.HasBinary()) SkipBinary(node);
         if (st.Empty) break;
         try {
-            // The text before "<" becomes the value candidate; Tag starts afresh with "<".
+            // The text before "<" becomes the value candidate.
             if (!FindText()) {
                 Fail("Missing </tag> end tag");
                 break;
             }
-            if (!FindChar('>')) {
+            if (!ReadTag()) {
                 Fail("Missing > at end of tag");
                 break;
             }
@@ -537,7 +568,7 @@ void TReader::ReadElement(TXMLNode& node, bool tagGiven, size_t level) {
         } catch (const std::bad_alloc&) {
             throw;
         } catch (...) {
-            FailOnException("at " + Tag);
+            FailOnException("at " + std::string(Tag));
         }
     }
 }

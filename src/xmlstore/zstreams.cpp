@@ -85,20 +85,21 @@ void TInflateStream::Produce() {
     }
 }
 
+bool TInflateStream::TakePiece() {
+    if (FPieceUsed < FPiece.size()) return true;
+    std::string error;
+    FPieceUsed = 0;
+    if (FQueue.Pop(FPiece, error)) return true;
+    FPiece.clear();
+    if (FFailure) std::rethrow_exception(FFailure);
+    if (!error.empty()) throw EDocumentDamaged(error);
+    return false;
+}
+
 int64_t TInflateStream::Read(void* buffer, int64_t count) {
     auto* out = static_cast<char*>(buffer);
     int64_t done = 0;
-    while (done < count) {
-        if (FPieceUsed == FPiece.size()) {
-            std::string error;
-            FPieceUsed = 0;
-            if (!FQueue.Pop(FPiece, error)) {
-                FPiece.clear();
-                if (FFailure) std::rethrow_exception(FFailure);
-                if (!error.empty()) throw EDocumentDamaged(error);
-                break;
-            }
-        }
+    while (done < count && TakePiece()) {
         size_t n = std::min(static_cast<size_t>(count - done), FPiece.size() - FPieceUsed);
         std::memcpy(out + done, FPiece.data() + FPieceUsed, n);
         FPieceUsed += n;
@@ -106,6 +107,22 @@ int64_t TInflateStream::Read(void* buffer, int64_t count) {
     }
     FPosition += done;
     return done;
+}
+
+std::optional<std::string_view> TInflateStream::Lend(int64_t count) {
+    if (count <= 0 || !TakePiece()) return std::string_view();
+    const size_t n = std::min(static_cast<size_t>(count), FPiece.size() - FPieceUsed);
+    const std::string_view piece(FPiece.data() + FPieceUsed, n);
+    FPieceUsed += n;
+    FPosition += static_cast<int64_t>(n);
+    return piece;
+}
+
+void TInflateStream::ReadToEnd() {
+    while (TakePiece()) {
+        FPosition += static_cast<int64_t>(FPiece.size() - FPieceUsed);
+        FPieceUsed = FPiece.size();
+    }
 }
 
 int64_t TInflateStream::Write(const void*, int64_t) {

@@ -30,6 +30,11 @@ public:
     ~TInflateStream() override;
 
     int64_t Read(void* buffer, int64_t count) override;
+    // Lends out of the piece inflated last.
+    std::optional<std::string_view> Lend(int64_t count) override;
+    // Takes the rest of the data unread, so that damage at its end (a stream cut short, a wrong
+    // checksum) raises even when the reader stopped before it.
+    void ReadToEnd();
     int64_t Write(const void* buffer, int64_t count) override;
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
     int64_t Size() override;
@@ -37,6 +42,8 @@ public:
 
 private:
     void Produce();
+    // False at the end of the data: no piece is left with bytes unread.
+    bool TakePiece();
 
     std::unique_ptr<TStream> FCompressed; // touched only by the worker
     TPieceQueue FQueue;

@@ -151,6 +151,11 @@ public:
         if (n == 0) throw EFileStreamError("the disk went away");
         return n;
     }
+    std::optional<std::string_view> Lend(int64_t count) override {
+        std::optional<std::string_view> piece = TMemoryStream::Lend(count);
+        if (piece->empty()) throw EFileStreamError("the disk went away");
+        return piece;
+    }
 };
 
 // A value that refuses what it is given, as a typed node checking its text might.
