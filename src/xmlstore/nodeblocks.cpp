@@ -15,7 +15,10 @@ namespace {
 
 // ---- blocks of nodes. A block is BlockSize bytes at an address that is a multiple of
 // BlockSize, so a node finds its block's header by rounding its address down. The header
-// counts the nodes alive in the block, plus one while the scope that filled it lives.
+// counts the nodes and values alive in the block. While the scope that fills it lives, it holds
+// ScopeHold instead, more than a block can have placed, which each release lowers; the scope
+// counts its placements itself and settles the count once, as it ends, so a placement costs no
+// atomic operation.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool UseBlocks = false; // the sanitizer watches each node on its own
 #elif defined(__has_feature)
@@ -34,8 +37,10 @@ constexpr size_t MaxBlockObject = 1024;
 // Longer values take memory of their own: a block's end left empty stays small beside it.
 constexpr size_t MaxBlockValue = 8 * 1024;
 
+constexpr uint32_t ScopeHold = 1u << 31;
+static_assert(BlockSize < ScopeHold, "a block places fewer objects than its bytes");
 struct TBlockHeader {
-    std::atomic<uint32_t> Live{1};
+    std::atomic<uint32_t> Live{ScopeHold};
 };
 constexpr size_t BlockStart = (sizeof(TBlockHeader) + 15) & ~size_t(15);
 
@@ -43,17 +48,25 @@ char* BlockOf(const void* memory) {
     return reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(memory) & ~(uintptr_t(BlockSize) - 1));
 }
 
+// A block a scope has filled, with how many nodes and values it placed there.
+struct TFilledBlock {
+    char* Block;
+    uint32_t Placed;
+};
+
 // The blocks a scope fills, the last one still being filled.
 struct TBlockFiller {
     char* Block = nullptr;
     size_t Used = 0;
-    std::vector<char*> Earlier;
+    uint32_t PlacedInBlock = 0;
+    std::vector<TFilledBlock> Earlier;
 
     // True when `memory` was placed by this filler (a constructor asks, to learn where it is).
     bool Placed(const void* memory) const {
         char* block = BlockOf(memory);
         if (block == Block) return static_cast<const char*>(memory) < Block + Used;
-        return std::find(Earlier.rbegin(), Earlier.rend(), block) != Earlier.rend();
+        return std::find_if(Earlier.rbegin(), Earlier.rend(),
+                            [block](const TFilledBlock& f) { return f.Block == block; }) != Earlier.rend();
     }
 };
 
@@ -94,21 +107,31 @@ char* MapBlock() {
     return reinterpret_cast<char*>(aligned);
 }
 
-void ReleaseBlock(char* block) {
-    auto* header = reinterpret_cast<TBlockHeader*>(block);
-    if (header->Live.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-        header->~TBlockHeader();
-        BlocksAlive.fetch_sub(1, std::memory_order_relaxed);
-        TSpares& spares = Spares();
-        {
-            std::lock_guard<std::mutex> guard(spares.Lock);
-            if (spares.Blocks.size() < SpareBlocks) {
-                spares.Blocks.push_back(block);
-                return;
-            }
+void FreeBlock(char* block) {
+    reinterpret_cast<TBlockHeader*>(block)->~TBlockHeader();
+    BlocksAlive.fetch_sub(1, std::memory_order_relaxed);
+    TSpares& spares = Spares();
+    {
+        std::lock_guard<std::mutex> guard(spares.Lock);
+        if (spares.Blocks.size() < SpareBlocks) {
+            spares.Blocks.push_back(block);
+            return;
         }
-        ::munmap(block, BlockSize);
     }
+    ::munmap(block, BlockSize);
+}
+
+void ReleaseBlock(char* block) {
+    if (reinterpret_cast<TBlockHeader*>(block)->Live.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        FreeBlock(block);
+}
+
+// The scope lets go of a block it filled: what stays is the count of its nodes and values alive.
+void SettleBlock(const TFilledBlock& filled) {
+    const uint32_t hold = ScopeHold - filled.Placed;
+    if (reinterpret_cast<TBlockHeader*>(filled.Block)->Live.fetch_sub(hold, std::memory_order_acq_rel) ==
+        hold)
+        FreeBlock(filled.Block);
 }
 
 void* PlaceInBlock(TBlockFiller& filler, size_t size, size_t alignment) {
@@ -121,13 +144,14 @@ void* PlaceInBlock(TBlockFiller& filler, size_t size, size_t alignment) {
         BlocksAlive.fetch_add(1, std::memory_order_relaxed);
         // The full block stays held until the scope ends, so that no block of the scope is
         // freed (and its address reused by the heap) while constructors ask where they are.
-        if (filler.Block) filler.Earlier.push_back(filler.Block);
+        if (filler.Block) filler.Earlier.push_back({filler.Block, filler.PlacedInBlock});
         filler.Block = block;
         filler.Used = BlockStart;
+        filler.PlacedInBlock = 0;
     }
     char* memory = filler.Block + filler.Used;
     filler.Used += size;
-    reinterpret_cast<TBlockHeader*>(filler.Block)->Live.fetch_add(1, std::memory_order_relaxed);
+    ++filler.PlacedInBlock;
     return memory;
 }
 
@@ -153,9 +177,9 @@ int64_t TNodeBlockScope::LiveBlockBytes() {
 
 TNodeBlockScope::~TNodeBlockScope() {
     if (!FOwner) return;
-    for (char* block : CurrentFiller->Earlier)
-        ReleaseBlock(block);
-    if (CurrentFiller->Block) ReleaseBlock(CurrentFiller->Block);
+    for (const TFilledBlock& filled : CurrentFiller->Earlier)
+        SettleBlock(filled);
+    if (CurrentFiller->Block) SettleBlock({CurrentFiller->Block, CurrentFiller->PlacedInBlock});
     delete CurrentFiller;
     CurrentFiller = nullptr;
 }
