@@ -19,6 +19,10 @@
 #include <optional>
 #include <unordered_set>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vdp {
 
 namespace {
@@ -120,10 +124,22 @@ struct TReader {
             throw EXmlReadError("a tag or value longer than " + std::to_string(MaxTextSize >> 20) + " MiB");
     }
 
-    // The next `c` from Pos on in the window, or nullptr.
+    // The next `c` from Pos on in the window, or nullptr. Most tags, and the blanks between
+    // elements, end within a few bytes: the first 16 are looked through here, in one compare,
+    // longer texts by memchr.
     const char* Scan(char c) const {
-        if (Pos >= Fill) return nullptr;
-        return static_cast<const char*>(std::memchr(Buf + Pos, c, static_cast<size_t>(Fill - Pos)));
+        const char* p = Buf + Pos;
+        const char* const end = Buf + Fill;
+#if defined(__SSE2__)
+        if (end - p >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const int hits = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)));
+            if (hits != 0) return p + __builtin_ctz(static_cast<unsigned>(hits));
+            p += 16;
+        }
+#endif
+        if (p >= end) return nullptr;
+        return static_cast<const char*>(std::memchr(p, c, static_cast<size_t>(end - p)));
     }
 
     // Goes on to the next `c`, gathering what stands before it in `into` when given (else
