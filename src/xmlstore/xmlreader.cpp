@@ -54,6 +54,15 @@ constexpr int64_t NodeCost =
 // lookup goes through, so a tag with more than this many stops the read.
 constexpr size_t MaxAttributes = 1000;
 
+// Equal texts, for the short names of tags: compared in line, without a call each time.
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    if (a.size() > 16) return std::memcmp(a.data(), b.data(), a.size()) == 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 // What one element keeps while it is read. Held outside the recursive frames so that each
 // frame stays small even under sanitizers.
 struct TElementState {
@@ -95,6 +104,20 @@ struct TReader {
     std::unordered_set<std::string> TagNames;
     // The node had attributes of its own before the tag: each name is looked for.
     bool NodeHadAttributes = false;
+    // Names met lately, by a cheap hash of their bytes: a document repeats a few names many
+    // times, and these are found without hashing each in the table of shared names.
+    static constexpr size_t NameCacheSize = 64;
+    TXName NameCache[NameCacheSize];
+
+    const TXName& NameOf(std::string_view text) {
+        const size_t slot = text.empty() ? 0
+                                         : (text.size() * 7 + static_cast<unsigned char>(text[0]) * 3 +
+                                            static_cast<unsigned char>(text.back())) &
+                                               (NameCacheSize - 1);
+        TXName& cached = NameCache[slot];
+        if (!SameName(cached.str(), text)) cached = TXName(text);
+        return cached;
+    }
 
     // Moves the window on (a text viewed in it is kept first); false at the end of the stream.
     bool Refill() {
@@ -280,7 +303,7 @@ bool IsSignedDigits(std::string_view v) {
 // True when Tag is exactly "</" + name + ">".
 bool IsEndTagOf(std::string_view tag, std::string_view name) {
     return tag.size() == name.size() + 3 && tag[0] == '<' && tag[1] == '/' && tag.back() == '>' &&
-           std::memcmp(tag.data() + 2, name.data(), name.size()) == 0;
+           SameName(tag.substr(2, name.size()), name);
 }
 
 // The name the factory is asked for: the tag without its first and last byte, up to the
@@ -355,7 +378,7 @@ void TReader::ParseNameTag(TXMLNode& node, TElementState& st) {
     while (nameEnd < inner.size() && !IsBlank(inner[nameEnd]))
         ++nameEnd;
     const std::string_view name = inner.substr(0, nameEnd);
-    if (node.Name() != name) node.SetName(name); // the factory had it already, as a rule
+    if (!SameName(node.Name().str(), name)) node.SetName(name); // the factory had it already, as a rule
     if (nameEnd < inner.size()) ParseAttributes(node, st, inner.substr(nameEnd));
     if (!PendingDeclaration.empty()) {
         node.SetXMLHeader(PendingDeclaration);
@@ -505,7 +528,7 @@ void TReader::ReadContentTag(TXMLNode& node, size_t level) {
         Fail("Elements nest too deeply");
         return;
     }
-    TXMLNode* child = node.AddNewNode(FactoryName(Tag));
+    TXMLNode* child = node.AddNewNode(NameOf(FactoryName(Tag)));
     if (!child) return;
     if (Levels.size() <= level + 1) Levels.emplace_back();
     Levels[level + 1].V = st.V;
