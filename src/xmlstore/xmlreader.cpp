@@ -260,7 +260,9 @@ struct TReader {
         }
     }
 
-    void Fail(const char* what) { Error = what + SPos(); }
+    void Fail(const char* what) {
+        Error = what + SPos();
+    }
 
     // Called from a catch block: an exception from the stream or from a node stops the read
     // like a malformed spot does, so the caller keeps what was read and learns why it stopped.
@@ -298,6 +300,10 @@ bool IsSignedDigits(std::string_view v) {
     for (; i < v.size(); ++i)
         if (v[i] < '0' || v[i] > '9') return false;
     return true;
+}
+
+bool HasAttachment(const TXMLNode& node) {
+    return node.Binary() && node.HasBinary();
 }
 
 // True when Tag is exactly "</" + name + ">".
@@ -512,7 +518,7 @@ void TReader::SkipBinary(TXMLNode& node) {
 
 void TReader::ReadContentTag(TXMLNode& node, size_t level) {
     TElementState& st = Levels[level];
-    if (node.HasBinary()) {
+    if (HasAttachment(node)) {
         Error = "Binary data not followed by closing tag";
         return;
     }
@@ -539,7 +545,10 @@ void TReader::ReadContentTag(TXMLNode& node, size_t level) {
 }
 
 void TReader::ReadElement(TXMLNode& node, bool tagGiven, size_t level) {
-    node.ClearData(false);
+    // A child just made holds nothing to clear, as a rule.
+    if (level == 0 || node.Count() > 0 || !node.Value().empty() || node.AttributeCount() > 0 ||
+        node.Binary() || node.DataSource())
+        node.ClearData(false);
     if (!Error.empty()) return;
     // The node read into is marked as being read; what is made below it during the read is
     // new, and that mark (asked for up the tree) covers it.
@@ -566,7 +575,7 @@ void TReader::ReadElement(TXMLNode& node, bool tagGiven, size_t level) {
     bool valueSet = false;
     while (Error.empty() && !valueSet) {
         Tag = {};
-        if (node.HasBinary()) SkipBinary(node);
+        if (HasAttachment(node)) SkipBinary(node);
         if (st.Empty) break;
         try {
             // The text before "<" becomes the value candidate.
@@ -588,7 +597,7 @@ void TReader::ReadElement(TXMLNode& node, bool tagGiven, size_t level) {
         }
         if (IsEndTagOf(Tag, node.Name())) {
             valueSet = true;
-            if (node.Count() == 0 && !node.HasBinary() && Charge(ValueCost(TextView.size()))) {
+            if (node.Count() == 0 && !HasAttachment(node) && Charge(ValueCost(TextView.size()))) {
                 if (!st.EN.empty())
                     node.AssignValue(DecodeNodeValue(TextView, st.EN));
                 else if (!st.V.empty())
