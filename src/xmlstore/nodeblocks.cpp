@@ -188,8 +188,8 @@ void* PlaceNodeInBlock(size_t size) {
     return CurrentFiller && size <= MaxBlockObject ? PlaceInBlock(*CurrentFiller, size, 8) : nullptr;
 }
 
-void* PlaceBytesInBlock(size_t size) {
-    return CurrentFiller && size <= MaxBlockValue ? PlaceInBlock(*CurrentFiller, size, 1) : nullptr;
+void* PlaceBytesInBlock(size_t size, size_t alignment) {
+    return CurrentFiller && size <= MaxBlockValue ? PlaceInBlock(*CurrentFiller, size, alignment) : nullptr;
 }
 
 bool PlacedByThisThreadsScope(const void* memory) {

@@ -30,9 +30,10 @@ private:
 void* PlaceNodeInBlock(size_t size);
 // True when `memory` was placed by this thread's open scope (a constructor asks where it is).
 bool PlacedByThisThreadsScope(const void* memory);
-// Room for `size` bytes of a value in a block of this thread's scope (the block held until the
-// room is given back); nullptr when no scope is open or the bytes are too many for a block.
-void* PlaceBytesInBlock(size_t size);
+// Room for `size` bytes (a value, a list's slots) at `alignment` in a block of this thread's
+// scope (the block held until the room is given back); nullptr when no scope is open or the
+// bytes are too many for a block.
+void* PlaceBytesInBlock(size_t size, size_t alignment = 1);
 // Gives back the room of a node or value placed in a block; the block goes with the last of them.
 void ReleaseNodeInBlock(void* memory);
 

@@ -68,10 +68,18 @@ TNodeSlots& TNodeSlots::operator=(const TNodeSlots& other) {
         if (!data) throw std::bad_alloc();
         std::memcpy(data, other.FData, other.FCount * sizeof(TXMLNode*));
     }
-    std::free(FData);
+    Free();
     FData = data;
     FCount = other.FCount;
     return *this;
+}
+
+void TNodeSlots::Free() noexcept {
+    if (FPlaced)
+        ReleaseNodeInBlock(FData);
+    else
+        std::free(FData);
+    FPlaced = false;
 }
 
 void TNodeSlots::push_back(TXMLNode* node) {
@@ -79,12 +87,28 @@ void TNodeSlots::push_back(TXMLNode* node) {
 }
 
 void TNodeSlots::insert(size_t i, TXMLNode* node) {
-    if (FCount == UINT32_MAX) throw std::length_error("too many child nodes");
+    constexpr uint32_t MaxCount = (1u << 31) - 1;
+    if (FCount == MaxCount) throw std::length_error("too many child nodes");
     if (FCount == SlotCapacity(FCount)) {
         const size_t grown = FCount == 0 ? FirstSlots : size_t(FCount) * 2;
-        auto* data = static_cast<TXMLNode**>(std::realloc(FData, grown * sizeof(TXMLNode*)));
-        if (!data) throw std::bad_alloc();
-        FData = data;
+        const size_t bytes = grown * sizeof(TXMLNode*);
+        if (void* room = PlaceBytesInBlock(bytes, alignof(TXMLNode*))) {
+            // The old slots, if placed too, stay dead in their block until it goes.
+            if (FCount > 0) std::memcpy(room, FData, FCount * sizeof(TXMLNode*));
+            Free();
+            FData = static_cast<TXMLNode**>(room);
+            FPlaced = true;
+        } else if (FPlaced) {
+            auto* data = static_cast<TXMLNode**>(std::malloc(bytes));
+            if (!data) throw std::bad_alloc();
+            std::memcpy(data, FData, FCount * sizeof(TXMLNode*));
+            Free();
+            FData = data;
+        } else {
+            auto* data = static_cast<TXMLNode**>(std::realloc(FData, bytes));
+            if (!data) throw std::bad_alloc();
+            FData = data;
+        }
     }
     if (i > FCount) i = FCount;
     std::memmove(FData + i + 1, FData + i, (FCount - i) * sizeof(TXMLNode*));
@@ -99,7 +123,7 @@ void TNodeSlots::erase(size_t i) noexcept {
 }
 
 void TNodeSlots::clear() noexcept {
-    std::free(FData);
+    Free();
     FData = nullptr;
     FCount = 0;
 }

@@ -34,13 +34,14 @@ class TTextOut;
 struct TFormPlacement;
 
 // The child slots of a list: a pointer and a count, grown by doubling (the capacity is the
-// count rounded up to a power of two, so it needs no field of its own).
+// count rounded up to a power of two, so it needs no field of its own). A list grown during a
+// read keeps its slots beside the read's nodes (nodeblocks.h), else on the heap.
 class TNodeSlots {
 public:
     TNodeSlots() noexcept = default;
     TNodeSlots(const TNodeSlots& other);
     TNodeSlots& operator=(const TNodeSlots& other);
-    ~TNodeSlots() { std::free(FData); }
+    ~TNodeSlots() { Free(); }
 
     uint32_t size() const noexcept { return FCount; }
     bool empty() const noexcept { return FCount == 0; }
@@ -57,8 +58,12 @@ public:
     void clear() noexcept;
 
 private:
+    void Free() noexcept;
+
     TXMLNode** FData = nullptr;
-    uint32_t FCount = 0;
+    uint32_t FCount : 31 = 0;
+    // FData lies in a block of a read's nodes.
+    bool FPlaced : 1 = false;
 };
 
 // An ordered list of node references. Owns nothing: destroying it leaves the nodes alone.
