@@ -31,3 +31,4 @@ done
 
 echo
 flock "$LOCK" "$BIN/vdp_store_memory" 3
+VDP_BENCH_DOC=build/bench/share/veladrin-player/vd.db flock "$LOCK" "$BIN/vdp_store_memory" 3

@@ -6,6 +6,8 @@
 // its high-water mark during the load, each less what it had before.
 //
 //   vdp_store_memory [runs]
+//
+// VDP_BENCH_DOC=path measures that database (the shipped one, say) instead of the generated one.
 
 #include "songdoc.h"
 
@@ -20,6 +22,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -80,7 +83,13 @@ void Walk(const vdp::TXMLNode& node, TBreakdown& b, bool owned) {
     // A node made by a read sits in a block of nodes, at its size rounded to 8 bytes.
     if (owned)
         b.Nodes += node.InBlock() ? static_cast<long long>((sizeof(node) + 7) & ~size_t(7)) : Block(&node);
-    if (!node.Items().empty()) b.Lists += Block(node.Items().data());
+    // Slots grown during a read lie beside its nodes: the last room they took, as a power of two
+    // (what they had before stays dead in the block; the heap figure above counts it).
+    if (!node.Items().empty())
+        b.Lists += node.SlotsPlaced()
+                       ? static_cast<long long>(std::bit_ceil(std::max<size_t>(node.Items().size(), 4)) *
+                                                sizeof(vdp::TXMLNode*))
+                       : Block(node.Items().data());
     b.Strings += (node.Name().Shared() ? 0 : StringHeap(node.Name())) + ValueHeap(node.StoredValue());
     if (const auto* lines = node.AttributeLines()) {
         if (lines->capacity() > 0) b.Attributes += Block(lines->data());
@@ -189,7 +198,10 @@ int main(int argc, char** argv) {
     size_t textSize = 0, quotedSize = 0;
     {
         vdp::TCompressedXmlFile doc("songs");
-        vdbench::BuildSongDoc(doc);
+        if (const char* given = std::getenv("VDP_BENCH_DOC"); given && *given)
+            doc.Load(vdp::Utf8ToUtf16(given));
+        else
+            vdbench::BuildSongDoc(doc);
         doc.FileName = vdp::Utf8ToUtf16(ours);
         doc.Save();
         std::string text = doc.IndentedText2("\t");

@@ -52,6 +52,8 @@ public:
     TXMLNode*& operator[](size_t i) noexcept { return FData[i]; }
     TXMLNode* operator[](size_t i) const noexcept { return FData[i]; }
     TXMLNode* back() const noexcept { return FData[FCount - 1]; }
+    // The slots lie in a block of a read's nodes (for measurements of memory).
+    bool Placed() const noexcept { return FPlaced; }
     void push_back(TXMLNode* node);
     void insert(size_t i, TXMLNode* node);
     void erase(size_t i) noexcept;
@@ -89,6 +91,8 @@ public:
     void Clear() { FItems.clear(); }
 
     std::span<TXMLNode* const> Items() const& { return {FItems.begin(), FItems.size()}; }
+    // The slots lie beside a read's nodes, not in a heap block (for measurements of memory).
+    bool SlotsPlaced() const { return FItems.Placed(); }
     // A temporary list (a search result, say) would leave the loop reading freed memory.
     std::span<TXMLNode* const> Items() const&& = delete;
 
