@@ -462,9 +462,10 @@ TEST(XMLNode, NodesOfAReadOutliveTheirDocument) {
     EXPECT_EQ(keeper.Count(), 0);
 }
 
-// Values a read made live beside its nodes: a tree read, then edited (values changed to longer,
-// shorter and none, nodes moved into another document, the document read freed), writes what the
-// same tree made by hand writes, and reads back as that.
+// Values and child lists a read made live beside its nodes: a tree read, then edited (values
+// changed to longer, shorter and none, children added past a list's room and taken out, nodes
+// moved into another document, the document read freed), writes what the same tree made by hand
+// writes, and reads back as that.
 TEST(XMLNode, AReadTreeEditedAndMovedWritesAsOneMadeByHand) {
     const std::string longer(3000, 'L'); // past what a block takes: memory of its own
     std::string text = "<doc V=2>";
@@ -473,11 +474,17 @@ TEST(XMLNode, AReadTreeEditedAndMovedWritesAsOneMadeByHand) {
                 (i % 50 == 0 ? longer : "x") + "</x></song>";
     text += "</doc>";
     // The same songs as they end up: every third moved, every seventh's lyrics longer, every
-    // eleventh's none, song 0's long value short.
+    // eleventh's none, song 0's long value short, every fifth with two children more (its list
+    // of three outgrows its room) and every thirteenth without its first.
     const auto edit = [&](TXMLNode& song, int i) {
         if (i % 7 == 0) song.ChildByName("r")->SetValue(std::string(size_t(100 + i), 'R'));
         if (i % 11 == 0) song.ChildByName("r")->SetValue("");
         if (i == 0) song.ChildByName("x")->SetValue("short");
+        if (i % 5 == 0) {
+            song.AddNewNode("a", "1");
+            song.AddNewNode("b", "2", 1);
+        }
+        if (i % 13 == 0) song.DeleteNode(0);
     };
     TXMLNode kept("kept"), byHandKept("kept");
     {
@@ -511,6 +518,14 @@ TEST(XMLNode, AReadTreeEditedAndMovedWritesAsOneMadeByHand) {
     EXPECT_EQ(again.IndentedText2("\t"), written);
     EXPECT_EQ(kept.GetNode(0)->Val("x", ""), "short");
     EXPECT_EQ(kept.GetNode(1)->Val("n", ""), "3");
+    // Lists of the freed document's songs still grow and shrink.
+    TXMLNode* song = kept.GetNode(1);
+    for (int i = 0; i < 20; ++i)
+        song->AddNewNode("more", std::to_string(i), 0);
+    song->DeleteNode(5);
+    EXPECT_EQ(song->Count(), 22);
+    EXPECT_EQ(song->GetNode(0)->Value(), "19");
+    EXPECT_EQ(song->Val("n", ""), "3");
 }
 
 TEST(XMLNode, ADocumentsNodesAreFreedWithIt) {
