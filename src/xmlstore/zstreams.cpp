@@ -17,6 +17,8 @@ constexpr int64_t MiB = 1024 * 1024;
 constexpr int64_t InflateRatio = 64;
 constexpr int64_t InflateFloor = 64 * MiB;
 constexpr int64_t InflateCap = 1024 * MiB;
+// Text of this program's documents inflates to three or four times its compressed size.
+constexpr int64_t ExpectedTextRatio = 4;
 
 // Inflates `compressed` piece by piece, handing each full piece to `emit`; `emit` answers false
 // to stop early. Throws EDocumentDamaged, also as soon as more comes out than InflatedSizeLimit
@@ -152,6 +154,11 @@ int64_t TInflateStream::Size() {
 
 std::string InflateAll(TStream& compressed) {
     std::string text;
+    // Room for what text usually inflates to, taken once: a large string grown by doubling would
+    // copy itself and fault in fresh pages at each step. Room not written to stays virtual.
+    const int64_t left = compressed.Size() - compressed.Position();
+    if (left > 0)
+        text.reserve(static_cast<size_t>(std::min(ExpectedTextRatio * left, InflatedSizeLimit(left))));
     Inflate(compressed, [&text](std::string&& piece) {
         text += piece;
         return true;
