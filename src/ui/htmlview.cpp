@@ -285,11 +285,18 @@ void THtmlView::LoadHtml(const QString& html) {
     const QString shown = KeepNobrCells(CompleteEntities(html));
     // setHtml puts the document's default margins back; ours go in within the same edit, so the
     // page is laid out once, with them, rather than a second time for the changed root frame.
+    // While the page is replaced, a scroll bar that shows stays: else it would go with the old
+    // page and come back with the new one, and each change of the width lays the page out again.
+    // A new page too short for it loses it afterwards.
+    const Qt::ScrollBarPolicy policy = verticalScrollBarPolicy();
+    const bool keepBar = policy == Qt::ScrollBarAsNeeded && verticalScrollBar()->isVisible();
+    if (keepBar) setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QTextCursor edit(document());
     edit.beginEditBlock();
     setHtml(FDark ? DarkPageColours(shown) : shown);
     ApplyMargins();
     edit.endEditBlock();
+    if (keepBar) setVerticalScrollBarPolicy(policy);
     viewport()->update();
     // A screen reader reads the new page's links.
     if (QAccessible::isActive())

@@ -84,6 +84,30 @@ TEST_F(HtmlViewTest, MarginsSurviveEveryLoad) {
     }
 }
 
+// The scroll bar shows exactly when the page needs it, whatever page came before, and the page
+// is laid out to the width that is left beside it.
+TEST_F(HtmlViewTest, TheScrollBarFollowsEachNewPage) {
+    const std::string shortPage = "<p>one line</p>";
+    struct TCase {
+        const char* Name;
+        std::string Before, After;
+        bool Bar;
+    };
+    const TCase cases[] = {
+        {"long after long", LongPage("alpha"), LongPage("beta"), true},
+        {"short after long", LongPage("alpha"), shortPage, false},
+        {"long after short", shortPage, LongPage("beta"), true},
+        {"short after short", shortPage, "<p>two</p>", false},
+    };
+    for (const TCase& c : cases) {
+        HVLoadFromString(&View, c.Before, hvoForceReload);
+        HVLoadFromString(&View, c.After, hvoForceReload);
+        EXPECT_EQ(View.verticalScrollBar()->isVisible(), c.Bar) << c.Name;
+        EXPECT_EQ(View.verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded) << c.Name;
+        EXPECT_EQ(View.document()->textWidth(), View.viewport()->width()) << c.Name;
+    }
+}
+
 TEST_F(HtmlViewTest, FragmentsAreWrappedIntoOneDocument) {
     struct TCase {
         std::string Text, Expected;
