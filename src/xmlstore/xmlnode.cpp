@@ -207,11 +207,9 @@ TXMLNode::~TXMLNode() {
 }
 
 void TXMLNode::DestroyChildren() {
-    // In the order made, which is the order of their memory for the nodes of a read: a large
-    // tree, out of the caches, is walked forwards.
-    for (size_t i = 0, n = FItems.size(); i < n; ++i) {
-        TXMLNode* child = FItems[i];
-        FItems[i] = nullptr;
+    for (int i = Count() - 1; i >= 0; --i) {
+        TXMLNode* child = FItems[static_cast<size_t>(i)];
+        FItems[static_cast<size_t>(i)] = nullptr;
         delete child; // destructors do not throw
     }
     FItems.clear();
