@@ -1,8 +1,8 @@
 // The tolerant reader of the text format. It scans the text where the stream lends it (else a
 // buffer of its own), views tags where they lie, copies only leaf values, and stops at the first
-// malformed spot with an error text, keeping what it has built. The error text belongs to the read: it is kept on the node that was read.
-// Loads of document files turn that error into an exception (xmlfile.cpp). Out of memory is
-// never taken for a malformed spot: it always reaches the caller.
+// malformed spot with an error text, keeping what it has built. The error text belongs to the read: it is
+// kept on the node that was read. Loads of document files turn that error into an exception (xmlfile.cpp).
+// Out of memory is never taken for a malformed spot: it always reaches the caller.
 
 #include "util/numbers.h"
 #include "util/strutil.h"
