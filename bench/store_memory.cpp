@@ -22,7 +22,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -83,13 +82,11 @@ void Walk(const vdp::TXMLNode& node, TBreakdown& b, bool owned) {
     // A node made by a read sits in a block of nodes, at its size rounded to 8 bytes.
     if (owned)
         b.Nodes += node.InBlock() ? static_cast<long long>((sizeof(node) + 7) & ~size_t(7)) : Block(&node);
-    // Slots grown during a read lie beside its nodes: the last room they took, as a power of two
-    // (what they had before stays dead in the block; the heap figure above counts it).
+    // Slots grown during a read lie beside its nodes: the last room they took (what they had
+    // before stays dead in the block; the heap figure above counts it).
     if (!node.Items().empty())
-        b.Lists += node.SlotsPlaced()
-                       ? static_cast<long long>(std::bit_ceil(std::max<size_t>(node.Items().size(), 4)) *
-                                                sizeof(vdp::TXMLNode*))
-                       : Block(node.Items().data());
+        b.Lists += node.SlotsPlaced() ? static_cast<long long>(node.SlotRoom() * sizeof(vdp::TXMLNode*))
+                                      : Block(node.Items().data());
     b.Strings += (node.Name().Shared() ? 0 : StringHeap(node.Name())) + ValueHeap(node.StoredValue());
     if (const auto* lines = node.AttributeLines()) {
         if (lines->capacity() > 0) b.Attributes += Block(lines->data());

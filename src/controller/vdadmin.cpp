@@ -88,9 +88,9 @@ void TVdAdmin::LoadDocuments(bool writable, bool locked) {
         usable = FileExists_W(db); // the other program's songs, as they are
     // The songs read ahead, when that was this very file, or the shipped one that was just copied
     // into its place (a first start).
-    std::unique_ptr<TVdData> ahead = FPreload ? FPreload->Take(usable ? db : FPaths.ShippedDb) : nullptr;
-    if (!ahead && FPreload && usable && copied)
-        if ((ahead = FPreload->Take(FPaths.ShippedDb))) ahead->TakeAsLoadedFrom(db);
+    const bool fromShipped = !usable || copied;
+    std::unique_ptr<TVdData> ahead = FPreload ? FPreload->Take(fromShipped ? FPaths.ShippedDb : db) : nullptr;
+    if (ahead && usable && copied) ahead->TakeAsLoadedFrom(db);
     FPreload.reset();
     const bool readAhead = ahead != nullptr;
     FData = readAhead ? std::move(ahead) : std::make_unique<TVdData>();

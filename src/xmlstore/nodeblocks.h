@@ -34,7 +34,8 @@ bool PlacedByThisThreadsScope(const void* memory);
 // scope (the block held until the room is given back); nullptr when no scope is open or the
 // bytes are too many for a block.
 void* PlaceBytesInBlock(size_t size, size_t alignment = 1);
-// Gives back the room of a node or value placed in a block; the block goes with the last of them.
+// Gives back the room of a node, value or list's slots placed in a block; the block goes with the
+// last of them.
 void ReleaseNodeInBlock(void* memory);
 
 } // namespace vdp

@@ -82,6 +82,10 @@ void TNodeSlots::Free() noexcept {
     FPlaced = false;
 }
 
+size_t TNodeSlots::capacity() const noexcept {
+    return SlotCapacity(FCount);
+}
+
 void TNodeSlots::push_back(TXMLNode* node) {
     insert(FCount, node);
 }
@@ -623,9 +627,9 @@ bool TXMLNode::GetReading() const {
 
 // ---------------------------------------------------------------- binary attachment
 
-bool TXMLNode::HasBinary() const {
+bool TXMLNode::BinaryHasBytes() const {
     const TXMLBinaryInfo* b = Binary();
-    return b && b->GetBinaryMode() != bmNone && b->GetSize() > 0;
+    return b->GetBinaryMode() != bmNone && b->GetSize() > 0;
 }
 
 TXMLBinaryInfo* TXMLNode::CreateBinary() {

@@ -52,8 +52,10 @@ public:
     TXMLNode*& operator[](size_t i) noexcept { return FData[i]; }
     TXMLNode* operator[](size_t i) const noexcept { return FData[i]; }
     TXMLNode* back() const noexcept { return FData[FCount - 1]; }
-    // The slots lie in a block of a read's nodes (for measurements of memory).
+    // The slots lie in a block of a read's nodes, and how many they have room for (for
+    // measurements of memory).
     bool Placed() const noexcept { return FPlaced; }
+    size_t capacity() const noexcept;
     void push_back(TXMLNode* node);
     void insert(size_t i, TXMLNode* node);
     void erase(size_t i) noexcept;
@@ -91,8 +93,10 @@ public:
     void Clear() { FItems.clear(); }
 
     std::span<TXMLNode* const> Items() const& { return {FItems.begin(), FItems.size()}; }
-    // The slots lie beside a read's nodes, not in a heap block (for measurements of memory).
+    // The slots lie beside a read's nodes, not in a heap block, and how many they have room for
+    // (for measurements of memory).
     bool SlotsPlaced() const { return FItems.Placed(); }
+    size_t SlotRoom() const { return FItems.capacity(); }
     // A temporary list (a search result, say) would leave the loop reading freed memory.
     std::span<TXMLNode* const> Items() const&& = delete;
 
@@ -240,7 +244,7 @@ public:
 
     // --- binary attachment
     // True when the node carries attachment bytes (a mode other than none and a size above 0).
-    bool HasBinary() const;
+    bool HasBinary() const { return Binary() && BinaryHasBytes(); }
     // Drops children, value and any old attachment (attributes stay) and starts a new one.
     TXMLBinaryInfo* CreateBinary();
     TXMLBinaryInfo* CreateBinary(TStream* stream, int64_t start, int64_t size);
@@ -328,6 +332,9 @@ public:
     void AssignValue(std::string_view value) { FValue.Assign(value); }
     // How the value is kept (for measurements of memory).
     const TNodeValue& StoredValue() const { return FValue; }
+    // No children, no value and nothing kept out of line (attributes, an attachment, a source):
+    // ClearData would find nothing to clear, as in a node just made.
+    bool Bare() const { return FItems.empty() && FValue.empty() && !FExtras; }
 
 private:
     // (With the list's fields, ordered to keep the node small.)
@@ -336,6 +343,7 @@ private:
     TNodeValue FValue;
 
     void Attach(TXMLNode* child, int index);
+    bool BinaryHasBytes() const;
     void SetReadErrorText(std::string text);
     void DestroyChildren();
     // What few nodes carry: attributes, list numbers, an attachment, a source stream, an

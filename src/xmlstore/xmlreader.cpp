@@ -302,10 +302,6 @@ bool IsSignedDigits(std::string_view v) {
     return true;
 }
 
-bool HasAttachment(const TXMLNode& node) {
-    return node.Binary() && node.HasBinary();
-}
-
 // True when Tag is exactly "</" + name + ">".
 bool IsEndTagOf(std::string_view tag, std::string_view name) {
     return tag.size() == name.size() + 3 && tag[0] == '<' && tag[1] == '/' && tag.back() == '>' &&
@@ -518,7 +514,7 @@ void TReader::SkipBinary(TXMLNode& node) {
 
 void TReader::ReadContentTag(TXMLNode& node, size_t level) {
     TElementState& st = Levels[level];
-    if (HasAttachment(node)) {
+    if (node.HasBinary()) {
         Error = "Binary data not followed by closing tag";
         return;
     }
@@ -546,9 +542,7 @@ void TReader::ReadContentTag(TXMLNode& node, size_t level) {
 
 void TReader::ReadElement(TXMLNode& node, bool tagGiven, size_t level) {
     // A child just made holds nothing to clear, as a rule.
-    if (level == 0 || node.Count() > 0 || !node.Value().empty() || node.AttributeCount() > 0 ||
-        node.Binary() || node.DataSource())
-        node.ClearData(false);
+    if (!node.Bare()) node.ClearData(false);
     if (!Error.empty()) return;
     // The node read into is marked as being read; what is made below it during the read is
     // new, and that mark (asked for up the tree) covers it.
@@ -575,7 +569,7 @@ void TReader::ReadElement(TXMLNode& node, bool tagGiven, size_t level) {
     bool valueSet = false;
     while (Error.empty() && !valueSet) {
         Tag = {};
-        if (HasAttachment(node)) SkipBinary(node);
+        if (node.HasBinary()) SkipBinary(node);
         if (st.Empty) break;
         try {
             // The text before "<" becomes the value candidate.
@@ -597,7 +591,7 @@ void TReader::ReadElement(TXMLNode& node, bool tagGiven, size_t level) {
         }
         if (IsEndTagOf(Tag, node.Name())) {
             valueSet = true;
-            if (node.Count() == 0 && !HasAttachment(node) && Charge(ValueCost(TextView.size()))) {
+            if (node.Count() == 0 && !node.HasBinary() && Charge(ValueCost(TextView.size()))) {
                 if (!st.EN.empty())
                     node.AssignValue(DecodeNodeValue(TextView, st.EN));
                 else if (!st.V.empty())

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace vdp {
@@ -120,11 +121,17 @@ std::optional<std::string_view> TInflateStream::Lend(int64_t count) {
     return piece;
 }
 
-void TInflateStream::ReadToEnd() {
-    while (TakePiece()) {
-        FPosition += static_cast<int64_t>(FPiece.size() - FPieceUsed);
-        FPieceUsed = FPiece.size();
+void TInflateStream::Skip(int64_t count) {
+    while (count > 0 && TakePiece()) {
+        const size_t n = std::min(static_cast<size_t>(count), FPiece.size() - FPieceUsed);
+        FPieceUsed += n;
+        FPosition += static_cast<int64_t>(n);
+        count -= static_cast<int64_t>(n);
     }
+}
+
+void TInflateStream::ReadToEnd() {
+    Skip(std::numeric_limits<int64_t>::max());
 }
 
 int64_t TInflateStream::Write(const void*, int64_t) {
@@ -137,12 +144,7 @@ int64_t TInflateStream::Seek(int64_t offset, TSeekOrigin origin) {
     else if (origin == soEnd)
         throw EFileStreamError("an inflating stream has no known end");
     if (offset < 0) throw EFileStreamError("an inflating stream cannot go back");
-    char scratch[4096];
-    while (offset > 0) {
-        int64_t n = Read(scratch, std::min<int64_t>(offset, sizeof(scratch)));
-        if (n <= 0) break;
-        offset -= n;
-    }
+    Skip(offset);
     return FPosition;
 }
 

@@ -44,6 +44,8 @@ private:
     void Produce();
     // False at the end of the data: no piece is left with bytes unread.
     bool TakePiece();
+    // Passes over up to `count` bytes (fewer at the end of the data).
+    void Skip(int64_t count);
 
     std::unique_ptr<TStream> FCompressed; // touched only by the worker
     TPieceQueue FQueue;
