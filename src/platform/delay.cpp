@@ -67,14 +67,10 @@ void RunBesideEvents(TPlatform& platform, const std::function<void()>& job, cons
     if (end.Failure) std::rethrow_exception(end.Failure);
 }
 
-int64_t GetTickCount64(TPlatform& platform) {
-    return platform.TickCount();
-}
-
 bool Delay(TPlatform& platform, int64_t milliseconds) {
     platform.LoopState().DelayRunning = true;
-    const int64_t end = GetTickCount64(platform) + milliseconds;
-    while (GetTickCount64(platform) < end) {
+    const int64_t end = platform.TickCount() + milliseconds;
+    while (platform.TickCount() < end) {
         std::this_thread::yield();
         platform.ProcessMessages();
         if (!platform.LoopState().DelayRunning) break;
@@ -86,7 +82,7 @@ bool Delay(TPlatform& platform, int64_t milliseconds) {
 }
 
 bool IgnoreQuickClicks(TPlatform& platform, const std::string& key, int64_t interval) {
-    const int64_t now = GetTickCount64(platform);
+    const int64_t now = platform.TickCount();
     TPlatform::TLoopState& last = platform.LoopState();
     if (key != last.ClickKey) {
         last.ClickKey = key;

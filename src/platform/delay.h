@@ -10,9 +10,6 @@ namespace vdp {
 
 class TPlatform;
 
-// Milliseconds since an arbitrary origin (the platform's clock).
-int64_t GetTickCount64(TPlatform& platform);
-
 // Waits `milliseconds` while processing pending events. All delays share one running flag:
 // a Delay that starts and ends inside another's event processing clears it, and the outer one
 // then stops at once and answers false. True when the full time passed.

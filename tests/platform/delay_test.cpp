@@ -19,9 +19,9 @@ protected:
 TEST_F(DelayTest, RunsTheFullTimeWhilePumpingEvents) {
     bool posted = false;
     Fake.PostToMain([&] { posted = true; });
-    const int64_t start = GetTickCount64(Fake);
+    const int64_t start = Fake.TickCount();
     EXPECT_TRUE(Delay(Fake, 100));
-    EXPECT_EQ(GetTickCount64(Fake) - start, 100);
+    EXPECT_EQ(Fake.TickCount() - start, 100);
     EXPECT_EQ(Fake.ProcessMessagesCalls, 10);
     EXPECT_TRUE(posted);
 }
