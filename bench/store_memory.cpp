@@ -72,9 +72,10 @@ long long StringHeap(const std::string& s) {
 }
 
 // A value beside its nodes takes its bytes there; one of its own, a heap block.
-long long ValueHeap(const vdp::TNodeValue& v) {
+long long ValueHeap(const vdp::TXMLNode& node) {
+    const std::string_view v = node.Value();
     if (v.empty()) return 0;
-    return v.Placed() ? static_cast<long long>(v.size()) : Block(v.View().data());
+    return node.ValuePlaced() ? static_cast<long long>(v.size()) : Block(v.data());
 }
 
 void Walk(const vdp::TXMLNode& node, TBreakdown& b, bool owned) {
@@ -82,12 +83,11 @@ void Walk(const vdp::TXMLNode& node, TBreakdown& b, bool owned) {
     // A node made by a read sits in a block of nodes, at its size rounded to 8 bytes.
     if (owned)
         b.Nodes += node.InBlock() ? static_cast<long long>((sizeof(node) + 7) & ~size_t(7)) : Block(&node);
-    // Slots grown during a read lie beside its nodes: the last room they took (what they had
-    // before stays dead in the block; the heap figure above counts it).
+    // A read places each element's slots beside its nodes, as many as it has.
     if (!node.Items().empty())
         b.Lists += node.SlotsPlaced() ? static_cast<long long>(node.SlotRoom() * sizeof(vdp::TXMLNode*))
                                       : Block(node.Items().data());
-    b.Strings += (node.Name().Shared() ? 0 : StringHeap(node.Name())) + ValueHeap(node.StoredValue());
+    b.Strings += (node.Name().Shared() ? 0 : StringHeap(node.Name())) + ValueHeap(node);
     if (const auto* lines = node.AttributeLines()) {
         if (lines->capacity() > 0) b.Attributes += Block(lines->data());
         for (const std::string& a : *lines)
@@ -126,6 +126,7 @@ int ChildMain(const std::string& mode, const std::string& path, size_t textSize)
         TBreakdown b;
         Walk(*doc, b, false);
         std::printf("rss_after %lld\nhwm_after %lld\nheap_after %lld\n", after.Rss, after.Hwm, heapAfter);
+        std::printf("block_bytes %lld\n", static_cast<long long>(vdp::TNodeBlockScope::LiveBlockBytes()));
         std::printf("elements %lld\nnodes %lld\nlists %lld\nstrings %lld\nattributes %lld\nnode_size %zu\n",
                     b.Count, b.Nodes, b.Lists, b.Strings, b.Attributes, sizeof(vdp::TXMLNode));
         std::fflush(stdout);
@@ -243,9 +244,16 @@ int main(int argc, char** argv) {
         std::printf("  names, values %8.2f MB (their bytes beside the nodes or in heap blocks)\n",
                     MB(last["strings"]));
         std::printf("  attributes    %8.2f MB\n", MB(last["attributes"]));
+        std::printf("  blocks mapped %8.2f MB (nodes, lists and values placed there, and room to spare)\n",
+                    MB(last["block_bytes"]));
+        std::printf("  heap besides  %8.2f MB\n",
+                    MB(last["heap_after"] - last["heap_before"] - last["block_bytes"]));
         const double ratio = static_cast<double>(total) / static_cast<double>(textSize);
-        std::printf("  sum           %8.2f MB = %.2f x text (goal <= 1.5 x: %s)\n", MB(total), ratio,
-                    ratio <= 1.5 ? "met" : "NOT met");
+        std::printf("  sum           %8.2f MB = %.2f x text\n", MB(total), ratio);
+        const double heap = static_cast<double>(last["heap_after"] - last["heap_before"]);
+        std::printf("heap of the tree %.2f MB = %.3f x text (goal <= 1.3 x: %s)\n", MB(heap),
+                    heap / static_cast<double>(textSize),
+                    heap <= 1.3 * static_cast<double>(textSize) ? "met" : "NOT met");
     }
     vdbench::RemoveTree(folder);
     return ok ? 0 : 1;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace vdp {
 
@@ -41,6 +42,9 @@ constexpr uint32_t ScopeHold = 1u << 31;
 static_assert(BlockSize < ScopeHold, "a block places fewer objects than its bytes");
 struct TBlockHeader {
     std::atomic<uint32_t> Live{ScopeHold};
+    // The bytes still mapped from the block's start: less than BlockSize once the scope that
+    // filled it gave back the pages at its end that it never used.
+    uint32_t Mapped = BlockSize;
 };
 constexpr size_t BlockStart = (sizeof(TBlockHeader) + 15) & ~size_t(15);
 
@@ -54,17 +58,40 @@ struct TFilledBlock {
     uint32_t Placed;
 };
 
-// The blocks a scope fills, the last one still being filled.
-struct TBlockFiller {
+// A block a scope is filling: where its free room starts, and how many nodes and values it
+// placed there so far.
+struct TOpenBlock {
     char* Block = nullptr;
     size_t Used = 0;
-    uint32_t PlacedInBlock = 0;
+    uint32_t Placed = 0;
+
+    size_t Room() const { return Block ? BlockSize - Used : 0; }
+    // Room for `size` bytes at `alignment`, or nullptr.
+    char* Take(size_t size, size_t alignment) {
+        if (!Block) return nullptr;
+        const size_t at = (Used + alignment - 1) & ~(alignment - 1);
+        if (at + size > BlockSize) return nullptr;
+        Used = at + size;
+        ++Placed;
+        return Block + at;
+    }
+    bool Holds(const void* memory) const {
+        return Block && BlockOf(memory) == Block && static_cast<const char*>(memory) < Block + Used;
+    }
+};
+
+// The blocks a scope fills: the newest, the one before it while its end still has room (what
+// does not fit the newest goes there, so that a long value that opens a new block leaves no
+// hole behind), and those full.
+struct TBlockFiller {
+    TOpenBlock Newest;
+    TOpenBlock Before;
     std::vector<TFilledBlock> Earlier;
 
     // True when `memory` was placed by this filler (a constructor asks, to learn where it is).
     bool Placed(const void* memory) const {
+        if (Newest.Holds(memory) || Before.Holds(memory)) return true;
         char* block = BlockOf(memory);
-        if (block == Block) return static_cast<const char*>(memory) < Block + Used;
         return std::find_if(Earlier.rbegin(), Earlier.rend(),
                             [block](const TFilledBlock& f) { return f.Block == block; }) != Earlier.rend();
     }
@@ -72,6 +99,7 @@ struct TBlockFiller {
 
 thread_local TBlockFiller* CurrentFiller = nullptr;
 std::atomic<int64_t> BlocksAlive{0};
+std::atomic<int64_t> BlockBytesAlive{0};
 
 // Blocks given back lately, kept mapped for the next read (up to SpareBlocks): a program that
 // reads one update page after another, or a document again, finds its memory ready.
@@ -108,8 +136,15 @@ char* MapBlock() {
 }
 
 void FreeBlock(char* block) {
-    reinterpret_cast<TBlockHeader*>(block)->~TBlockHeader();
+    auto* header = reinterpret_cast<TBlockHeader*>(block);
+    const size_t mapped = header->Mapped;
+    header->~TBlockHeader();
     BlocksAlive.fetch_sub(1, std::memory_order_relaxed);
+    BlockBytesAlive.fetch_sub(static_cast<int64_t>(mapped), std::memory_order_relaxed);
+    if (mapped < BlockSize) { // a block with a hole at its end is not kept for the next read
+        ::munmap(block, mapped);
+        return;
+    }
     TSpares& spares = Spares();
     {
         std::lock_guard<std::mutex> guard(spares.Lock);
@@ -134,25 +169,33 @@ void SettleBlock(const TFilledBlock& filled) {
         FreeBlock(filled.Block);
 }
 
+// A scope that ends gives back the whole pages at the end of a block it did not fill: nothing
+// is placed there any more.
+void TrimBlock(const TOpenBlock& open) {
+    static const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    const size_t keep = (open.Used + page - 1) / page * page;
+    if (keep >= BlockSize || ::munmap(open.Block + keep, BlockSize - keep) != 0) return;
+    reinterpret_cast<TBlockHeader*>(open.Block)->Mapped = static_cast<uint32_t>(keep);
+    BlockBytesAlive.fetch_sub(static_cast<int64_t>(BlockSize - keep), std::memory_order_relaxed);
+}
+
 void* PlaceInBlock(TBlockFiller& filler, size_t size, size_t alignment) {
-    size = (size + alignment - 1) & ~(alignment - 1);
-    filler.Used = (filler.Used + alignment - 1) & ~(alignment - 1);
-    if (!filler.Block || filler.Used + size > BlockSize) {
-        if (filler.Block) filler.Earlier.reserve(filler.Earlier.size() + 1);
-        char* block = MapBlock();
-        new (block) TBlockHeader();
-        BlocksAlive.fetch_add(1, std::memory_order_relaxed);
-        // The full block stays held until the scope ends, so that no block of the scope is
-        // freed (and its address reused by the heap) while constructors ask where they are.
-        if (filler.Block) filler.Earlier.push_back({filler.Block, filler.PlacedInBlock});
-        filler.Block = block;
-        filler.Used = BlockStart;
-        filler.PlacedInBlock = 0;
-    }
-    char* memory = filler.Block + filler.Used;
-    filler.Used += size;
-    ++filler.PlacedInBlock;
-    return memory;
+    if (char* memory = filler.Newest.Take(size, alignment)) return memory;
+    if (char* memory = filler.Before.Take(size, alignment)) return memory;
+    filler.Earlier.reserve(filler.Earlier.size() + 1);
+    char* block = MapBlock();
+    new (block) TBlockHeader();
+    BlocksAlive.fetch_add(1, std::memory_order_relaxed);
+    BlockBytesAlive.fetch_add(BlockSize, std::memory_order_relaxed);
+    // A full block stays held until the scope ends, so that no block of the scope is freed (and
+    // its address reused by the heap) while constructors ask where they are. Of the two open
+    // ones, the one with more room left stays open.
+    TOpenBlock& keep = filler.Newest.Room() >= filler.Before.Room() ? filler.Newest : filler.Before;
+    TOpenBlock& done = &keep == &filler.Newest ? filler.Before : filler.Newest;
+    if (done.Block) filler.Earlier.push_back({done.Block, done.Placed});
+    filler.Before = keep;
+    filler.Newest = {block, BlockStart, 0};
+    return filler.Newest.Take(size, alignment);
 }
 
 } // namespace
@@ -172,14 +215,18 @@ int64_t TNodeBlockScope::LiveBlocks() {
 }
 
 int64_t TNodeBlockScope::LiveBlockBytes() {
-    return LiveBlocks() * int64_t(BlockSize);
+    return BlockBytesAlive.load(std::memory_order_relaxed);
 }
 
 TNodeBlockScope::~TNodeBlockScope() {
     if (!FOwner) return;
     for (const TFilledBlock& filled : CurrentFiller->Earlier)
         SettleBlock(filled);
-    if (CurrentFiller->Block) SettleBlock({CurrentFiller->Block, CurrentFiller->PlacedInBlock});
+    for (const TOpenBlock* open : {&CurrentFiller->Before, &CurrentFiller->Newest}) {
+        if (!open->Block) continue;
+        TrimBlock(*open);
+        SettleBlock({open->Block, open->Placed});
+    }
     delete CurrentFiller;
     CurrentFiller = nullptr;
 }

@@ -62,28 +62,43 @@ TNodeSlots::TNodeSlots(const TNodeSlots& other) {
 
 TNodeSlots& TNodeSlots::operator=(const TNodeSlots& other) {
     if (this == &other) return *this;
-    TXMLNode** data = nullptr;
+    if (other.FHoldsValue) {
+        AssignValue(other.Value());
+        return *this;
+    }
+    void* data = nullptr;
     if (other.FCount > 0) {
-        data = static_cast<TXMLNode**>(std::malloc(SlotCapacity(other.FCount) * sizeof(TXMLNode*)));
+        data = std::malloc(SlotCapacity(other.FCount) * sizeof(TXMLNode*));
         if (!data) throw std::bad_alloc();
         std::memcpy(data, other.FData, other.FCount * sizeof(TXMLNode*));
     }
     Free();
     FData = data;
     FCount = other.FCount;
+    FPlaced = false;
+    FHoldsValue = false;
     return *this;
 }
 
 void TNodeSlots::Free() noexcept {
     if (FPlaced)
         ReleaseNodeInBlock(FData);
+    else if (FHoldsValue)
+        delete[] static_cast<char*>(FData);
     else
         std::free(FData);
+}
+
+void TNodeSlots::Reset() noexcept {
+    FData = nullptr;
+    FCount = 0;
     FPlaced = false;
+    FHoldsValue = false;
 }
 
 size_t TNodeSlots::capacity() const noexcept {
-    return SlotCapacity(FCount);
+    if (FHoldsValue) return 0;
+    return FPlaced ? FCount : SlotCapacity(FCount);
 }
 
 void TNodeSlots::push_back(TXMLNode* node) {
@@ -91,45 +106,82 @@ void TNodeSlots::push_back(TXMLNode* node) {
 }
 
 void TNodeSlots::insert(size_t i, TXMLNode* node) {
-    constexpr uint32_t MaxCount = (1u << 31) - 1;
+    constexpr uint32_t MaxCount = (1u << 30) - 1;
+    if (FHoldsValue) throw std::logic_error("a child added to a list that holds a value");
     if (FCount == MaxCount) throw std::length_error("too many child nodes");
-    if (FCount == SlotCapacity(FCount)) {
-        const size_t grown = FCount == 0 ? FirstSlots : size_t(FCount) * 2;
-        const size_t bytes = grown * sizeof(TXMLNode*);
-        if (void* room = PlaceBytesInBlock(bytes, alignof(TXMLNode*))) {
-            // The old slots, if placed too, stay dead in their block until it goes.
-            if (FCount > 0) std::memcpy(room, FData, FCount * sizeof(TXMLNode*));
-            Free();
-            FData = static_cast<TXMLNode**>(room);
-            FPlaced = true;
-        } else if (FPlaced) {
-            auto* data = static_cast<TXMLNode**>(std::malloc(bytes));
+    if (FCount == capacity()) {
+        const size_t bytes = SlotCapacity(FCount + 1) * sizeof(TXMLNode*);
+        if (FPlaced) {
+            // Placed slots have no room to spare: the list moves to the heap.
+            void* data = std::malloc(bytes);
             if (!data) throw std::bad_alloc();
             std::memcpy(data, FData, FCount * sizeof(TXMLNode*));
             Free();
             FData = data;
+            FPlaced = false;
         } else {
-            auto* data = static_cast<TXMLNode**>(std::realloc(FData, bytes));
+            void* data = std::realloc(FData, bytes);
             if (!data) throw std::bad_alloc();
             FData = data;
         }
     }
     if (i > FCount) i = FCount;
-    std::memmove(FData + i + 1, FData + i, (FCount - i) * sizeof(TXMLNode*));
-    FData[i] = node;
+    TXMLNode** slots = begin();
+    std::memmove(slots + i + 1, slots + i, (FCount - i) * sizeof(TXMLNode*));
+    slots[i] = node;
     ++FCount;
 }
 
 void TNodeSlots::erase(size_t i) noexcept {
-    if (i >= FCount) return;
-    std::memmove(FData + i, FData + i + 1, (FCount - i - 1) * sizeof(TXMLNode*));
+    if (i >= size()) return;
+    TXMLNode** slots = begin();
+    std::memmove(slots + i, slots + i + 1, (FCount - i - 1) * sizeof(TXMLNode*));
     --FCount;
 }
 
 void TNodeSlots::clear() noexcept {
     Free();
-    FData = nullptr;
-    FCount = 0;
+    Reset();
+}
+
+void TNodeSlots::Take(std::span<TXMLNode* const> nodes) {
+    if (nodes.empty()) return;
+    if (nodes.size() > (1u << 30) - 1) throw std::length_error("too many child nodes");
+    const size_t bytes = nodes.size() * sizeof(TXMLNode*);
+    bool placed = true;
+    void* data = PlaceBytesInBlock(bytes, alignof(TXMLNode*));
+    if (!data) {
+        placed = false;
+        data = std::malloc(SlotCapacity(static_cast<uint32_t>(nodes.size())) * sizeof(TXMLNode*));
+        if (!data) throw std::bad_alloc();
+    }
+    std::memcpy(data, nodes.data(), bytes);
+    clear();
+    FData = data;
+    FCount = static_cast<uint32_t>(nodes.size());
+    FPlaced = placed;
+}
+
+void TNodeSlots::AssignValue(std::string_view text) {
+    if (!FHoldsValue && FCount > 0) throw std::logic_error("a value kept in a list of children");
+    if (text.size() > (1u << 30) - 1) throw std::length_error("a value of 1 GiB or more");
+    if (text.empty()) {
+        clear();
+        return;
+    }
+    // The old bytes may be the new ones' source: they go only once the copy is made.
+    bool placed = true;
+    char* room = static_cast<char*>(PlaceBytesInBlock(text.size()));
+    if (!room) {
+        room = new char[text.size()];
+        placed = false;
+    }
+    std::memcpy(room, text.data(), text.size());
+    clear();
+    FData = room;
+    FCount = static_cast<uint32_t>(text.size());
+    FPlaced = placed;
+    FHoldsValue = true;
 }
 
 void* TXMLNode::operator new(size_t size) {
@@ -197,7 +249,8 @@ void TXMLNodeList::Exchange(int i, int j) {
 
 // ---------------------------------------------------------------- construction
 
-TXMLNode::TXMLNode(const std::string& name) : FName(name.empty() ? TXName(DefaultName()) : TXName(name)) {
+TXMLNode::TXMLNode(const std::string& name) {
+    SetName(name.empty() ? TXName(DefaultName()) : TXName(name));
     // A node inside another object placed in a block is marked too; it is never deleted on
     // its own, so the mark is not used.
     FInBlock = PlacedByThisThreadsScope(this);
@@ -220,10 +273,10 @@ void TXMLNode::DestroyChildren() {
 }
 
 void TXMLNode::ClearData(bool keepAttributes) {
-    bool hadData = Count() > 0 || !FValue.empty();
+    bool hadData = Count() > 0 || !Value().empty();
     if (!keepAttributes) ClearAttributes();
-    DestroyChildren();
-    FValue.clear();
+    DestroyChildren(); // a value kept in the list goes with it
+    if (FExtras) FExtras->Value.clear();
     if (FExtras) FExtras->Binary.reset();
     CloseFile();
     if (hadData) Change();
@@ -236,9 +289,41 @@ TXMLNode* TXMLNode::CreateNode(const std::string& name) {
 
 // ---------------------------------------------------------------- children
 
+void TXMLNode::SetName(const TXName& name) {
+    const uint16_t number = name.SharedNumber();
+    if (number == TXName::NotShared) {
+        Extras().Name = name;
+    } else if (FExtras) {
+        FExtras->Name = TXName();
+    }
+    FNameNumber = number;
+}
+
+void TXMLNode::SetObjNode(TXMLNode* node) {
+    if (node || FExtras) Extras().ObjNode = node;
+}
+
+void TXMLNode::AssignValue(std::string_view value) {
+    if (Count() > 0) {
+        Extras().Value = value;
+        return;
+    }
+    FItems.AssignValue(value);
+    if (FExtras) FExtras->Value.clear();
+}
+
 void TXMLNode::Attach(TXMLNode* child, int index) {
     child->FParent = this;
+    if (FItems.HoldsValue()) {
+        // A node with children keeps its value out of line.
+        Extras().Value = FItems.Value();
+        FItems.clear();
+    }
     Insert(index, child);
+    Attached(child);
+}
+
+void TXMLNode::Attached(TXMLNode* child) {
     if (!GetReading()) {
         if (const int32_t next = NextUni(); next != 0) {
             child->SetUni(next);
@@ -251,14 +336,34 @@ void TXMLNode::Attach(TXMLNode* child, int index) {
 }
 
 TXMLNode* TXMLNode::AddNewNode(const TXName& name, const std::string& value, int index) {
+    return NewChild(name, value, index, true);
+}
+
+TXMLNode* TXMLNode::MakeChild(const TXName& name) {
+    return NewChild(name, {}, -1, false);
+}
+
+void TXMLNode::TakeChildren(std::span<TXMLNode* const> children) {
+    if (FItems.empty() && !FItems.HoldsValue()) {
+        FItems.Take(children);
+        return;
+    }
+    for (TXMLNode* child : children)
+        Attach(child, -1);
+}
+
+TXMLNode* TXMLNode::NewChild(const TXName& name, const std::string& value, int index, bool attach) {
     try {
         std::unique_ptr<TXMLNode> child(CreateNode(name));
         if (!child) return nullptr;
         child->FParent = this;
-        child->FName = name;
-        if (!value.empty() || !child->FValue.empty()) child->SetValue(value);
+        if (!(child->Name() == name)) child->SetName(name); // the factory may have named it
+        if (!value.empty() || !child->Value().empty()) child->SetValue(value);
         TXMLNode* node = child.release();
-        Attach(node, index);
+        if (attach)
+            Attach(node, index);
+        else
+            Attached(node);
         if (FTrackModified && !IsTransientName(name)) {
             node->SetTrackModified(true);
             node->UpdateModified("");
@@ -357,11 +462,11 @@ int TXMLNode::GetChildrenAndGrandChildrenCount() const {
 
 bool TXMLNode::HasWritableSubNodes() const {
     return std::any_of(FItems.begin(), FItems.end(),
-                       [](const TXMLNode* child) { return !IsTransientName(child->FName); });
+                       [](const TXMLNode* child) { return !IsTransientName(child->Name()); });
 }
 
 bool TXMLNode::IsEmpty(bool ignoreAttributes) const {
-    return Count() == 0 && !HasBinary() && FValue.empty() && (ignoreAttributes || AttributeCount() == 0);
+    return Count() == 0 && !HasBinary() && Value().empty() && (ignoreAttributes || AttributeCount() == 0);
 }
 
 void TXMLNode::CopyFrom(const TXMLNode& source) {
@@ -369,11 +474,11 @@ void TXMLNode::CopyFrom(const TXMLNode& source) {
     ClearData(false);
     if (source.Count() > 0) {
         for (const TXMLNode* child : source.FItems) {
-            if (TXMLNode* target = FOCN(child->FName, "")) target->CopyFrom(*child);
+            if (TXMLNode* target = FOCN(child->Name(), "")) target->CopyFrom(*child);
         }
         return;
     }
-    FValue.Assign(source.FValue.View());
+    AssignValue(source.Value());
     if (const auto* lines = source.AttributeLines()) EditAttributeLines() = *lines;
 }
 
@@ -381,7 +486,7 @@ void TXMLNode::CopyFrom(const TXMLNode& source) {
 
 TXMLNode* TXMLNode::ChildByName(std::string_view name) const {
     for (TXMLNode* child : FItems)
-        if (child->FName == name) return child;
+        if (child->Name() == name) return child;
     return nullptr;
 }
 
@@ -414,11 +519,11 @@ std::string TXMLNode::Val(std::string_view path, const std::string& def) const {
     if (path.find('>') == std::string_view::npos) {
         const TXMLNode* child = ChildByName(path);
         if (!child) return def;
-        if (child->GetAttribute("e") == "x") return XMLDecode_HTML(child->FValue.View());
-        return std::string(child->FValue.View());
+        if (child->GetAttribute("e") == "x") return XMLDecode_HTML(child->Value());
+        return std::string(child->Value());
     }
     const TXMLNode* node = const_cast<TXMLNode*>(this)->FindNode(path, false);
-    return node ? std::string(node->FValue.View()) : def;
+    return node ? std::string(node->Value()) : def;
 }
 
 std::u16string TXMLNode::WVal(std::string_view path, const std::u16string& def) const {
@@ -444,12 +549,12 @@ int32_t TXMLNode::IVal(std::string_view path, int32_t def) const {
 
 bool TXMLNode::FieldHasData(std::string_view path) const {
     const TXMLNode* node = const_cast<TXMLNode*>(this)->FindNode(path, false);
-    return node && (!node->FValue.empty() || node->Count() > 0);
+    return node && (!node->Value().empty() || node->Count() > 0);
 }
 
 void TXMLNode::SetValue(const std::string& value) {
-    if (Count() > 0 || FValue == value) return;
-    FValue.Assign(value);
+    if (Count() > 0 || Value() == value) return;
+    AssignValue(value);
     if (FExtras) FExtras->Binary.reset();
     Change();
     UpdateModified("");
@@ -591,7 +696,7 @@ void TXMLNode::NotifyStructureChange() {
 }
 
 void TXMLNode::UpdateModified(const std::string& stamp) {
-    if (IsTransientName(FName)) return;
+    if (IsTransientName(Name())) return;
     std::string s = stamp;
     for (TXMLNode* node = this; node && node->FTrackModified; node = node->FParent) {
         if (s.empty()) s = TMTimeStamp();
@@ -611,17 +716,17 @@ std::string TXMLNode::TMTimeStamp() {
 
 void TXMLNode::BeginReading() {
     for (TXMLNode* node = this; node; node = node->FParent)
-        ++node->FReadingCount;
+        ++node->Extras().ReadingCount;
 }
 
 void TXMLNode::EndReading() {
     for (TXMLNode* node = this; node; node = node->FParent)
-        --node->FReadingCount;
+        --node->Extras().ReadingCount;
 }
 
 bool TXMLNode::GetReading() const {
     for (const TXMLNode* node = this; node; node = node->FParent)
-        if (node->FReadingCount > 0) return true;
+        if (node->FExtras && node->FExtras->ReadingCount > 0) return true;
     return false;
 }
 

@@ -4,7 +4,6 @@
 // Values are read and written by path: names separated by ">", as in "response > ver".
 
 #include "xmlstore/nodeblocks.h"
-#include "xmlstore/nodevalue.h"
 #include "xmlstore/xname.h"
 
 #include <cstdint>
@@ -33,9 +32,12 @@ struct TAttachmentCopy {
 class TTextOut;
 struct TFormPlacement;
 
-// The child slots of a list: a pointer and a count, grown by doubling (the capacity is the
-// count rounded up to a power of two, so it needs no field of its own). A list grown during a
-// read keeps its slots beside the read's nodes (nodeblocks.h), else on the heap.
+// The child slots of a list: a pointer and a count, grown by doubling (the capacity of slots on
+// the heap is the count rounded up to a power of two, so it needs no field of its own). A read
+// places each element's slots beside its nodes (nodeblocks.h) once the element is complete, as
+// many as it has: placed slots have no room to spare, and the first one added copies them to
+// the heap. A node without children keeps its value's bytes here instead (`HoldsValue`): the
+// pointer and count then are the bytes and their number, and the list is empty.
 class TNodeSlots {
 public:
     TNodeSlots() noexcept = default;
@@ -43,31 +45,47 @@ public:
     TNodeSlots& operator=(const TNodeSlots& other);
     ~TNodeSlots() { Free(); }
 
-    uint32_t size() const noexcept { return FCount; }
-    bool empty() const noexcept { return FCount == 0; }
-    TXMLNode** begin() noexcept { return FData; }
-    TXMLNode** end() noexcept { return FData + FCount; }
-    TXMLNode* const* begin() const noexcept { return FData; }
-    TXMLNode* const* end() const noexcept { return FData + FCount; }
-    TXMLNode*& operator[](size_t i) noexcept { return FData[i]; }
-    TXMLNode* operator[](size_t i) const noexcept { return FData[i]; }
-    TXMLNode* back() const noexcept { return FData[FCount - 1]; }
-    // The slots lie in a block of a read's nodes, and how many they have room for (for
-    // measurements of memory).
+    uint32_t size() const noexcept { return FHoldsValue ? 0 : FCount; }
+    bool empty() const noexcept { return size() == 0; }
+    TXMLNode** begin() noexcept { return static_cast<TXMLNode**>(FData); }
+    TXMLNode** end() noexcept { return begin() + size(); }
+    TXMLNode* const* begin() const noexcept { return static_cast<TXMLNode* const*>(FData); }
+    TXMLNode* const* end() const noexcept { return begin() + size(); }
+    TXMLNode*& operator[](size_t i) noexcept { return begin()[i]; }
+    TXMLNode* operator[](size_t i) const noexcept { return begin()[i]; }
+    TXMLNode* back() const noexcept { return begin()[FCount - 1]; }
+    // The slots (or the value's bytes) lie in a block of a read's nodes, and how many slots
+    // they have room for (for measurements of memory).
     bool Placed() const noexcept { return FPlaced; }
     size_t capacity() const noexcept;
+    // Adding to a list that holds a value is a logic error (the node moves its value out first).
     void push_back(TXMLNode* node);
     void insert(size_t i, TXMLNode* node);
     void erase(size_t i) noexcept;
     void clear() noexcept;
+    // An empty list takes these children: beside the nodes of the read running on this thread,
+    // exactly as many slots, when there is one and they fit a block, else on the heap.
+    void Take(std::span<TXMLNode* const> nodes);
+
+    // --- the value of a node without children
+    bool HoldsValue() const noexcept { return FHoldsValue; }
+    std::string_view Value() const noexcept {
+        return FHoldsValue ? std::string_view(static_cast<const char*>(FData), FCount) : std::string_view();
+    }
+    // A list without children takes a copy of `text` (beside the nodes of the read running on
+    // this thread when there is one and the text is short enough); "" leaves it empty.
+    void AssignValue(std::string_view text);
 
 private:
     void Free() noexcept;
+    void Reset() noexcept;
 
-    TXMLNode** FData = nullptr;
-    uint32_t FCount : 31 = 0;
+    void* FData = nullptr;
+    uint32_t FCount : 30 = 0;
     // FData lies in a block of a read's nodes.
     bool FPlaced : 1 = false;
+    // FData holds the bytes of a value, FCount their number.
+    bool FHoldsValue : 1 = false;
 };
 
 // An ordered list of node references. Owns nothing: destroying it leaves the nodes alone.
@@ -100,28 +118,21 @@ public:
     // A temporary list (a search result, say) would leave the loop reading freed memory.
     std::span<TXMLNode* const> Items() const&& = delete;
 
-    TXMLNode* GetObjNode() const { return FObjNode; }
-    void SetObjNode(TXMLNode* node) { FObjNode = node; }
-
     // When set, changes below this node keep its "tm" attribute up to date.
     bool TrackModified() const { return FTrackModified; }
     // A node's own "changed" flag (set by TXMLNode::Change).
     bool Modified() const { return FModified; }
     void SetModified(bool modified) { FModified = modified; }
-    // How many reads into this node or below it are under way (a node's, not a plain list's).
-    int ReadingCount() const { return FReadingCount; }
 
 protected:
     // The fields are ordered to keep a node small (a song database holds some 80,000): the
-    // flags and the count below fill what the slots leave of their second word.
+    // flags, and a node's name after them, fill what the slots leave of their second word.
     [[no_unique_address]] TNodeSlots FItems;
 
     bool FTrackModified : 1 = false;
     bool FModified : 1 = false;
     // Set on a node that lives in a block of nodes made by a read (see TXMLNode::operator new).
     bool FInBlock : 1 = false;
-    uint16_t FReadingCount = 0;
-    TXMLNode* FObjNode = nullptr;
 };
 
 // Bumping this above 0 suspends change propagation library-wide.
@@ -185,14 +196,14 @@ public:
     std::string Val(std::string_view path, const std::string& def) const;
     std::string S_Val(std::string_view path, const std::string& def) const;
     std::u16string WVal(std::string_view path, const std::u16string& def) const;
-    bool BVal() const { return !FValue.empty() && FValue.View() != "0"; }
+    bool BVal() const { return !Value().empty() && Value() != "0"; }
     bool BVal(std::string_view path, bool def) const;
     int32_t IVal(std::string_view path, int32_t def) const;
     bool FieldHasData(std::string_view path) const;
     // The first child named exactly `name` (no path syntax); nullptr when none.
     TXMLNode* ChildByName(std::string_view name) const;
 
-    std::string_view GetValue() const { return FValue.View(); }
+    std::string_view GetValue() const { return Value(); }
     void SetBValue(bool b);
     void SetIValue(int64_t i);
     void SetUnicode(const std::u16string& w);
@@ -266,7 +277,7 @@ public:
     // their bytes went in `stream`.
     void WriteCopies(TStream& stream, int indent, std::vector<TAttachmentCopy>& copies);
     std::string NameTagOpen(bool empty, const std::string& method) const;
-    std::string NameTagClose() const { return "</" + FName + ">"; }
+    std::string NameTagClose() const { return "</" + Name() + ">"; }
     void SetXMLHeader(const std::string& tag);
     std::string GetXMLHeader() const;
     void AddXMLComment(const std::string& text);
@@ -323,26 +334,44 @@ public:
 
     // --- the node's own: its parent (nullptr for a root), name and value
     TXMLNode* Parent() const { return FParent; }
-    const TXName& Name() const { return FName; }
+    const TXName& Name() const {
+        return FNameNumber != TXName::NotShared ? TXName::BySharedNumber(FNameNumber) : FExtras->Name;
+    }
     // Renames the node; no change is signalled (names are given as a node is made or repaired).
-    void SetName(const TXName& name) { FName = name; }
+    void SetName(const TXName& name);
     // Valid until the value is changed or the node is gone.
-    std::string_view Value() const { return FValue.View(); }
+    std::string_view Value() const {
+        if (FItems.HoldsValue()) return FItems.Value();
+        return FExtras ? std::string_view(FExtras->Value) : std::string_view();
+    }
     // Sets the value as a read does: no change signalled, an attachment kept.
-    void AssignValue(std::string_view value) { FValue.Assign(value); }
-    // How the value is kept (for measurements of memory).
-    const TNodeValue& StoredValue() const { return FValue; }
+    void AssignValue(std::string_view value);
+    // The value's bytes lie beside the nodes of the read that made them (for measurements of
+    // memory).
+    bool ValuePlaced() const { return FItems.HoldsValue() && FItems.Placed(); }
     // No children, no value and nothing kept out of line (attributes, an attachment, a source):
     // ClearData would find nothing to clear, as in a node just made.
-    bool Bare() const { return FItems.empty() && FValue.empty() && !FExtras; }
+    bool Bare() const { return !FItems.HoldsValue() && FItems.empty() && !FExtras; }
+
+    // The node this one stands for in a list (a playlist entry's recording, a recording's song).
+    TXMLNode* GetObjNode() const { return FExtras ? FExtras->ObjNode : nullptr; }
+    void SetObjNode(TXMLNode* node);
+
+    // A read's way to add the children of an element once it is complete, in one piece: each
+    // was made by MakeChild and is not in the list until then.
+    TXMLNode* MakeChild(const TXName& name);
+    void TakeChildren(std::span<TXMLNode* const> children);
 
 private:
-    // (With the list's fields, ordered to keep the node small.)
+    // (With the list's fields, ordered to keep the node small: the name's number first, in
+    // what the list's fields leave of their word.)
+    uint16_t FNameNumber = 0;
     TXMLNode* FParent = nullptr;
-    TXName FName;
-    TNodeValue FValue;
 
     void Attach(TXMLNode* child, int index);
+    // What follows a child's arrival (list numbers, change notices, AfterAttach).
+    void Attached(TXMLNode* child);
+    TXMLNode* NewChild(const TXName& name, const std::string& value, int index, bool attach);
     bool BinaryHasBytes() const;
     void SetReadErrorText(std::string text);
     void DestroyChildren();
@@ -356,10 +385,18 @@ private:
         std::unique_ptr<TStream> DataSource;
         uint64_t Instance = 0; // 0 until MyInstance is first asked
         std::string ReadError; // why the last read into the node stopped early
+        TXName Name;           // a name not shared (the node's name number is NotShared)
+        std::string Value;     // the value of a node that has children as well
+        TXMLNode* ObjNode = nullptr;
+        int ReadingCount = 0; // reads into this node or below it under way
         ~TExtras();
     };
     TExtras& Extras() const;
     mutable std::unique_ptr<TExtras> FExtras;
 };
+
+#if UINTPTR_MAX == UINT64_MAX
+static_assert(sizeof(TXMLNode) == 40, "a song database holds some 80,000 nodes: keep them small");
+#endif
 
 } // namespace vdp

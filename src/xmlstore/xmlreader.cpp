@@ -94,6 +94,9 @@ struct TReader {
     std::string PendingDeclaration;
     std::string PendingComments;
     std::deque<TElementState> Levels;
+    // The children made so far of the elements open, outermost first: each element takes its
+    // own in one piece when it ends, so that its list is made once, at its size.
+    std::vector<TXMLNode*> Children;
     // Why this read stopped early; empty while it goes well.
     std::string Error;
     int64_t BytesRead = 0;
@@ -280,6 +283,9 @@ struct TReader {
     }
 
     void ReadElement(TXMLNode& node, bool tagGiven, size_t level);
+    void ReadElementBody(TXMLNode& node, bool tagGiven, size_t level, size_t first);
+    // The node takes the children on the stack from `first` on.
+    void HandChildren(TXMLNode& node, size_t first);
     void ReadStartTag();
     void ParseNameTag(TXMLNode& node, TElementState& st);
     void ParseAttributes(TXMLNode& node, TElementState& st, std::string_view text);
@@ -523,24 +529,58 @@ void TReader::ReadContentTag(TXMLNode& node, size_t level) {
     if (second == '?') return;
     if (!CountElement()) return;
     if (second == '!') {
-        if (TXMLNode* comment = node.AddNewNode("!")) comment->SetValue(std::string(Tag));
+        if (TXMLNode* comment = node.MakeChild("!")) {
+            Children.push_back(comment);
+            comment->SetValue(std::string(Tag));
+        }
         return;
     }
     if (level + 1 >= MaxDepth) {
         Fail("Elements nest too deeply");
         return;
     }
-    TXMLNode* child = node.AddNewNode(NameOf(FactoryName(Tag)));
+    TXMLNode* child = node.MakeChild(NameOf(FactoryName(Tag)));
     if (!child) return;
+    Children.push_back(child);
     if (Levels.size() <= level + 1) Levels.emplace_back();
     Levels[level + 1].V = st.V;
     ReadElement(*child, true, level + 1);
     // An element without a name, or with a name kept only in memory ("~..."), is never written
     // back: it is not kept either, so what was read is what a save gives back.
-    if (child->Name().empty() || child->Name()[0] == '~') node.DeleteNode(child);
+    if (child->Name().empty() || child->Name()[0] == '~') {
+        Children.pop_back();
+        delete child;
+        node.NotifyStructureChange();
+        node.UpdateModified("");
+    }
 }
 
 void TReader::ReadElement(TXMLNode& node, bool tagGiven, size_t level) {
+    const size_t first = Children.size();
+    try {
+        ReadElementBody(node, tagGiven, level, first);
+        HandChildren(node, first);
+    } catch (...) {
+        // The read fails: the children made so far go to the node all the same, or when even
+        // that cannot be done, they are deleted.
+        try {
+            HandChildren(node, first);
+        } catch (...) {
+            for (size_t i = first; i < Children.size(); ++i)
+                delete Children[i];
+            Children.resize(first);
+        }
+        throw;
+    }
+}
+
+void TReader::HandChildren(TXMLNode& node, size_t first) {
+    if (Children.size() == first) return;
+    node.TakeChildren(std::span<TXMLNode* const>(Children).subspan(first));
+    Children.resize(first);
+}
+
+void TReader::ReadElementBody(TXMLNode& node, bool tagGiven, size_t level, size_t first) {
     // A child just made holds nothing to clear, as a rule.
     if (!node.Bare()) node.ClearData(false);
     if (!Error.empty()) return;
@@ -591,7 +631,8 @@ void TReader::ReadElement(TXMLNode& node, bool tagGiven, size_t level) {
         }
         if (IsEndTagOf(Tag, node.Name())) {
             valueSet = true;
-            if (node.Count() == 0 && !node.HasBinary() && Charge(ValueCost(TextView.size()))) {
+            if (Children.size() == first && node.Count() == 0 && !node.HasBinary() &&
+                Charge(ValueCost(TextView.size()))) {
                 if (!st.EN.empty())
                     node.AssignValue(DecodeNodeValue(TextView, st.EN));
                 else if (!st.V.empty())

@@ -4,12 +4,19 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <ostream>
 
 namespace vdp {
 
-namespace {
+struct TSharedNames {
+    // The name that points at the shared copy `s`, made at `at`.
+    static void MakeHandle(void* at, const std::string* s) {
+        new (at) TXName(TXName::TFromBits{}, reinterpret_cast<uintptr_t>(s));
+    }
+};
 
+namespace {
 // ---- the shared names: an open-addressed table read without a lock, added to under one.
 // Entries are never removed: they live as long as the program.
 // Room for every song name of a collection numbered to 9999 besides the others: a song
@@ -18,26 +25,41 @@ constexpr size_t NameSlots = 32768;
 constexpr size_t MaxSharedNames = 16384;
 constexpr size_t MaxSharedLength = 64;
 
+// The shared copies side by side, and beside them (by number) the names that point at them.
+// Both lie in the program's static memory, and each is made in place as it comes, so that the
+// pages not used yet never become part of the program's memory.
+alignas(std::string) unsigned char SharedNameRoom[MaxSharedNames * sizeof(std::string)];
+} // namespace
+
+namespace xname_detail {
+// A number is handed out only once its name is made.
+alignas(TXName) unsigned char SharedHandleRoom[(MaxSharedNames + 1) * sizeof(TXName)];
+} // namespace xname_detail
+
+namespace {
+
 struct TPool {
-    TPool() : Room(static_cast<std::string*>(::operator new(MaxSharedNames * sizeof(std::string)))) {}
     ~TPool() {
         for (size_t i = 0; i < Made; ++i)
-            Room[i].~basic_string();
-        ::operator delete(Room);
+            get()[i].~basic_string();
     }
-    std::string* get() const { return Room; }
+    static std::string* get() { return std::launder(reinterpret_cast<std::string*>(SharedNameRoom)); }
     bool Full() const { return Made >= MaxSharedNames; }
-    std::string& Add(std::string_view s) { return *new (Room + Made++) std::string(s); }
+    static void* HandleAt(size_t number) { return xname_detail::SharedHandleRoom + number * sizeof(TXName); }
+    const std::string* Add(std::string_view s) {
+        const size_t made = Made.load(std::memory_order_relaxed);
+        std::string* copy = new (get() + made) std::string(s);
+        TSharedNames::MakeHandle(HandleAt(made + 1), copy);
+        Made.store(made + 1, std::memory_order_release);
+        return copy;
+    }
 
-    std::string* Room;
-    size_t Made = 0;
+    // Read without the lock: a number is handed out only after its handle is made.
+    std::atomic<size_t> Made{0};
 };
 
 struct TNameTable {
     std::atomic<const std::string*> Slots[NameSlots] = {};
-    // The shared copies, side by side: a string inside this array is a shared name already. Its
-    // room is taken whole and each copy made in place as it comes, so that the pages of the
-    // room not used yet never become part of the program's memory.
     TPool Pool;
     std::mutex Lock;
 };
@@ -48,7 +70,7 @@ TNameTable& Names() {
 }
 
 bool InPool(const std::string* s) {
-    const std::string* pool = Names().Pool.get();
+    const std::string* pool = TPool::get();
     return std::less_equal<>()(pool, s) && std::less<>()(s, pool + MaxSharedNames);
 }
 
@@ -73,7 +95,7 @@ const std::string* SharedName(std::string_view s) {
         if (entry && *entry == s) return entry;
         if (entry) continue;
         if (table.Pool.Full()) return nullptr;
-        entry = &table.Pool.Add(s);
+        entry = table.Pool.Add(s);
         slot.store(entry, std::memory_order_release);
         return entry;
     }
@@ -83,6 +105,16 @@ const std::string* SharedName(std::string_view s) {
 } // namespace
 
 // ---------------------------------------------------------------- TXName
+
+uint16_t TXName::SharedNumber() const noexcept {
+    if (!Shared()) return NotShared;
+    const std::string* s = &str();
+    if (s == &EmptyName()) {
+        static const bool made = (TSharedNames::MakeHandle(TPool::HandleAt(0), s), true);
+        return made ? 0 : NotShared;
+    }
+    return static_cast<uint16_t>(s - TPool::get() + 1);
+}
 
 TXName::TXName() noexcept : FBits(reinterpret_cast<uintptr_t>(&EmptyName())) {}
 

@@ -4,10 +4,17 @@
 #include <compare>
 #include <cstdint>
 #include <iosfwd>
+#include <new>
 #include <string>
 #include <string_view>
 
 namespace vdp {
+
+class TXName;
+namespace xname_detail {
+// The shared names by number (see TXName::SharedNumber), made in place as the names come.
+extern unsigned char SharedHandleRoom[];
+} // namespace xname_detail
 
 // An element name. A document holds few distinct names (a song database some hundred among
 // 80,000 elements), so each distinct short name is kept once for the life of the program and a
@@ -49,6 +56,15 @@ public:
     int compare(std::string_view other) const noexcept { return str().compare(other); }
     // True when the text is kept in the shared table (a test of the bound).
     bool Shared() const noexcept { return (FBits & OwnedBit) == 0; }
+    // A shared name by a number of two bytes (a node keeps its name so): 0 for the empty name,
+    // NotShared for a name owned alone, which has none.
+    static constexpr uint16_t NotShared = 0xFFFF;
+    uint16_t SharedNumber() const noexcept;
+    // The shared name of a number that SharedNumber gave.
+    static const TXName& BySharedNumber(uint16_t number) noexcept {
+        return *std::launder(
+            reinterpret_cast<const TXName*>(xname_detail::SharedHandleRoom + number * sizeof(uintptr_t)));
+    }
 
     friend bool operator==(const TXName& a, const TXName& b) noexcept {
         return a.FBits == b.FBits || a.str() == b.str();
@@ -68,9 +84,13 @@ public:
 
 private:
     static constexpr uintptr_t OwnedBit = 1;
+    struct TFromBits {};
+    TXName(TFromBits, uintptr_t bits) noexcept : FBits(bits) {}
     static uintptr_t Bits(std::string_view s);
+    friend struct TSharedNames;
     uintptr_t FBits;
 };
+static_assert(sizeof(TXName) == sizeof(uintptr_t));
 
 std::ostream& operator<<(std::ostream& out, const TXName& name);
 

@@ -180,7 +180,7 @@ TEST(CompressedFile, DamagedDataRaisesAndLeavesTheTreeEmpty) {
         back.AddNewNode("stale");
         EXPECT_THROW(back.Load(W(dir.File("bad.db"))), EDocumentDamaged);
         EXPECT_EQ(back.Count(), 0);
-        EXPECT_EQ(back.ReadingCount(), 0);
+        EXPECT_FALSE(back.GetReading());
     }
 }
 

@@ -360,8 +360,6 @@ TEST(XMLNodeList, HoldsReferencesOnly) {
         EXPECT_EQ(list.Get(1), root->GetNode(2));
         list.Delete(0);
         EXPECT_EQ(list.Count(), 2);
-        list.SetObjNode(root.get());
-        EXPECT_EQ(list.GetObjNode(), root.get());
     }
     EXPECT_EQ(root->Count(), 3); // the list's end destroyed nothing
     EXPECT_EQ(root->GetNode(1)->Val("c", ""), "3");
