@@ -526,6 +526,109 @@ TEST(XMLNode, AReadTreeEditedAndMovedWritesAsOneMadeByHand) {
     EXPECT_EQ(song->Val("n", ""), "3");
 }
 
+// A node keeps its value where its children go while it has none: the value stays through
+// children added and taken away, as it did when both had a place of their own.
+TEST(XMLNode, AValueLivesOnBesideChildren) {
+    TXMLNode root("root");
+    TXMLNode* x = root.AddNewNode("x", "v");
+    ASSERT_NE(x->AddNewNode("c", "1"), nullptr);
+    EXPECT_EQ(x->Value(), "v");
+    EXPECT_EQ(x->Count(), 1);
+    EXPECT_EQ(root.IndentedText2(""), "<root V=2><x><c>1</c></x></root>"); // children are written
+    x->SetValue("ignored");                                                // never with children
+    EXPECT_EQ(x->Value(), "v");
+    x->AssignValue("w"); // a read's assignment is kept all the same
+    EXPECT_EQ(x->Value(), "w");
+    x->DeleteNode(0);
+    EXPECT_EQ(x->Count(), 0);
+    EXPECT_EQ(x->Value(), "w");
+    EXPECT_EQ(root.IndentedText2(""), "<root V=2><x>w</x></root>");
+    x->SetValue("y");
+    EXPECT_EQ(x->Value(), "y");
+    x->AddNewNode("c");
+    x->ClearData(false);
+    EXPECT_EQ(x->Value(), "");
+    EXPECT_TRUE(x->IsEmpty(false));
+    // A value given as its own source, and one moved with its node into another tree.
+    x->SetValue("self");
+    x->AssignValue(x->Value());
+    EXPECT_EQ(x->Value(), "self");
+    TXMLNode other("other");
+    other.AddNode(root.TakeNode(0));
+    EXPECT_EQ(other.Val("x", ""), "self");
+}
+
+// Names past the shared table's length are kept by their nodes: read, renamed, moved, written.
+TEST(XMLNode, LongNamesAreKeptByTheirNodes) {
+    const std::string longName(100, 'n'), otherLong(70, 'o');
+    TXMLNode doc("doc");
+    doc.SetSource("<doc><" + longName + ">1</" + longName + "><a>2</a></doc>");
+    ASSERT_FALSE(doc.ReadError()) << doc.ReadErrorText();
+    ASSERT_EQ(doc.Count(), 2);
+    TXMLNode* node = doc.GetNode(0);
+    EXPECT_FALSE(node->Name().Shared());
+    EXPECT_EQ(node->Name(), longName);
+    EXPECT_EQ(doc.Val(longName, ""), "1");
+    node->SetName("short");
+    EXPECT_TRUE(node->Name().Shared());
+    EXPECT_EQ(node->Name(), "short");
+    node->SetName(otherLong);
+    doc.GetNode(1)->SetName(longName);
+    TXMLNode kept("kept");
+    kept.AddNode(doc.TakeNode(0));
+    EXPECT_EQ(kept.IndentedText2(""), "<kept V=2><" + otherLong + ">1</" + otherLong + "></kept>");
+    EXPECT_EQ(doc.IndentedText2(""), "<doc V=2><" + longName + ">2</" + longName + "></doc>");
+    TXMLNode* made = kept.AddNewNode(TXName(longName), "3");
+    EXPECT_EQ(kept.ChildByName(longName), made);
+}
+
+// A read gives each element as many slots as it has children, beside its nodes; the first
+// child added after that moves the list to the heap, in order.
+TEST(XMLNode, AReadGivesEachElementSlotsOfItsSize) {
+    std::string text = "<doc><few><a/><b/><c/></few><many>";
+    for (int i = 0; i < 2000; ++i)
+        text += "<i>" + std::to_string(i) + "</i>";
+    text += "</many></doc>";
+    TXMLNode doc("doc");
+    doc.SetSource(text);
+    ASSERT_FALSE(doc.ReadError()) << doc.ReadErrorText();
+    TXMLNode* few = doc.ChildByName("few");
+    TXMLNode* many = doc.ChildByName("many");
+    ASSERT_TRUE(few && many);
+    EXPECT_EQ(few->Count(), 3);
+    EXPECT_EQ(many->Count(), 2000);
+    EXPECT_EQ(few->SlotsPlaced(), TNodeBlockScope::Enabled());
+    if (few->SlotsPlaced()) {
+        EXPECT_EQ(few->SlotRoom(), 3u);
+    }
+    EXPECT_FALSE(many->SlotsPlaced()); // more than a block takes: on the heap
+    EXPECT_GE(many->SlotRoom(), 2000u);
+    few->AddNewNode("d");
+    few->AddNewNode("z", "", 0);
+    EXPECT_FALSE(few->SlotsPlaced());
+    EXPECT_EQ(few->IndentedText2(""), "<few><z /><a /><b /><c /><d /></few>");
+    few->DeleteNode(1);
+    few->DeleteNode(few->Count() - 1);
+    few->AddNewNode("e");
+    EXPECT_EQ(few->IndentedText2(""), "<few><z /><b /><c /><e /></few>");
+    EXPECT_EQ(many->GetNode(1999)->Value(), "1999");
+}
+
+// A read keeps only the pages of its last block that it used, and gives back every byte it
+// mapped with its document.
+TEST(XMLNode, ASmallDocumentMapsThePagesItUses) {
+    if (!TNodeBlockScope::Enabled()) GTEST_SKIP() << "the memory checker watches each node";
+    const int64_t bytesBefore = TNodeBlockScope::LiveBlockBytes();
+    {
+        TXMLNode doc("doc");
+        doc.SetSource("<doc><a>1</a><b>2</b></doc>");
+        ASSERT_EQ(doc.Count(), 2);
+        EXPECT_GT(TNodeBlockScope::LiveBlockBytes(), bytesBefore);
+        EXPECT_LE(TNodeBlockScope::LiveBlockBytes() - bytesBefore, 16 * 1024);
+    }
+    EXPECT_EQ(TNodeBlockScope::LiveBlockBytes(), bytesBefore);
+}
+
 TEST(XMLNode, ADocumentsNodesAreFreedWithIt) {
     if (!TNodeBlockScope::Enabled()) GTEST_SKIP() << "the memory checker watches each node";
     std::string text = "<doc>";
@@ -544,6 +647,7 @@ TEST(XMLNode, ADocumentsNodesAreFreedWithIt) {
             doc->DeleteNode(i);
     }
     EXPECT_EQ(TNodeBlockScope::LiveBlocks(), before);
+    EXPECT_EQ(TNodeBlockScope::LiveBlockBytes(), bytesBefore);
 }
 
 TEST(XMLNode, AConstructorThatThrowsDuringAReadLeavesTheRestRead) {
