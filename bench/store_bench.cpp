@@ -283,6 +283,27 @@ void PartFreeOurs(benchmark::State& state) {
     SetThroughput(state);
 }
 
+// The same, with the tree out of the caches first, as a tree is freed long after its read:
+// what the walk costs by itself, whatever the caches hold at either size.
+void PartFreeOursCold(benchmark::State& state) {
+    TFixture& f = Fixture();
+    vdp::TMemoryStream text(f.Text);
+    // Twice the largest cache of the machines measured here (32 MiB).
+    std::vector<char> evict(64u << 20);
+    for (auto _ : state) {
+        state.PauseTiming();
+        text.SetPosition(0);
+        auto doc = std::make_unique<TCompressedXmlFile>("songs");
+        doc->Read(text);
+        for (size_t i = 0; i < evict.size(); i += 64)
+            evict[i] = static_cast<char>(evict[i] + 1);
+        benchmark::DoNotOptimize(evict.data());
+        state.ResumeTiming();
+        doc.reset();
+    }
+    SetThroughput(state);
+}
+
 // ---------------------------------------------------------------- saving
 
 void SaveOurs(benchmark::State& state) {
@@ -492,6 +513,7 @@ private:
         Row("render (IndentedText2 / pugixml save)", "Part/render_ours", "Part/render_pugixml");
         Row("deflate level 1 (compress2)", "", "Part/compress");
         Row("free a loaded tree", "Part/free_ours", "");
+        Row("free a loaded tree, out of the caches", "Part/free_ours_cold", "");
         out.flush();
     }
 
@@ -522,6 +544,7 @@ int main(int argc, char** argv) {
     Register("Part/parse_pugixml_inplace", PartParsePugixmlInPlace);
     Register("Part/parse_ours", PartParseOurs);
     Register("Part/free_ours", PartFreeOurs);
+    Register("Part/free_ours_cold", PartFreeOursCold);
     Register("Save/ours", SaveOurs);
     Register("Save/ours_zlib", SaveOursZlib);
     Register("Save/baseline", SaveBaseline);

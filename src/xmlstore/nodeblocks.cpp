@@ -132,6 +132,11 @@ char* MapBlock() {
     if (aligned > start) ::munmap(area, aligned - start);
     if (const size_t tail = start + 2 * BlockSize - (aligned + BlockSize); tail > 0)
         ::munmap(reinterpret_cast<void*>(aligned + BlockSize), tail);
+#ifdef MADV_POPULATE_WRITE
+    // A read fills the block from its start on: its pages are made in one call rather than at
+    // one fault each (older systems refuse, and the faults make them as before).
+    ::madvise(reinterpret_cast<void*>(aligned), BlockSize, MADV_POPULATE_WRITE);
+#endif
     return reinterpret_cast<char*>(aligned);
 }
 
