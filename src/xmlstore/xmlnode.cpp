@@ -312,13 +312,16 @@ void TXMLNode::AssignValue(std::string_view value) {
     if (FExtras) FExtras->Value.clear();
 }
 
+void TXMLNode::KeepValueBesideChildren() {
+    // A node with children keeps its value out of line.
+    if (!FItems.HoldsValue()) return;
+    Extras().Value = FItems.Value();
+    FItems.clear();
+}
+
 void TXMLNode::Attach(TXMLNode* child, int index) {
     child->FParent = this;
-    if (FItems.HoldsValue()) {
-        // A node with children keeps its value out of line.
-        Extras().Value = FItems.Value();
-        FItems.clear();
-    }
+    KeepValueBesideChildren();
     Insert(index, child);
     Attached(child);
 }
@@ -344,12 +347,16 @@ TXMLNode* TXMLNode::MakeChild(const TXName& name) {
 }
 
 void TXMLNode::TakeChildren(std::span<TXMLNode* const> children) {
-    if (FItems.empty() && !FItems.HoldsValue()) {
+    // All or nothing: the reader deletes what it could not hand over.
+    if (children.empty()) return;
+    KeepValueBesideChildren();
+    if (FItems.empty()) {
         FItems.Take(children);
         return;
     }
-    for (TXMLNode* child : children)
-        Attach(child, -1);
+    std::vector<TXMLNode*> all(FItems.begin(), FItems.end());
+    all.insert(all.end(), children.begin(), children.end());
+    FItems.Take(all);
 }
 
 TXMLNode* TXMLNode::NewChild(const TXName& name, const std::string& value, int index, bool attach) {

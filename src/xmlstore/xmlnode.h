@@ -369,6 +369,7 @@ private:
     TXMLNode* FParent = nullptr;
 
     void Attach(TXMLNode* child, int index);
+    void KeepValueBesideChildren();
     // What follows a child's arrival (list numbers, change notices, AfterAttach).
     void Attached(TXMLNode* child);
     TXMLNode* NewChild(const TXName& name, const std::string& value, int index, bool attach);

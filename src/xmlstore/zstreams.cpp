@@ -7,6 +7,9 @@
 #include <limits>
 #include <string>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace vdp {
 
 namespace {
@@ -21,15 +24,29 @@ constexpr int64_t InflateCap = 1024 * MiB;
 // Text of this program's documents inflates to three or four times its compressed size.
 constexpr int64_t ExpectedTextRatio = 4;
 
-// Inflates `compressed` piece by piece, handing each full piece to `emit`; `emit` answers false
-// to stop early. Throws EDocumentDamaged, also as soon as more comes out than InflatedSizeLimit
-// allows for the compressed bytes the stream has taken so far: bytes after the stream's end,
-// which it never takes, raise no bound. `taken` (when given) follows the compressed bytes taken.
-template <typename TEmit>
-void Inflate(TStream& compressed, TEmit emit, std::atomic<int64_t>* taken = nullptr) {
+// Makes the whole pages of [data, data + bytes) in one call, rather than at a fault each as they
+// are first written (older systems refuse, and the faults make them as before).
+void PopulatePages(char* data, size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+    static const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(page - 1);
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
+// Inflates `compressed` into the room `room(bytes)` hands out (at least `bytes` of it), telling
+// `produced(n)` how much of it each call filled; `produced` answers false to stop early. Throws
+// EDocumentDamaged, also as soon as more comes out than InflatedSizeLimit allows for the
+// compressed bytes the stream has taken so far: bytes after the stream's end, which it never
+// takes, raise no bound. `taken` (when given) follows the compressed bytes taken.
+template <typename TRoom, typename TProduced>
+void InflateInto(TStream& compressed, TRoom room, TProduced produced, std::atomic<int64_t>* taken = nullptr) {
     std::unique_ptr<TInflater> inflater = MakeInflater();
     std::string in(PieceSize, '\0');
-    std::string out(PieceSize, '\0');
     bool ended = false;
     bool needInput = true; // false while the inflater may still hold output for a full piece
     int64_t total = 0, fed = 0;
@@ -40,21 +57,35 @@ void Inflate(TStream& compressed, TEmit emit, std::atomic<int64_t>* taken = null
             inflater->Input(in.data(), static_cast<size_t>(n));
             fed += n;
         }
-        const size_t produced = inflater->Run(out.data(), out.size(), ended);
-        needInput = produced < out.size();
-        total += static_cast<int64_t>(produced);
+        const size_t made = inflater->Run(room(PieceSize), PieceSize, ended);
+        needInput = made < PieceSize;
+        total += static_cast<int64_t>(made);
         const int64_t used = fed - static_cast<int64_t>(inflater->InputLeft());
         if (taken) taken->store(used, std::memory_order_relaxed);
         const int64_t limit = InflatedSizeLimit(used);
         if (total > limit)
             throw EDocumentDamaged("the compressed data inflates to more than " +
                                    std::to_string(limit / MiB) + " MiB, far more than a real document");
-        if (produced > 0) {
-            out.resize(produced);
-            if (!emit(std::move(out))) break;
-            out.assign(PieceSize, '\0');
-        }
+        if (!produced(made)) break;
     }
+}
+
+// The same, handing each full piece to `emit`, which answers false to stop early.
+template <typename TEmit>
+void Inflate(TStream& compressed, TEmit emit, std::atomic<int64_t>* taken = nullptr) {
+    std::string out;
+    InflateInto(
+        compressed,
+        [&out](size_t bytes) {
+            out.assign(bytes, '\0');
+            return out.data();
+        },
+        [&out, &emit](size_t made) {
+            if (made == 0) return true;
+            out.resize(made);
+            return emit(std::move(out));
+        },
+        taken);
 }
 
 } // namespace
@@ -161,10 +192,21 @@ std::string InflateAll(TStream& compressed) {
     const int64_t left = compressed.Size() - compressed.Position();
     if (left > 0)
         text.reserve(static_cast<size_t>(std::min(ExpectedTextRatio * left, InflatedSizeLimit(left))));
-    Inflate(compressed, [&text](std::string&& piece) {
-        text += piece;
-        return true;
-    });
+    // Inflated straight into the text's own room, piece after piece.
+    size_t kept = 0;
+    InflateInto(
+        compressed,
+        [&text, &kept](size_t bytes) {
+            if (text.capacity() - kept < bytes) text.reserve(std::max(2 * text.capacity(), kept + bytes));
+            PopulatePages(text.data() + kept, bytes);
+            text.resize(kept + bytes);
+            return text.data() + kept;
+        },
+        [&text, &kept](size_t made) {
+            kept += made;
+            text.resize(kept);
+            return true;
+        });
     return text;
 }
 
