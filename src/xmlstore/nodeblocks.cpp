@@ -31,9 +31,14 @@ constexpr bool UseBlocks = true;
 #else
 constexpr bool UseBlocks = true;
 #endif
-// Each block is a mapping of its own, given back to the system with its last node or value: the
-// heap has no aligned holes to keep, and a freed document's memory leaves the process.
+// Each block is a mapping of its own (a large read's further blocks, eight to a huge page), given
+// back to the system with its last node or value: the heap has no aligned holes to keep, and a
+// freed document's memory leaves the process.
 constexpr size_t BlockSize = 256 * 1024;
+// A huge page, and the blocks a read fills before it takes further ones from regions of one.
+constexpr size_t RegionSize = 2 * 1024 * 1024;
+constexpr uint32_t BlocksBeforeRegions = 2;
+static_assert(RegionSize % BlockSize == 0, "a region holds whole blocks");
 constexpr size_t MaxBlockObject = 1024;
 // Longer values take memory of their own: a block's end left empty stays small beside it.
 constexpr size_t MaxBlockValue = 8 * 1024;
@@ -87,6 +92,11 @@ struct TBlockFiller {
     TOpenBlock Newest;
     TOpenBlock Before;
     std::vector<TFilledBlock> Earlier;
+    // A large read takes its further blocks from a region of one huge page: a fault and an entry
+    // of the address cache for eight blocks. The blocks of the region not handed out yet.
+    char* RegionNext = nullptr;
+    size_t RegionLeft = 0;
+    uint32_t BlocksTaken = 0;
 
     // True when `memory` was placed by this filler (a constructor asks, to learn where it is).
     bool Placed(const void* memory) const {
@@ -114,28 +124,32 @@ TSpares& Spares() {
     return *spares;
 }
 
-// A mapping of BlockSize bytes at a multiple of BlockSize: twice that mapped, the ends unmapped.
-char* MapBlock() {
-    {
-        TSpares& spares = Spares();
-        std::lock_guard<std::mutex> guard(spares.Lock);
-        if (!spares.Blocks.empty()) {
-            char* block = spares.Blocks.back();
-            spares.Blocks.pop_back();
-            return block;
-        }
-    }
-    void* area = ::mmap(nullptr, 2 * BlockSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (area == MAP_FAILED) throw std::bad_alloc();
+// A block given back lately, or nullptr.
+char* TakeSpare() {
+    TSpares& spares = Spares();
+    std::lock_guard<std::mutex> guard(spares.Lock);
+    if (spares.Blocks.empty()) return nullptr;
+    char* block = spares.Blocks.back();
+    spares.Blocks.pop_back();
+    return block;
+}
+
+// A mapping of `size` bytes at a multiple of `size`, its pages made in one call rather than at
+// a fault each as a read fills it (older systems refuse, and the faults make them as before):
+// twice that mapped, the ends unmapped. nullptr when the system has no room.
+char* MapAligned(size_t size, bool hugePages) {
+    void* area = ::mmap(nullptr, 2 * size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (area == MAP_FAILED) return nullptr;
     const uintptr_t start = reinterpret_cast<uintptr_t>(area);
-    const uintptr_t aligned = (start + BlockSize - 1) & ~(uintptr_t(BlockSize) - 1);
+    const uintptr_t aligned = (start + size - 1) & ~(uintptr_t(size) - 1);
     if (aligned > start) ::munmap(area, aligned - start);
-    if (const size_t tail = start + 2 * BlockSize - (aligned + BlockSize); tail > 0)
-        ::munmap(reinterpret_cast<void*>(aligned + BlockSize), tail);
+    if (const size_t tail = start + 2 * size - (aligned + size); tail > 0)
+        ::munmap(reinterpret_cast<void*>(aligned + size), tail);
+#ifdef MADV_HUGEPAGE
+    if (hugePages) ::madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+#endif
 #ifdef MADV_POPULATE_WRITE
-    // A read fills the block from its start on: its pages are made in one call rather than at
-    // one fault each (older systems refuse, and the faults make them as before).
-    ::madvise(reinterpret_cast<void*>(aligned), BlockSize, MADV_POPULATE_WRITE);
+    ::madvise(reinterpret_cast<void*>(aligned), size, MADV_POPULATE_WRITE);
 #endif
     return reinterpret_cast<char*>(aligned);
 }
@@ -184,11 +198,32 @@ void TrimBlock(const TOpenBlock& open) {
     BlockBytesAlive.fetch_sub(static_cast<int64_t>(BlockSize - keep), std::memory_order_relaxed);
 }
 
+// The next block for a scope: one given back lately, else for a read that has filled a few
+// already one of a region, else one mapped alone.
+char* NewBlock(TBlockFiller& filler) {
+    ++filler.BlocksTaken;
+    if (char* spare = TakeSpare()) return spare;
+    if (filler.RegionLeft == 0 && filler.BlocksTaken > BlocksBeforeRegions) {
+        if (char* region = MapAligned(RegionSize, true)) {
+            filler.RegionNext = region;
+            filler.RegionLeft = RegionSize / BlockSize;
+        }
+    }
+    if (filler.RegionLeft > 0) {
+        char* block = filler.RegionNext;
+        filler.RegionNext += BlockSize;
+        --filler.RegionLeft;
+        return block;
+    }
+    if (char* block = MapAligned(BlockSize, false)) return block;
+    throw std::bad_alloc();
+}
+
 void* PlaceInBlock(TBlockFiller& filler, size_t size, size_t alignment) {
     if (char* memory = filler.Newest.Take(size, alignment)) return memory;
     if (char* memory = filler.Before.Take(size, alignment)) return memory;
     filler.Earlier.reserve(filler.Earlier.size() + 1);
-    char* block = MapBlock();
+    char* block = NewBlock(filler);
     new (block) TBlockHeader();
     BlocksAlive.fetch_add(1, std::memory_order_relaxed);
     BlockBytesAlive.fetch_add(BlockSize, std::memory_order_relaxed);
@@ -232,6 +267,8 @@ TNodeBlockScope::~TNodeBlockScope() {
         TrimBlock(*open);
         SettleBlock({open->Block, open->Placed});
     }
+    if (CurrentFiller->RegionLeft > 0)
+        ::munmap(CurrentFiller->RegionNext, CurrentFiller->RegionLeft * BlockSize);
     delete CurrentFiller;
     CurrentFiller = nullptr;
 }
