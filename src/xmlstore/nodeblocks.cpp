@@ -175,17 +175,28 @@ void FreeBlock(char* block) {
     ::munmap(block, BlockSize);
 }
 
-void ReleaseBlock(char* block) {
-    if (reinterpret_cast<TBlockHeader*>(block)->Live.fetch_sub(1, std::memory_order_acq_rel) == 1)
+void ReleaseBlock(char* block, uint32_t count) {
+    if (reinterpret_cast<TBlockHeader*>(block)->Live.fetch_sub(count, std::memory_order_acq_rel) == count)
         FreeBlock(block);
 }
 
+// What the batches open on this thread have given back, to one block so far.
+struct TPendingRelease {
+    char* Block = nullptr;
+    uint32_t Count = 0;
+    int Batches = 0;
+
+    void Settle() noexcept {
+        if (Block) ReleaseBlock(Block, Count);
+        Block = nullptr;
+        Count = 0;
+    }
+};
+thread_local TPendingRelease Pending;
+
 // The scope lets go of a block it filled: what stays is the count of its nodes and values alive.
 void SettleBlock(const TFilledBlock& filled) {
-    const uint32_t hold = ScopeHold - filled.Placed;
-    if (reinterpret_cast<TBlockHeader*>(filled.Block)->Live.fetch_sub(hold, std::memory_order_acq_rel) ==
-        hold)
-        FreeBlock(filled.Block);
+    ReleaseBlock(filled.Block, ScopeHold - filled.Placed);
 }
 
 // A scope that ends gives back the whole pages at the end of a block it did not fill: nothing
@@ -286,7 +297,26 @@ bool PlacedByThisThreadsScope(const void* memory) {
 }
 
 void ReleaseNodeInBlock(void* memory) {
-    ReleaseBlock(BlockOf(memory));
+    char* block = BlockOf(memory);
+    TPendingRelease& pending = Pending;
+    if (pending.Batches == 0) {
+        ReleaseBlock(block, 1);
+        return;
+    }
+    if (pending.Block != block) {
+        pending.Settle();
+        pending.Block = block;
+    }
+    ++pending.Count;
+}
+
+TReleaseBatch::TReleaseBatch() noexcept {
+    ++Pending.Batches;
+}
+
+TReleaseBatch::~TReleaseBatch() {
+    TPendingRelease& pending = Pending;
+    if (--pending.Batches == 0) pending.Settle();
 }
 
 } // namespace vdp

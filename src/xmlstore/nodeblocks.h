@@ -25,6 +25,18 @@ private:
     bool FOwner = false;
 };
 
+// While one lives on a thread, what is given back there to blocks is counted and settled with
+// each block in one step (a tree torn down gives back thousands of nodes and values to a few
+// blocks, and each settling is an atomic operation), at the latest as the outermost one ends;
+// no block is freed before that.
+class TReleaseBatch {
+public:
+    TReleaseBatch() noexcept;
+    ~TReleaseBatch();
+    TReleaseBatch(const TReleaseBatch&) = delete;
+    TReleaseBatch& operator=(const TReleaseBatch&) = delete;
+};
+
 // Room for a node of `size` bytes in a block of this thread's scope; nullptr when no scope is open
 // or the object is too large for a block.
 void* PlaceNodeInBlock(size_t size);

@@ -264,9 +264,19 @@ TXMLNode::~TXMLNode() {
 }
 
 void TXMLNode::DestroyChildren() {
-    for (int i = Count() - 1; i >= 0; --i) {
-        TXMLNode* child = FItems[static_cast<size_t>(i)];
-        FItems[static_cast<size_t>(i)] = nullptr;
+    // A large tree is mostly out of the caches by the time it goes: the children a few places
+    // ahead are asked for while this one goes, so that their memory is there when their turn
+    // comes.
+    TReleaseBatch batch;
+    constexpr int Ahead = 4;
+    const int count = Count();
+    TXMLNode** slots = FItems.begin();
+    for (int i = 0; i < count && i < Ahead; ++i)
+        __builtin_prefetch(slots[i]);
+    for (int i = 0; i < count; ++i) {
+        if (i + Ahead < count) __builtin_prefetch(slots[i + Ahead]);
+        TXMLNode* child = slots[i];
+        slots[i] = nullptr;
         delete child; // destructors do not throw
     }
     FItems.clear();
