@@ -380,7 +380,7 @@ TXMLNode* TXMLNode::NewChild(const TXName& name, const std::string& value, int i
         if (attach)
             Attach(node, index);
         else
-            Attached(node);
+            node->AfterAttach(); // a read is under way: no numbers, no notices
         if (FTrackModified && !IsTransientName(name)) {
             node->SetTrackModified(true);
             node->UpdateModified("");

@@ -358,7 +358,8 @@ public:
     void SetObjNode(TXMLNode* node);
 
     // A read's way to add the children of an element once it is complete, in one piece: each
-    // was made by MakeChild and is not in the list until then.
+    // was made by MakeChild and is not in the list until then. Only while a read into this node
+    // or above it is under way (BeginReading): no list numbers are given, no change signalled.
     TXMLNode* MakeChild(const TXName& name);
     void TakeChildren(std::span<TXMLNode* const> children);
 
