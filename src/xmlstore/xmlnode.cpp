@@ -333,10 +333,6 @@ void TXMLNode::Attach(TXMLNode* child, int index) {
     child->FParent = this;
     KeepValueBesideChildren();
     Insert(index, child);
-    Attached(child);
-}
-
-void TXMLNode::Attached(TXMLNode* child) {
     if (!GetReading()) {
         if (const int32_t next = NextUni(); next != 0) {
             child->SetUni(next);

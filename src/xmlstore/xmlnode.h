@@ -371,8 +371,6 @@ private:
 
     void Attach(TXMLNode* child, int index);
     void KeepValueBesideChildren();
-    // What follows a child's arrival (list numbers, change notices, AfterAttach).
-    void Attached(TXMLNode* child);
     TXMLNode* NewChild(const TXName& name, const std::string& value, int index, bool attach);
     bool BinaryHasBytes() const;
     void SetReadErrorText(std::string text);
