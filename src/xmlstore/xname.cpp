@@ -106,6 +106,10 @@ const std::string* SharedName(std::string_view s) {
 
 // ---------------------------------------------------------------- TXName
 
+size_t TXName::SharedCount() noexcept {
+    return Names().Pool.Made.load(std::memory_order_acquire);
+}
+
 uint16_t TXName::SharedNumber() const noexcept {
     if (!Shared()) return NotShared;
     const std::string* s = &str();

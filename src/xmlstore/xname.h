@@ -60,6 +60,8 @@ public:
     // NotShared for a name owned alone, which has none.
     static constexpr uint16_t NotShared = 0xFFFF;
     uint16_t SharedNumber() const noexcept;
+    // How many names the table shares so far (for the tests).
+    static size_t SharedCount() noexcept;
     // The shared name of a number that SharedNumber gave.
     static const TXName& BySharedNumber(uint16_t number) noexcept {
         return *std::launder(

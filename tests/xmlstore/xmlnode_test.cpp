@@ -422,6 +422,7 @@ TEST(XName, PastTheTablesBoundNamesAreOwned) {
     // Hostile text can hold any number of distinct names: the table stops growing, and the
     // names past it are kept by their nodes. Before that, the table takes every song name of a
     // collection numbered to 9999 besides the other names of the documents.
+    const size_t before = TXName::SharedCount(); // the names of the tests before this one
     int shared = 0;
     std::vector<TXName> names;
     for (int i = 0; i < 100000 && (names.empty() || names.back().Shared()); ++i) {
@@ -429,7 +430,8 @@ TEST(XName, PastTheTablesBoundNamesAreOwned) {
         shared += names.back().Shared();
     }
     ASSERT_FALSE(names.back().Shared());
-    EXPECT_GT(shared, 10000);
+    EXPECT_EQ(TXName::SharedCount(), before + size_t(shared));
+    EXPECT_GT(before + size_t(shared), 10000u);
     EXPECT_LT(shared, 100000);
     const std::string last = "bound-" + std::to_string(names.size() - 1);
     EXPECT_EQ(names.back(), last);
