@@ -134,9 +134,13 @@ char* TakeSpare() {
     return block;
 }
 
-// A mapping of `size` bytes at a multiple of `size`, its pages made in one call rather than at
-// a fault each as a read fills it (older systems refuse, and the faults make them as before):
-// twice that mapped, the ends unmapped. nullptr when the system has no room.
+size_t PageSize() {
+    static const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    return page;
+}
+
+// A mapping of `size` bytes at a multiple of `size`, its pages made in one call as a read fills
+// it from the start: twice that mapped, the ends unmapped. nullptr when the system has no room.
 char* MapAligned(size_t size, bool hugePages) {
     void* area = ::mmap(nullptr, 2 * size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (area == MAP_FAILED) return nullptr;
@@ -148,9 +152,7 @@ char* MapAligned(size_t size, bool hugePages) {
 #ifdef MADV_HUGEPAGE
     if (hugePages) ::madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
 #endif
-#ifdef MADV_POPULATE_WRITE
-    ::madvise(reinterpret_cast<void*>(aligned), size, MADV_POPULATE_WRITE);
-#endif
+    PopulatePages(reinterpret_cast<void*>(aligned), size);
     return reinterpret_cast<char*>(aligned);
 }
 
@@ -202,7 +204,7 @@ void SettleBlock(const TFilledBlock& filled) {
 // A scope that ends gives back the whole pages at the end of a block it did not fill: nothing
 // is placed there any more.
 void TrimBlock(const TOpenBlock& open) {
-    static const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    const size_t page = PageSize();
     const size_t keep = (open.Used + page - 1) / page * page;
     if (keep >= BlockSize || ::munmap(open.Block + keep, BlockSize - keep) != 0) return;
     reinterpret_cast<TBlockHeader*>(open.Block)->Mapped = static_cast<uint32_t>(keep);
@@ -282,6 +284,19 @@ TNodeBlockScope::~TNodeBlockScope() {
         ::munmap(CurrentFiller->RegionNext, CurrentFiller->RegionLeft * BlockSize);
     delete CurrentFiller;
     CurrentFiller = nullptr;
+}
+
+void PopulatePages(void* data, size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+    // Older systems refuse, and the faults make the pages as before.
+    const uintptr_t page = PageSize();
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(page - 1);
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
 }
 
 void* PlaceNodeInBlock(size_t size) {

@@ -46,6 +46,9 @@ bool PlacedByThisThreadsScope(const void* memory);
 // scope (the block held until the room is given back); nullptr when no scope is open or the
 // bytes are too many for a block.
 void* PlaceBytesInBlock(size_t size, size_t alignment = 1);
+// Makes the whole pages within [data, data + bytes) now, in one call, rather than at a fault each
+// as they are first written; nothing where the system does not offer it.
+void PopulatePages(void* data, size_t bytes);
 // Gives back the room of a node, value or list's slots placed in a block; the block goes with the
 // last of them.
 void ReleaseNodeInBlock(void* memory);

@@ -51,6 +51,8 @@ namespace {
 // A list's first allocation has room for four: the heap's smallest block holds that many
 // anyway, and most elements with children have a few.
 constexpr uint32_t FirstSlots = 4;
+// What the count can hold: children of a list, bytes of a value.
+constexpr uint32_t MaxCount = (1u << 30) - 1;
 size_t SlotCapacity(uint32_t count) {
     return count == 0 ? 0 : std::bit_ceil(std::max(count, FirstSlots));
 }
@@ -62,29 +64,18 @@ TNodeSlots::TNodeSlots(const TNodeSlots& other) {
 
 TNodeSlots& TNodeSlots::operator=(const TNodeSlots& other) {
     if (this == &other) return *this;
-    if (other.FHoldsValue) {
+    if (other.FHoldsValue)
         AssignValue(other.Value());
-        return *this;
-    }
-    void* data = nullptr;
-    if (other.FCount > 0) {
-        data = std::malloc(SlotCapacity(other.FCount) * sizeof(TXMLNode*));
-        if (!data) throw std::bad_alloc();
-        std::memcpy(data, other.FData, other.FCount * sizeof(TXMLNode*));
-    }
-    Free();
-    FData = data;
-    FCount = other.FCount;
-    FPlaced = false;
-    FHoldsValue = false;
+    else if (other.FCount == 0)
+        clear();
+    else
+        Take(std::span<TXMLNode* const>(other.begin(), other.FCount));
     return *this;
 }
 
 void TNodeSlots::Free() noexcept {
     if (FPlaced)
         ReleaseNodeInBlock(FData);
-    else if (FHoldsValue)
-        delete[] static_cast<char*>(FData);
     else
         std::free(FData);
 }
@@ -94,6 +85,23 @@ void TNodeSlots::Reset() noexcept {
     FCount = 0;
     FPlaced = false;
     FHoldsValue = false;
+}
+
+void TNodeSlots::Hold(const void* source, size_t bytes, size_t heapBytes, size_t alignment, uint32_t count,
+                      bool value) {
+    bool placed = true;
+    void* room = PlaceBytesInBlock(bytes, alignment);
+    if (!room) {
+        placed = false;
+        room = std::malloc(heapBytes);
+        if (!room) throw std::bad_alloc();
+    }
+    std::memcpy(room, source, bytes);
+    clear();
+    FData = room;
+    FCount = count;
+    FPlaced = placed;
+    FHoldsValue = value;
 }
 
 size_t TNodeSlots::capacity() const noexcept {
@@ -106,7 +114,6 @@ void TNodeSlots::push_back(TXMLNode* node) {
 }
 
 void TNodeSlots::insert(size_t i, TXMLNode* node) {
-    constexpr uint32_t MaxCount = (1u << 30) - 1;
     if (FHoldsValue) throw std::logic_error("a child added to a list that holds a value");
     if (FCount == MaxCount) throw std::length_error("too many child nodes");
     if (FCount == capacity()) {
@@ -146,42 +153,20 @@ void TNodeSlots::clear() noexcept {
 
 void TNodeSlots::Take(std::span<TXMLNode* const> nodes) {
     if (nodes.empty()) return;
-    if (nodes.size() > (1u << 30) - 1) throw std::length_error("too many child nodes");
-    const size_t bytes = nodes.size() * sizeof(TXMLNode*);
-    bool placed = true;
-    void* data = PlaceBytesInBlock(bytes, alignof(TXMLNode*));
-    if (!data) {
-        placed = false;
-        data = std::malloc(SlotCapacity(static_cast<uint32_t>(nodes.size())) * sizeof(TXMLNode*));
-        if (!data) throw std::bad_alloc();
-    }
-    std::memcpy(data, nodes.data(), bytes);
-    clear();
-    FData = data;
-    FCount = static_cast<uint32_t>(nodes.size());
-    FPlaced = placed;
+    if (nodes.size() > MaxCount) throw std::length_error("too many child nodes");
+    const auto count = static_cast<uint32_t>(nodes.size());
+    Hold(nodes.data(), nodes.size_bytes(), SlotCapacity(count) * sizeof(TXMLNode*), alignof(TXMLNode*), count,
+         false);
 }
 
 void TNodeSlots::AssignValue(std::string_view text) {
     if (!FHoldsValue && FCount > 0) throw std::logic_error("a value kept in a list of children");
-    if (text.size() > (1u << 30) - 1) throw std::length_error("a value of 1 GiB or more");
+    if (text.size() > MaxCount) throw std::length_error("a value of 1 GiB or more");
     if (text.empty()) {
         clear();
         return;
     }
-    // The old bytes may be the new ones' source: they go only once the copy is made.
-    bool placed = true;
-    char* room = static_cast<char*>(PlaceBytesInBlock(text.size()));
-    if (!room) {
-        room = new char[text.size()];
-        placed = false;
-    }
-    std::memcpy(room, text.data(), text.size());
-    clear();
-    FData = room;
-    FCount = static_cast<uint32_t>(text.size());
-    FPlaced = placed;
-    FHoldsValue = true;
+    Hold(text.data(), text.size(), text.size(), 1, static_cast<uint32_t>(text.size()), true);
 }
 
 void* TXMLNode::operator new(size_t size) {

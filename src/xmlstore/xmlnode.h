@@ -63,7 +63,7 @@ public:
     void insert(size_t i, TXMLNode* node);
     void erase(size_t i) noexcept;
     void clear() noexcept;
-    // An empty list takes these children: beside the nodes of the read running on this thread,
+    // The list becomes these children: beside the nodes of the read running on this thread,
     // exactly as many slots, when there is one and they fit a block, else on the heap.
     void Take(std::span<TXMLNode* const> nodes);
 
@@ -79,6 +79,11 @@ public:
 private:
     void Free() noexcept;
     void Reset() noexcept;
+    // Holds a copy of `bytes` of `source` instead of what it held (which may be the source):
+    // beside the nodes of the read running on this thread when there is one and they fit a
+    // block, else in `heapBytes` of the heap.
+    void Hold(const void* source, size_t bytes, size_t heapBytes, size_t alignment, uint32_t count,
+              bool value);
 
     void* FData = nullptr;
     uint32_t FCount : 30 = 0;

@@ -1,14 +1,12 @@
 #include "xmlstore/zstreams.h"
 
 #include "xmlstore/deflatecodec.h"
+#include "xmlstore/nodeblocks.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
 #include <string>
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace vdp {
 
@@ -23,20 +21,6 @@ constexpr int64_t InflateFloor = 64 * MiB;
 constexpr int64_t InflateCap = 1024 * MiB;
 // Text of this program's documents inflates to three or four times its compressed size.
 constexpr int64_t ExpectedTextRatio = 4;
-
-// Makes the whole pages of [data, data + bytes) in one call, rather than at a fault each as they
-// are first written (older systems refuse, and the faults make them as before).
-void PopulatePages(char* data, size_t bytes) {
-#ifdef MADV_POPULATE_WRITE
-    static const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const uintptr_t from = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
-    const uintptr_t to = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(page - 1);
-    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
-#else
-    (void)data;
-    (void)bytes;
-#endif
-}
 
 // Inflates `compressed` into the room `room(bytes)` hands out (at least `bytes` of it), telling
 // `produced(n)` how much of it each call filled; `produced` answers false to stop early. Throws
@@ -130,34 +114,36 @@ bool TInflateStream::TakePiece() {
     return false;
 }
 
+std::string_view TInflateStream::Next(int64_t count) {
+    if (count <= 0 || !TakePiece()) return {};
+    const size_t n = std::min(static_cast<size_t>(count), FPiece.size() - FPieceUsed);
+    const std::string_view run(FPiece.data() + FPieceUsed, n);
+    FPieceUsed += n;
+    FPosition += static_cast<int64_t>(n);
+    return run;
+}
+
 int64_t TInflateStream::Read(void* buffer, int64_t count) {
     auto* out = static_cast<char*>(buffer);
     int64_t done = 0;
-    while (done < count && TakePiece()) {
-        size_t n = std::min(static_cast<size_t>(count - done), FPiece.size() - FPieceUsed);
-        std::memcpy(out + done, FPiece.data() + FPieceUsed, n);
-        FPieceUsed += n;
-        done += static_cast<int64_t>(n);
+    while (done < count) {
+        const std::string_view run = Next(count - done);
+        if (run.empty()) break;
+        std::memcpy(out + done, run.data(), run.size());
+        done += static_cast<int64_t>(run.size());
     }
-    FPosition += done;
     return done;
 }
 
 std::optional<std::string_view> TInflateStream::Lend(int64_t count) {
-    if (count <= 0 || !TakePiece()) return std::string_view();
-    const size_t n = std::min(static_cast<size_t>(count), FPiece.size() - FPieceUsed);
-    const std::string_view piece(FPiece.data() + FPieceUsed, n);
-    FPieceUsed += n;
-    FPosition += static_cast<int64_t>(n);
-    return piece;
+    return Next(count);
 }
 
 void TInflateStream::Skip(int64_t count) {
-    while (count > 0 && TakePiece()) {
-        const size_t n = std::min(static_cast<size_t>(count), FPiece.size() - FPieceUsed);
-        FPieceUsed += n;
-        FPosition += static_cast<int64_t>(n);
-        count -= static_cast<int64_t>(n);
+    while (count > 0) {
+        const std::string_view run = Next(count);
+        if (run.empty()) break;
+        count -= static_cast<int64_t>(run.size());
     }
 }
 

@@ -44,6 +44,9 @@ private:
     void Produce();
     // False at the end of the data: no piece is left with bytes unread.
     bool TakePiece();
+    // The next run of up to `count` bytes of the piece inflated last (a new piece when it is
+    // used up), passed over; empty at the end of the data.
+    std::string_view Next(int64_t count);
     // Passes over up to `count` bytes (fewer at the end of the data).
     void Skip(int64_t count);
 
